@@ -1,0 +1,2 @@
+// Placeholder so the layer library exists before its modules land.
+namespace woof {}

@@ -1,0 +1,62 @@
+// The model every figure rests on: a system's low-frequency response as a ratio of real
+// polynomials in the normalised Laplace variable s = p / wS, wS = 2 pi fS.
+#pragma once
+#include <array>
+#include <cstdint>
+
+#include "engine/polylib.h"
+#include "engine/record.h"
+
+namespace woof {
+
+// Dimensionless parameters of one system.
+struct NormalisedSet {
+  double QTS = 0;         // 1 / (1/QES + 1/QMS)
+  double alpha = 0;       // VAS / VB
+  double h = 0;           // fB / fS (vented and passive radiator)
+  double boxPrRatio = 0;  // VB / VP (passive radiator)
+  double beta = 0;        // VAS / VC (aperiodic)
+  double Qc = 0;          // 1 / (2 pi fS RC CAC), CAC = VC / (rho c^2) (aperiodic)
+  double k1 = 0;          // Cr1 / fS (orders 1 and 3)
+  double dmp = 0;         // Dmp (orders 2 and 3)
+  double k2 = 0;          // Cr2 / fS (orders 2 and 3)
+  double invQAS = 0;      // 0 when QAS > 99999, else 1 / QAS
+  double invQLS = 0;
+  double invQPS = 0;      // vented and passive radiator only
+  uint8_t kind = 0;
+  uint16_t order = 0;
+};
+
+struct Coefficients {
+  std::array<double, 6> a{};  // box denominator A(s)
+  std::array<double, 6> b{};  // box numerator B(s)
+  std::array<double, 4> e{};  // equaliser denominator E(s)
+  std::array<double, 9> c{};  // complete system denominator C(s) = A E
+};
+
+// Polynomials of degree 5 (6 coefficients used) for the performance functions.
+struct ResponseSet {
+  RealPoly den{};      // A(s)
+  RealPoly denMech{};  // A(s) with QMS in place of QTS (voice-coil impedance)
+  RealPoly num{};      // B(s)
+  RealPoly drvNum{};   // driver's own output
+  RealPoly ventNum{};  // vent's or passive radiator's output
+  RealPoly leakNum{};  // leakage output
+  double gainNorm = 1;
+};
+
+// The system the coefficient computation works on; callers store a set here before they call
+// ComputeCoefficients (the one-argument functions handed to Newton's method reach it this way).
+struct AlignInput {
+  bool withEq = true;  // TRUE: the complete system; FALSE: the box alone
+  NormalisedSet set;
+  double gainNorm = 1;
+};
+extern AlignInput alignInput;
+
+NormalisedSet NormaliseSystem(const SystemRecord& r);
+// Reads alignInput.set; writes alignInput.gainNorm.
+Coefficients ComputeCoefficients();
+ResponseSet ComputeResponseSet(const SystemRecord& r);
+
+}  // namespace woof

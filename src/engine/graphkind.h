@@ -1,0 +1,28 @@
+// Graph kinds: codes 300..310 and 315 are graphs a user can ask for; 311..314, 316 and 317 exist
+// only as extra curves inside a graph.
+#pragma once
+
+namespace woof {
+
+enum GraphKind : int {
+  RelativeResponse = 300,
+  PhaseResponse = 301,
+  CoilMagnitude = 302,
+  CoilPhase = 303,
+  GroupDelay = 304,
+  MaxInputPower = 305,
+  MaxLinearSpl = 306,
+  DriverExcursion = 307,
+  VentAirSpeed = 308,
+  PrExcursion = 309,
+  StepResponse = 310,
+  BoxMagnitude = 311,
+  BoxPhase = 312,
+  EqMagnitude = 313,
+  EqPhase = 314,
+  SeparateResponse = 315,
+  LeakageRaised = 316,
+  VentPrResponse = 317,
+};
+
+}  // namespace woof

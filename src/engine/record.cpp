@@ -1,0 +1,17 @@
+#include "engine/record.h"
+
+namespace woof {
+
+double RatedPower(const DriverPart& d) { return d.arrangement == kSingle ? d.PE : 2 * d.PE; }
+
+void SetDefaults(SystemRecord& r) {
+  r = SystemRecord{};
+  r.powerIn = RatedPower(r.driver);
+}
+
+void LimitPowerIn(SystemRecord& r) {
+  const double rated = RatedPower(r.driver);
+  if (rated < r.powerIn) r.powerIn = rated;
+}
+
+}  // namespace woof

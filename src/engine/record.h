@@ -1,0 +1,84 @@
+// The system record: one complete loudspeaker system (driver, enclosure, input power, equaliser
+// and two flags). Every physical quantity is stored in SI base units: m, m^2, m^3, Hz, ohm, W.
+#pragma once
+#include <cstdint>
+#include <string>
+
+namespace woof {
+
+// Box kinds.
+constexpr uint8_t kAperiodic = 0;
+constexpr uint8_t kClosed = 1;
+constexpr uint8_t kVented = 2;
+constexpr uint8_t kPassiveRad = 3;
+
+// Driver arrangements.
+constexpr uint8_t kSingle = 0;
+constexpr uint8_t kSeriesIsobaric = 1;
+constexpr uint8_t kParallelIsobaric = 2;
+constexpr uint8_t kSeriesCompound = 3;
+constexpr uint8_t kParallelCompound = 4;
+
+constexpr int32_t kNoDbRef = 2147483647;
+constexpr size_t kTextFieldMax = 16;  // Mfr, Mdl
+constexpr size_t kNameMax = 21;       // name
+
+struct DriverPart {
+  std::string Mfr = "Default";
+  std::string Mdl;
+  double RE = 6.0;      // ohm, voice-coil DC resistance
+  double fS = 40.0;     // Hz, free-air resonance
+  double VAS = 0.0283;  // m^3, equivalent compliance volume
+  double QES = 0.399;   // electrical Q at fS
+  double QMS = 9.35;    // mechanical Q at fS
+  double SD = 0.022;    // m^2, effective piston area
+  double PE = 80.0;     // W, thermal power rating
+  double xmx = 0.004;   // m, one-way linear excursion
+  uint8_t arrangement = kSingle;
+  int32_t dbRef = kNoDbRef;
+  bool operator==(const DriverPart&) const = default;
+};
+
+struct BoxPart {
+  double VB = 0.02;    // m^3, net box volume
+  double fB = 40.0;    // Hz, vent-box or radiator-box resonance
+  double VD = 0.0762;  // m, diameter of one vent
+  double VP = 0.0283;  // m^3, compliance volume of the passive radiator
+  double SP = 0.022;   // m^2, piston area of the passive radiator
+  double QAS = 28.0;   // absorption loss, referred to fS
+  double QLS = 14.0;   // leakage loss, referred to fS
+  double QPS = 28.0;   // vent or radiator loss, referred to fS
+  double RC = 400.0;   // ohm (acoustic), coupling resistance of the aperiodic kind
+  double VC = 0.0283;  // m^3, second box of the aperiodic kind
+  uint8_t kind = kPassiveRad;
+  uint16_t nVents = 1;
+  bool operator==(const BoxPart&) const = default;
+};
+
+struct EqPart {
+  double Cr1 = 20.0;                 // Hz, first-order corner (orders 1 and 3)
+  double Dmp = 1.4142135623730951;   // reciprocal Q of the second-order section
+  double Cr2 = 20.0;                 // Hz, second-order corner (orders 2 and 3)
+  uint16_t order = 3;                // 0 = no equaliser
+  bool operator==(const EqPart&) const = default;
+};
+
+struct SystemRecord {
+  DriverPart driver;
+  BoxPart box;
+  double powerIn = 80.0;  // W
+  EqPart eq;
+  std::string name = "Default";
+  bool maxFlat = false;
+  bool loadIsRe = true;
+  bool operator==(const SystemRecord&) const = default;
+};
+
+// PE for a single driver, 2 x PE for the four two-driver arrangements.
+double RatedPower(const DriverPart& d);
+// Fills the record with the defaults: powerIn becomes the rated power of the default driver.
+void SetDefaults(SystemRecord& r);
+// Lowers powerIn to the rated power when it is above it.
+void LimitPowerIn(SystemRecord& r);
+
+}  // namespace woof

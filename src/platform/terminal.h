@@ -1,0 +1,29 @@
+// The seam between the program and whatever shows its screen and reads its keys. The real one
+// drives a terminal through ncursesw; the headless one replays scripted keys for tests.
+#pragma once
+#include "platform/keys.h"
+#include "platform/textpage.h"
+
+namespace woof {
+
+// Thrown by a terminal whose input has ended for good (a script ran out of keys, the real
+// terminal was hung up). The program unwinds to its top level and ends cleanly.
+struct InputEnded {};
+
+class Terminal {
+ public:
+  virtual ~Terminal() = default;
+  // Shows `page` (only what changed since the last call needs to be sent) and waits for one key.
+  virtual Key ReadKey(const TextPage& page) = 0;
+  // Discards keys typed ahead.
+  virtual void FlushKeys() = 0;
+  // Number of colours the terminal can show (16 or more counts as a colour adapter).
+  virtual int Colours() const = 0;
+};
+
+// The terminal the keyboard reads from. There is always one: until a real or scripted terminal is
+// installed, a terminal whose input has already ended stands in.
+Terminal& CurrentTerminal();
+void SetTerminal(Terminal* t);  // nullptr reinstalls the stand-in
+
+}  // namespace woof
