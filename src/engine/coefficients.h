@@ -22,7 +22,7 @@ struct NormalisedSet {
   double k2 = 0;          // Cr2 / fS (orders 2 and 3)
   double invQAS = 0;      // 0 when QAS > 99999, else 1 / QAS
   double invQLS = 0;
-  double invQPS = 0;      // vented and passive radiator only
+  double invQPS = 0;  // vented and passive radiator only
   uint8_t kind = 0;
   uint16_t order = 0;
 };

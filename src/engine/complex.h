@@ -19,8 +19,8 @@ Complex CMul(Complex a, Complex b);
 Complex CScale(double x, Complex z);
 // a / b by Smith's method; a zero b reports "Division by zero." and gives zero.
 Complex CDiv(Complex a, Complex b);
-double CAbs(Complex z);   // modulus without overflow
-double CArg(Complex z);   // atan2(im, re) in (-pi, pi]; 0 for 0
+double CAbs(Complex z);     // modulus without overflow
+double CArg(Complex z);     // atan2(im, re) in (-pi, pi]; 0 for 0
 Complex CPolar(Complex z);  // (modulus, argument)
 Complex CSqrt(Complex z);   // principal square root
 Complex CExp(Complex z);

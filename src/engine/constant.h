@@ -15,11 +15,11 @@ double SoundSpeed(const Ambient& a);  // m/s: sqrt(T / 273 + 1) x 331.4
 double AirDensity(const Ambient& a);  // kg/m^3: P x 352.17 / 0.76 / (T + 273)
 
 // Each computed in exactly the order written.
-double ToInches(double m);          // x * 100 / 2.54
-double FromInches(double in);       // x * 2.54 / 100
-double ToCubicFeet(double m3);      // x * 1000000 / 2.54^3 / 12^3
-double FromCubicFeet(double ft3);   // x * 12^3 * 2.54^3 / 1000000
-double ToSquareInches(double m2);   // x * 10000 / 2.54 / 2.54
+double ToInches(double m);            // x * 100 / 2.54
+double FromInches(double in);         // x * 2.54 / 100
+double ToCubicFeet(double m3);        // x * 1000000 / 2.54^3 / 12^3
+double FromCubicFeet(double ft3);     // x * 12^3 * 2.54^3 / 1000000
+double ToSquareInches(double m2);     // x * 10000 / 2.54 / 2.54
 double FromSquareInches(double in2);  // x * 2.54 * 2.54 / 10000
 
 }  // namespace woof

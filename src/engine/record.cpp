@@ -2,7 +2,9 @@
 
 namespace woof {
 
-double RatedPower(const DriverPart& d) { return d.arrangement == kSingle ? d.PE : 2 * d.PE; }
+double RatedPower(const DriverPart& d) {
+  return d.arrangement == kSingle ? d.PE : 2 * d.PE;
+}
 
 void SetDefaults(SystemRecord& r) {
   r = SystemRecord{};

@@ -56,10 +56,10 @@ struct BoxPart {
 };
 
 struct EqPart {
-  double Cr1 = 20.0;                 // Hz, first-order corner (orders 1 and 3)
-  double Dmp = 1.4142135623730951;   // reciprocal Q of the second-order section
-  double Cr2 = 20.0;                 // Hz, second-order corner (orders 2 and 3)
-  uint16_t order = 3;                // 0 = no equaliser
+  double Cr1 = 20.0;                // Hz, first-order corner (orders 1 and 3)
+  double Dmp = 1.4142135623730951;  // reciprocal Q of the second-order section
+  double Cr2 = 20.0;                // Hz, second-order corner (orders 2 and 3)
+  uint16_t order = 3;               // 0 = no equaliser
   bool operator==(const EqPart&) const = default;
 };
 

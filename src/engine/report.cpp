@@ -15,10 +15,18 @@ Reporter* current = &silent;
 
 }  // namespace
 
-Reporter& CurrentReporter() { return *current; }
-void SetReporter(Reporter* r) { current = r ? r : &silent; }
+Reporter& CurrentReporter() {
+  return *current;
+}
+void SetReporter(Reporter* r) {
+  current = r ? r : &silent;
+}
 
-ScopedReporter::ScopedReporter(Reporter* r) : previous_(&CurrentReporter()) { SetReporter(r); }
-ScopedReporter::~ScopedReporter() { SetReporter(previous_); }
+ScopedReporter::ScopedReporter(Reporter* r) : previous_(&CurrentReporter()) {
+  SetReporter(r);
+}
+ScopedReporter::~ScopedReporter() {
+  SetReporter(previous_);
+}
 
 }  // namespace woof

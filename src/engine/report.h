@@ -11,8 +11,8 @@ namespace woof {
 class Reporter {
  public:
   virtual ~Reporter() = default;
-  virtual void Error(std::string_view text) = 0;                           // "ERROR" window
-  virtual void Info(std::string_view text) = 0;                            // "INFO" window
+  virtual void Error(std::string_view text) = 0;                            // "ERROR" window
+  virtual void Info(std::string_view text) = 0;                             // "INFO" window
   virtual void Message(std::string_view text, std::string_view title) = 0;  // titled window
 };
 

@@ -29,7 +29,11 @@ constexpr uint8_t kScanEnd = 79;
 constexpr uint8_t kScanDown = 80;
 constexpr uint8_t kScanPgDn = 81;
 
-constexpr Key CharKey(uint8_t c) { return Key{c, 0}; }
-constexpr Key ScanKey(uint8_t s) { return Key{0, s}; }
+constexpr Key CharKey(uint8_t c) {
+  return Key{c, 0};
+}
+constexpr Key ScanKey(uint8_t s) {
+  return Key{0, s};
+}
 
 }  // namespace woof

@@ -16,7 +16,11 @@ Terminal* current = &endedTerminal;
 
 }  // namespace
 
-Terminal& CurrentTerminal() { return *current; }
-void SetTerminal(Terminal* t) { current = t ? t : &endedTerminal; }
+Terminal& CurrentTerminal() {
+  return *current;
+}
+void SetTerminal(Terminal* t) {
+  current = t ? t : &endedTerminal;
+}
 
 }  // namespace woof

@@ -12,8 +12,22 @@
 namespace woof {
 
 enum Color : uint8_t {
-  Black = 0, Blue, Green, Cyan, Red, Magenta, Brown, LightGray,
-  DarkGray, LightBlue, LightGreen, LightCyan, LightRed, LightMagenta, Yellow, White
+  Black = 0,
+  Blue,
+  Green,
+  Cyan,
+  Red,
+  Magenta,
+  Brown,
+  LightGray,
+  DarkGray,
+  LightBlue,
+  LightGreen,
+  LightCyan,
+  LightRed,
+  LightMagenta,
+  Yellow,
+  White
 };
 
 // Top-left, top, top-right, left, right, bottom-left, bottom, bottom-right, terminator 0.
@@ -32,8 +46,8 @@ struct WindowSpec {
   Color frameFore = White, frameBack = Black;
 };
 
-struct WindowObj;             // owned by the facility
-using Window = WindowObj*;    // a handle; invalid after CloseWindow
+struct WindowObj;           // owned by the facility
+using Window = WindowObj*;  // a handle; invalid after CloseWindow
 
 // The window (0,0)-(79,24), White on Black, cursor and wrap on, no frame, present from start-up.
 Window FullScreen();
