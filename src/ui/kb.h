@@ -1,0 +1,22 @@
+// The keyboard: one keystroke at a time from the installed terminal; type-ahead is discarded.
+#pragma once
+#include <cstdint>
+#include <string_view>
+
+#include "platform/keys.h"
+
+namespace woof {
+
+// Waits for a key (the terminal shows the page first), then discards every key typed ahead.
+Key GetKey();
+struct KeyCode {
+  uint8_t code;  // the character, or for an extended key its scan code
+  bool isChar;
+};
+KeyCode ReadKey();
+void WaitKey();
+// Repeats GetKey until a typed character is one of `set`; returns it.
+uint8_t ReadKeyIn(std::string_view set);
+void FlushKeys();
+
+}  // namespace woof

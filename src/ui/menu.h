@@ -1,0 +1,81 @@
+// Bar and pull-down menus: a window of up to 21 items at fixed positions, each with a hot letter,
+// an enabled state and optionally a check mark on the item last chosen.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/window.h"
+
+namespace woof {
+
+using ItemHelp = std::function<void(int item)>;
+
+struct MenuItem {
+  std::string text;  // CP437 bytes, at most 21
+  uint16_t x = 1, y = 1;
+};
+
+struct MenuDef {
+  uint16_t X1 = 0, Y1 = 0, X2 = 0, Y2 = 0;
+  Color Fore = Black, Back = White;
+  bool framed = true;
+  FrameChars frameChars = kSingleFrame;
+  Color frameFore = Black, frameBack = White;
+  bool popup = true;
+  uint32_t enabled = 0xFFFFFFFF;
+  bool marked = false;
+  std::string title;
+  std::string hotKeys;
+};
+
+struct Menu {
+  Window window = nullptr;
+  bool popup = true;
+  uint16_t current = 0;
+  uint16_t count = 0;
+  std::vector<MenuItem> items;
+  uint32_t enabled = 0xFFFFFFFF;
+  bool marked = false;
+  std::string title;
+  std::string hotKeys;
+  bool leftHighlighted = false;
+};
+using MenuPtr = std::unique_ptr<Menu>;
+
+// TRUE when the last RunMenu ended with a choice, FALSE after Esc.
+extern bool menuAccepted;
+
+MenuPtr CreateMenu(const MenuDef& def, const std::vector<MenuItem>& items, uint16_t initial);
+uint16_t RunMenu(Menu& m, const ItemHelp& help, bool restoreCurrent, bool closeAfter);
+void CloseMenu(Menu& m);
+void DisposeMenu(MenuPtr& m);
+void EnableItem(Menu& m, int i);
+void DisableItem(Menu& m, int i);
+bool ItemEnabled(const Menu& m, int i);
+void ColourHotKeys(Menu& m, Color back, Color fore);
+void SetMenuMark(int item, Menu& m);
+
+// The menu instances of the program, as constant definitions (rectangles, texts, hot keys).
+struct MenuInstance {
+  MenuDef def;
+  std::vector<MenuItem> items;
+};
+const MenuInstance& BarMenuDef();
+const MenuInstance& FilesMenuDef();
+const MenuInstance& ShowMenuDef();
+const MenuInstance& MoveToMenuDef();
+const MenuInstance& ConfigMenuDef();
+const MenuInstance& SpeakerMenuDef();
+const MenuInstance& ProgramMenuDef();
+const MenuInstance& DataMenuDef();
+const MenuInstance& MiscMenuDef();
+const MenuInstance& PlotMenuDef();
+const MenuInstance& ArrangementMenuDef();
+const MenuInstance& BoxKindMenuDef();
+const MenuInstance& BoxKindMenuApDef();
+const MenuInstance& EqOrderMenuDef();
+
+}  // namespace woof

@@ -1,0 +1,20 @@
+// Message windows that size themselves to their text and stay until a key is pressed.
+#pragma once
+#include <string_view>
+
+#include "platform/window.h"
+
+namespace woof {
+
+void ShowInfo(std::string_view text);   // "INFO", Blue on White, middle of the screen
+void ShowError(std::string_view text);  // "ERROR", Red on White, middle
+void ShowHelp(std::string_view text);   // "HELP", Black on LightGreen, top
+void ShowMessage(std::string_view text, std::string_view title);  // Blue on White, middle
+// The general form the four above use.
+void ShowMessageWindow(std::string_view text, std::string_view title, Color fore, Color back,
+                       bool top);
+
+// The default item help: "No help available.", whatever the item.
+void NoItemHelp(int item);
+
+}  // namespace woof

@@ -1,0 +1,34 @@
+// Building a text in a buffer of fixed capacity: each operation appends as much as fits.
+// Lines of a message text are separated by the character 13.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace woof {
+
+class TextBuffer {
+ public:
+  // `size` counts the terminator of the original buffer: a buffer of size n holds n - 1
+  // characters plus the terminator, or n characters when it is full.
+  explicit TextBuffer(size_t size) : size_(size) {}
+  const std::string& str() const { return text_; }
+  size_t size() const { return size_; }
+  void Clear() { text_.clear(); }
+
+  friend void AppendText(std::string_view s, TextBuffer& t);
+  friend void AppendLineBreak(TextBuffer& t);
+
+ private:
+  size_t size_;
+  std::string text_;
+};
+
+void AppendText(std::string_view s, TextBuffer& t);
+void AppendLineBreak(TextBuffer& t);
+void AppendWhole(uint16_t n, TextBuffer& t);
+void AppendLongWhole(uint32_t n, TextBuffer& t);
+// The fixed-point text of x, cut to 15 characters.
+void AppendReal(double x, int decimals, TextBuffer& t);
+
+}  // namespace woof

@@ -1,0 +1,39 @@
+// Display services of the text side: adapter facts, the saved text screen, blink control.
+#pragma once
+#include <cstdint>
+
+namespace woof {
+
+enum class Adapter { VGA, MCGA, EGA, CGA, Hercules, MDA, Other };
+
+struct VideoInfo {
+  int graphicsMode = -1;  // -1: none
+  int textMode = 3;
+  bool graphicsAvailable = true;
+  bool colourMonitor = true;
+  int widthPx = 640, heightPx = 480;
+  int colours = 16;
+  int charHeight = 16;
+  int textRows = 30;
+  int displayCode = 7;
+  bool egaOrBetter = true;
+  uint16_t modePort = 0x3B8;
+};
+
+extern VideoInfo videoInfo;
+
+// Fills videoInfo from the adapter table; a terminal of 16 colours or more is a VGA colour
+// adapter, any other a VGA with a monochrome monitor.
+void DetectVideo();
+VideoInfo VideoInfoFor(Adapter adapter, bool colourMonitor);
+void SaveTextScreen();
+void RestoreTextScreen();
+// Bright backgrounds are always on in a terminal; the call is kept so that the drawing order reads
+// as the program intends.
+void SetBlink(bool on);
+struct GraphMetrics {
+  int colours, textRows, charHeight;
+};
+GraphMetrics GetGraphMetrics();
+
+}  // namespace woof
