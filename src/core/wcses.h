@@ -1,0 +1,22 @@
+// The four systems A..D and the active one.
+#pragma once
+#include <array>
+#include <cstdint>
+
+#include "engine/record.h"
+
+namespace woof {
+
+extern std::array<SystemRecord, 4> systems;
+extern uint8_t activeSystem;
+
+void ResetAll();  // defaults in all four, A active
+SystemRecord& Active();
+void SelectActive(int i);
+// Copies the whole active record over system `dest`; the active system stays active.
+void Move(int dest);
+
+// Data > Power In: one field for powerIn; LimitPowerIn runs when it closes, changed or not.
+bool PowerInWindow(SystemRecord& r, int col, int row);
+
+}  // namespace woof
