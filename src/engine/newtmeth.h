@@ -1,0 +1,51 @@
+// Newton's method: the scalar solve used by the cut-off search and the solve in several dimensions
+// used by the flat alignment, both with numerical derivatives.
+#pragma once
+#include <array>
+
+namespace woof {
+
+// TRUE when the last NewtonSolve or NewtonSystem converged; set TRUE at the start of each solve.
+extern bool newtonOk;
+
+// Parameter and residual vectors of the solve in several dimensions: element i holds component
+// i + 1 of a vector of at most 10 components, of which the first n are used.
+constexpr int kMaxUnknowns = 10;
+using Vector10 = std::array<double, kMaxUnknowns>;
+using Matrix10 = std::array<Vector10, kMaxUnknowns>;  // [row][column]
+
+using ScalarFunction = double (*)(double);
+using VectorFunction = Vector10 (*)(const Vector10&);
+
+struct ScalarRoot {
+  double x = 0;  // the root, or 0 when the solve failed
+  bool ok = false;
+  int iterations = 0;  // function evaluations at iterates (derivatives not counted)
+};
+
+struct SystemRoot {
+  Vector10 x{};  // the root, or the zero vector when the solve failed
+  bool ok = false;
+  int iterations = 0;  // Jacobians formed
+};
+
+// Central difference (F(x + delta) - F(x - delta)) / (2 delta).
+double NumericDerivative(ScalarFunction F, double x, double delta);
+
+// Newton's method on F from x0 with the central-difference derivative (step 0.00005). Stops with
+// success when |F(x)| < tolF or when a step is shorter than tolX; fails (x = 0, newtonOk FALSE)
+// after maxIter iterations, on a zero derivative, or when F or its derivative is not finite.
+ScalarRoot NewtonSolve(ScalarFunction F, double x0, double tolF, double tolX, int maxIter);
+
+// J[i][j] = dF_i / dx_j by central differences with the absolute step h, for i, j < n.
+Matrix10 Jacobian(VectorFunction F, const Vector10& x, int n, double h);
+
+// Newton's method in n dimensions (1 <= n <= 10): full steps d solving J d = -F(x), with the
+// Jacobian of step h = 0.0005. Succeeds when max |F_i(x)| < tolF or when the last step had
+// max |d_i| < tolX (the point after that step is returned). Fails (zero vector, newtonOk FALSE)
+// after maxIter Jacobians, on a singular Jacobian, or when a residual is not finite -- a residual
+// function signals a trial point outside its domain that way.
+SystemRoot NewtonSystem(VectorFunction F, const Vector10& x0, int n, int maxIter, double tolF,
+                        double tolX);
+
+}  // namespace woof
