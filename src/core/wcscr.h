@@ -1,0 +1,26 @@
+// What the user sees between commands: the title screen, the permanent windows and menus of the
+// main screen, and the redraw of the active system's description.
+#pragma once
+#include "ui/menu.h"
+
+namespace woof {
+
+struct MainScreen {
+  Window dataArea = nullptr;
+  Window topBand = nullptr;
+  Window statusLine = nullptr;
+  MenuPtr barMenu, filesMenu, showMenu, moveToMenu, configMenu, speakerMenu, programMenu, dataMenu,
+      miscMenu;
+};
+extern MainScreen mainScreen;
+
+// The title screen until a key is pressed, then the construction of the main screen.
+void ShowTitle();
+// Builds the permanent windows and menus without the title screen.
+void CreateMainScreen();
+// Closes what CreateMainScreen built (tests build it again from scratch).
+void DestroyMainScreen();
+void RedrawMain();
+void ShowUnits();
+
+}  // namespace woof
