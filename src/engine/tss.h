@@ -1,6 +1,7 @@
 // Figures of the driver: the one-driver physical parameters (with the ambient air) and the
 // effective parameters of the arrangement (with the fixed air constants c = 345 m/s and
-// rho = 1.18 kg/m^3) that the performance functions use.
+// rho = 1.18 kg/m^3) that the performance functions use. fS, QES, QMS, RE and SD are read with
+// the floor of 0.0001 that the driver window gives them.
 #pragma once
 #include "engine/constant.h"
 #include "engine/record.h"
@@ -13,6 +14,11 @@ double MMS(const DriverPart& d, const Ambient& a);  // kg
 double RMS(const DriverPart& d, const Ambient& a);  // kg/s
 double Bl(const DriverPart& d, const Ambient& a);   // T m
 double SNS(const DriverPart& d, const Ambient& a);  // dB SPL at 1 m for 1 W into RE
+// FALSE when the one-driver figures cannot be formed (a VAS of zero or below gives no moving mass,
+// or a value overflows); CMS, MMS, RMS, Bl and SNS then return 0, which a window must not show.
+bool DriverFiguresMeaningful(const DriverPart& d, const Ambient& a);
+// CMS converted from m/N to inches per pound-force, for the U.S. line of the driver figures.
+double CmsInchesPerPound(double cmsMetresPerNewton);
 
 double EffectiveRE(const DriverPart& d);
 double EffectiveVAS(const DriverPart& d);
@@ -23,5 +29,9 @@ double EffectiveBl(const DriverPart& d);
 double ExcursionPerVolt(const DriverPart& d);         // m/V
 double VolumePerVolt(const DriverPart& d);            // m^3/V
 double PassbandPressurePerVolt(const DriverPart& d);  // Pa/V at 1 m
+// FALSE when the arrangement figures are not meaningful (a VAS of zero or below leaves the cone no
+// compliance to move with, or a value overflows); the excursion and power figures then have no
+// value.
+bool ArrangementFiguresMeaningful(const DriverPart& d);
 
 }  // namespace woof

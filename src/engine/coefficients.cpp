@@ -1,0 +1,185 @@
+#include "engine/coefficients.h"
+
+#include <cmath>
+
+#include "engine/boxfig.h"
+#include "engine/constant.h"
+
+namespace woof {
+
+AlignInput alignInput;
+
+namespace {
+
+constexpr double kTwoPi = 6.283185307179586;
+
+// The floor the driver and box windows give fS, QES, QMS, RE, SD, VB, VP and SP. A record loaded
+// from the database or stored by Align has not been through those windows, so the model applies
+// the same floor where it reads the value; a value the windows would have kept is untouched. The
+// negated comparison also turns a NaN into the floor.
+double AtLeastFloor(double x) {
+  return !(x >= 0.0001) ? 0.0001 : x;
+}
+
+// Reciprocal of a loss Q: 0 above 99999 (lossless). The loss window keeps a loss at 1.0 or more;
+// the same floor here keeps an unchecked 0 from giving an infinite loss.
+double InverseLoss(double q) {
+  if (q > 99999) return 0;
+  if (!(q >= 1.0)) q = 1.0;
+  return 1 / q;
+}
+
+// An aperiodic coefficient divides by r = Qc. A vanishing Qc (an enormous coupling resistance or
+// second box) would make 1/r infinite; below 1e-9 the coupling is already a blocked wall for every
+// frequency the program shows, so r is held at 1e-9.
+constexpr double kMinQc = 1e-9;
+
+// The box denominator A(s) of the closed, vented and passive-radiator kinds, with Q the driver's
+// total Q (or its mechanical Q for the voice-coil impedance).
+std::array<double, 6> ClosedFamilyDenominator(const NormalisedSet& n, double Q) {
+  const double al = n.alpha, h = n.h, y = n.boxPrRatio;
+  const double LA = n.invQAS, LL = n.invQLS, LP = n.invQPS;
+  const double h2 = h * h;
+  std::array<double, 6> a{};
+  a[5] = (y + 1) * (LA * LL + 1);
+  a[4] = (y + 1) * (al * LA + LL + (LA * LL + 1) / Q) + h2 * (LA + LP + LA * LL * LP);
+  a[3] = y * ((h2 + 1) * (LA * LL + 1) + al + LL / Q) + al + LA * LL + 1 + LL / Q +
+         h2 * (al * LA * LP + LL * LP + 1 + (LA + LP + LA * LL * LP) / Q);
+  a[2] = y * (h2 * (al * LA + (LA * LL + 1) / Q + LL) + LL) + LL +
+         h2 * (al * LP + (LL * LP + 1) / Q + LA + LP + LA * LL * LP);
+  a[1] = y * h2 * (LL / Q + al + LA * LL + 1) + h2 * (LL * LP + 1);
+  a[0] = y * h2 * LL;
+  return a;
+}
+
+double AperiodicR(const NormalisedSet& n) {
+  return !(n.Qc >= kMinQc) ? kMinQc : n.Qc;
+}
+
+// alpha / beta (VC / VB). A zero VAS makes both 0 and a zero VC makes beta infinite; the ratio is
+// then taken as 0 rather than left undefined.
+double AperiodicRatio(const NormalisedSet& n) {
+  const double ratio = n.alpha / n.beta;
+  return std::isfinite(ratio) ? ratio : 0;
+}
+
+std::array<double, 6> AperiodicDenominator(const NormalisedSet& n, double Q) {
+  const double al = n.alpha, r = AperiodicR(n), ab = AperiodicRatio(n);
+  std::array<double, 6> a{};
+  a[5] = 1 / r;
+  a[4] = 1 / (Q * r) + ab + 1;
+  a[3] = (al + 1) / r + (ab + 1) / Q;
+  a[2] = al + ab + 1;
+  return a;
+}
+
+std::array<double, 6> BoxDenominator(const NormalisedSet& n, double Q) {
+  return n.kind == kAperiodic ? AperiodicDenominator(n, Q) : ClosedFamilyDenominator(n, Q);
+}
+
+Coefficients CoefficientsOf(const NormalisedSet& n, double& gainNorm) {
+  Coefficients k;
+  k.a = BoxDenominator(n, n.QTS);
+  if (n.kind == kAperiodic) {
+    gainNorm = 1;
+    const double r = AperiodicR(n);
+    k.b[5] = 1 / r;
+    k.b[4] = 1 + AperiodicRatio(n);
+  } else {
+    const double h2 = n.h * n.h, y = n.boxPrRatio;
+    gainNorm = n.invQAS * n.invQLS + 1;
+    k.b[5] = y + 1;
+    k.b[4] = n.invQPS * h2;
+    k.b[3] = y * h2;
+  }
+  k.e[3] = 1;
+  k.e[2] = n.k1 + n.dmp * n.k2;
+  k.e[1] = n.k1 * n.dmp * n.k2 + n.k2 * n.k2;
+  k.e[0] = n.k1 * n.k2 * n.k2;
+  for (int m = 0; m <= 8; ++m) {
+    double sum = 0;
+    for (int i = 0; i <= 5; ++i) {
+      if (m - i >= 0 && m - i <= 3) sum += k.a[i] * k.e[m - i];
+    }
+    k.c[m] = sum;
+  }
+  return k;
+}
+
+}  // namespace
+
+NormalisedSet NormaliseSystem(const SystemRecord& r) {
+  const DriverPart& d = r.driver;
+  const BoxPart& b = r.box;
+  const double fS = AtLeastFloor(d.fS);
+  const double QES = AtLeastFloor(d.QES);
+  const double QMS = AtLeastFloor(d.QMS);
+  const double VB = AtLeastFloor(b.VB);
+  NormalisedSet n;
+  n.kind = b.kind;
+  // An order outside 0..3 is never stored; it is read as "no equaliser".
+  n.order = r.eq.order <= 3 ? r.eq.order : 0;
+  n.QTS = 1 / (1 / QES + 1 / QMS);
+  n.alpha = d.VAS / VB;
+  const bool meshed = b.kind == kVented || b.kind == kPassiveRad;
+  if (meshed) n.h = b.fB / fS;
+  if (b.kind == kPassiveRad) n.boxPrRatio = VB / AtLeastFloor(b.VP);
+  if (b.kind == kAperiodic) {
+    n.beta = d.VAS / b.VC;
+    const double CAC = SecondBoxCompliance(b, ambient);
+    n.Qc = 1 / (kTwoPi * fS * b.RC * CAC);
+  }
+  if (n.order == 1 || n.order == 3) n.k1 = r.eq.Cr1 / fS;
+  if (n.order == 2 || n.order == 3) {
+    n.dmp = r.eq.Dmp;
+    n.k2 = r.eq.Cr2 / fS;
+  }
+  n.invQAS = InverseLoss(b.QAS);
+  n.invQLS = InverseLoss(b.QLS);
+  if (meshed) n.invQPS = InverseLoss(b.QPS);
+  return n;
+}
+
+Coefficients ComputeCoefficients() {
+  return CoefficientsOf(alignInput.set, alignInput.gainNorm);
+}
+
+ResponseSet ComputeResponseSet(const SystemRecord& r) {
+  const NormalisedSet n = NormaliseSystem(r);
+  ResponseSet rs;
+  const Coefficients k = CoefficientsOf(n, rs.gainNorm);
+  for (int i = 0; i <= 5; ++i) {
+    rs.den[i] = k.a[i];
+    rs.num[i] = k.b[i];
+  }
+  const std::array<double, 6> mech = BoxDenominator(n, AtLeastFloor(r.driver.QMS));
+  for (int i = 0; i <= 5; ++i) rs.denMech[i] = mech[i];
+
+  if (n.kind == kAperiodic) {
+    // The driver is the only radiator; there is no vent and no leakage path, so their outputs
+    // are zero.
+    rs.drvNum = rs.num;
+    return rs;
+  }
+  const double h2 = n.h * n.h, y = n.boxPrRatio;
+  const double LA = n.invQAS, LL = n.invQLS, LP = n.invQPS;
+  rs.drvNum[2] = y * h2 * LL;
+  rs.drvNum[3] = h2 * (y * (LA * LL + 1) + LL * LP + 1);
+  rs.drvNum[4] = h2 * (LA + LP + LA * LL * LP) + (y + 1) * LL;
+  rs.drvNum[5] = (y + 1) * (LA * LL + 1);
+  // Vent and leakage outputs are the volume velocities that flow INTO the box through the vent
+  // (or radiator) and through the leak, so the radiated total is num = drvNum - ventNum - leakNum:
+  // the cone's rear draws air from the box, and what the vent and the leak bring in makes up the
+  // difference with the compression of the box air.
+  rs.ventNum[3] = h2;
+  rs.ventNum[4] = h2 * LA;
+  // The leakage numerator of the lumped circuit: driver, box compliance with the absorption in
+  // series, leakage in parallel and the vent or radiator mesh in parallel.
+  rs.leakNum[2] = y * h2 * LL;
+  rs.leakNum[3] = LL * h2 * (LP + y * LA);
+  rs.leakNum[4] = LL * (h2 * LA * LP + y + 1);
+  rs.leakNum[5] = (y + 1) * LA * LL;
+  return rs;
+}
+
+}  // namespace woof

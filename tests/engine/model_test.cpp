@@ -1,0 +1,354 @@
+// The normalised model: NormaliseSystem, ComputeCoefficients and ComputeResponseSet.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "engine/coefficients.h"
+#include "engine/record.h"
+
+namespace woof {
+namespace {
+
+SystemRecord Default() {
+  SystemRecord r;
+  SetDefaults(r);
+  return r;
+}
+
+Coefficients CoefficientsFor(const SystemRecord& r) {
+  alignInput.set = NormaliseSystem(r);
+  alignInput.withEq = true;
+  return ComputeCoefficients();
+}
+
+// The default system's coefficients as the COEFFICIENTS display writes them (4 decimals), from the
+// published listing of the default passive-radiator system with a third-order equaliser.
+TEST(Coefficients, DefaultSystemToFourDecimals) {
+  const Coefficients k = CoefficientsFor(Default());
+  const double a[6] = {0.0505, 2.8430, 4.8015, 6.3444, 4.7511, 1.7111};
+  const double b[6] = {0, 0, 0, 0.7067, 0.0357, 1.7067};
+  const double e[4] = {0.1250, 0.6036, 1.2071, 1.0000};
+  const double c[9] = {0.0063, 0.3858, 2.3770, 7.1733, 13.0620, 15.5413, 13.1122, 6.8165, 1.7111};
+  for (int i = 0; i < 6; ++i) EXPECT_NEAR(k.a[i], a[i], 0.00005) << "a[" << i << "]";
+  for (int i = 0; i < 6; ++i) EXPECT_NEAR(k.b[i], b[i], 0.00005) << "b[" << i << "]";
+  for (int i = 0; i < 4; ++i) EXPECT_NEAR(k.e[i], e[i], 0.00005) << "e[" << i << "]";
+  for (int i = 0; i < 9; ++i) EXPECT_NEAR(k.c[i], c[i], 0.00005) << "c[" << i << "]";
+  EXPECT_DOUBLE_EQ(alignInput.gainNorm, k.a[5] / k.b[5]);
+}
+
+// The ALIGNMENT listing of the default system: alpha 1.4150, h 1, delta 1.4150, k1 0.5,
+// dmp 1.4142, k2 0.5.
+TEST(NormaliseSystem, DefaultSet) {
+  const NormalisedSet n = NormaliseSystem(Default());
+  EXPECT_NEAR(n.QTS, 0.3827, 0.00005);
+  EXPECT_NEAR(n.alpha, 1.4150, 0.00005);
+  EXPECT_DOUBLE_EQ(n.h, 1.0);
+  EXPECT_NEAR(1 / n.boxPrRatio, 1.4150, 0.00005);
+  EXPECT_DOUBLE_EQ(n.k1, 0.5);
+  EXPECT_NEAR(n.dmp, 1.4142, 0.00005);
+  EXPECT_DOUBLE_EQ(n.k2, 0.5);
+  EXPECT_DOUBLE_EQ(n.invQAS, 1 / 28.0);
+  EXPECT_DOUBLE_EQ(n.invQLS, 1 / 14.0);
+  EXPECT_DOUBLE_EQ(n.invQPS, 1 / 28.0);
+  EXPECT_EQ(n.beta, 0);
+  EXPECT_EQ(n.Qc, 0);
+}
+
+TEST(NormaliseSystem, FieldsOfOtherKindsAndOrdersAreZero) {
+  SystemRecord r = Default();
+  r.box.kind = kClosed;
+  r.eq.order = 1;
+  NormalisedSet n = NormaliseSystem(r);
+  EXPECT_EQ(n.h, 0);
+  EXPECT_EQ(n.boxPrRatio, 0);
+  EXPECT_EQ(n.invQPS, 0);
+  EXPECT_DOUBLE_EQ(n.k1, 0.5);
+  EXPECT_EQ(n.dmp, 0);
+  EXPECT_EQ(n.k2, 0);
+
+  r.box.kind = kVented;
+  r.eq.order = 2;
+  n = NormaliseSystem(r);
+  EXPECT_DOUBLE_EQ(n.h, 1.0);
+  EXPECT_EQ(n.boxPrRatio, 0);
+  EXPECT_DOUBLE_EQ(n.invQPS, 1 / 28.0);
+  EXPECT_EQ(n.k1, 0);
+  EXPECT_DOUBLE_EQ(n.k2, 0.5);
+}
+
+// A loss of exactly 99999 is still a loss; anything above counts as lossless.
+TEST(NormaliseSystem, LossThreshold) {
+  struct Case {
+    double q;
+    double inv;
+  };
+  const Case cases[] = {{99999.0, 1 / 99999.0}, {99999.01, 0}, {99999.9, 0}, {1.0, 1.0}};
+  for (const Case& c : cases) {
+    SystemRecord r = Default();
+    r.box.QAS = r.box.QLS = r.box.QPS = c.q;
+    const NormalisedSet n = NormaliseSystem(r);
+    EXPECT_DOUBLE_EQ(n.invQAS, c.inv) << c.q;
+    EXPECT_DOUBLE_EQ(n.invQLS, c.inv) << c.q;
+    EXPECT_DOUBLE_EQ(n.invQPS, c.inv) << c.q;
+  }
+}
+
+TEST(Coefficients, GainNormIsOneWhenAbsorptionOrLeakageIsLossless) {
+  for (int which = 0; which < 2; ++which) {
+    SystemRecord r = Default();
+    (which == 0 ? r.box.QAS : r.box.QLS) = 99999.9;
+    CoefficientsFor(r);
+    EXPECT_EQ(alignInput.gainNorm, 1.0) << which;
+  }
+}
+
+// A closed box without losses: A(s) = s^3 (s^2 + s/Q + alpha + 1), B(s) = s^5.
+TEST(Coefficients, ClosedLosslessShape) {
+  SystemRecord r = Default();
+  r.box.kind = kClosed;
+  r.box.QAS = r.box.QLS = r.box.QPS = 99999.9;
+  const NormalisedSet n = NormaliseSystem(r);
+  const Coefficients k = CoefficientsFor(r);
+  const double a[6] = {0, 0, 0, n.alpha + 1, 1 / n.QTS, 1};
+  const double b[6] = {0, 0, 0, 0, 0, 1};
+  for (int i = 0; i < 6; ++i) {
+    EXPECT_DOUBLE_EQ(k.a[i], a[i]) << i;
+    EXPECT_DOUBLE_EQ(k.b[i], b[i]) << i;
+  }
+}
+
+// A vented box without losses: A(s) = s (s^4 + s^3/Q + (h^2 + alpha + 1) s^2 + h^2 s/Q + h^2).
+TEST(Coefficients, VentedLosslessShape) {
+  SystemRecord r = Default();
+  r.box.kind = kVented;
+  r.box.fB = 31.0;
+  r.box.QAS = r.box.QLS = r.box.QPS = 99999.9;
+  const NormalisedSet n = NormaliseSystem(r);
+  const Coefficients k = CoefficientsFor(r);
+  const double h2 = n.h * n.h, Q = n.QTS;
+  const double a[6] = {0, h2, h2 / Q, h2 + n.alpha + 1, 1 / Q, 1};
+  for (int i = 0; i < 6; ++i) EXPECT_NEAR(k.a[i], a[i], 1e-12) << i;
+  EXPECT_EQ(k.b[5], 1);
+  EXPECT_EQ(k.b[4], 0);
+  EXPECT_EQ(k.b[3], 0);
+}
+
+// Order 0: E(s) = s^3, so C(s) is A(s) shifted up by three powers.
+TEST(Coefficients, OrderZeroShiftsTheBoxDenominator) {
+  SystemRecord r = Default();
+  r.eq.order = 0;
+  const Coefficients k = CoefficientsFor(r);
+  EXPECT_EQ(k.e[3], 1);
+  EXPECT_EQ(k.e[2], 0);
+  EXPECT_EQ(k.e[1], 0);
+  EXPECT_EQ(k.e[0], 0);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(k.c[i], 0) << i;
+  for (int i = 3; i <= 8; ++i) EXPECT_EQ(k.c[i], k.a[i - 3]) << i;
+}
+
+// C = A E, checked against the product written out for order 1: E = s^2 (s + k1), so
+// c[m] = k1 a[m-2] + a[m-3].
+TEST(Coefficients, OrderOneProduct) {
+  SystemRecord r = Default();
+  r.eq.order = 1;
+  r.eq.Cr1 = 13.0;
+  const Coefficients k = CoefficientsFor(r);
+  const double k1 = 13.0 / 40.0;
+  auto a = [&](int i) { return i >= 0 && i <= 5 ? k.a[i] : 0.0; };
+  for (int m = 0; m <= 8; ++m) EXPECT_NEAR(k.c[m], k1 * a(m - 2) + a(m - 3), 1e-12) << m;
+}
+
+TEST(Coefficients, ArrangementChangesNothing) {
+  const SystemRecord base = Default();
+  const Coefficients k0 = CoefficientsFor(base);
+  const ResponseSet rs0 = ComputeResponseSet(base);
+  for (uint8_t arr = kSeriesIsobaric; arr <= kParallelCompound; ++arr) {
+    SystemRecord r = base;
+    r.driver.arrangement = arr;
+    const Coefficients k = CoefficientsFor(r);
+    EXPECT_EQ(k.a, k0.a) << int(arr);
+    EXPECT_EQ(k.b, k0.b) << int(arr);
+    EXPECT_EQ(k.e, k0.e) << int(arr);
+    EXPECT_EQ(k.c, k0.c) << int(arr);
+    const ResponseSet rs = ComputeResponseSet(r);
+    EXPECT_EQ(rs.denMech, rs0.denMech) << int(arr);
+    EXPECT_EQ(rs.drvNum, rs0.drvNum) << int(arr);
+  }
+}
+
+// ComputeCoefficients works on the set stored in alignInput, not on any record.
+TEST(Coefficients, ReadsTheStoredSet) {
+  SystemRecord r = Default();
+  alignInput.set = NormaliseSystem(r);
+  alignInput.set.alpha = 3.0;
+  const Coefficients k = ComputeCoefficients();
+  r.driver.VAS = 3.0 * r.box.VB;
+  const Coefficients expected = CoefficientsFor(r);
+  for (int i = 0; i < 6; ++i) EXPECT_NEAR(k.a[i], expected.a[i], 1e-12) << i;
+}
+
+struct LossyCase {
+  const char* name;
+  uint8_t kind;
+  double fB, QAS, QLS, QPS;
+};
+// Lossy closed, vented and passive-radiator systems, tunings below, at and above fS.
+const LossyCase kLossyCases[] = {
+    {"closed", kClosed, 40, 7, 5, 28},
+    {"closed, absorption only", kClosed, 40, 3, 99999.9, 28},
+    {"vented low", kVented, 27, 28, 14, 9},
+    {"vented high", kVented, 55, 5, 3, 12},
+    {"vented leak only", kVented, 33, 99999.9, 4, 99999.9},
+    {"radiator default", kPassiveRad, 40, 28, 14, 28},
+    {"radiator low", kPassiveRad, 22, 4, 6, 3},
+    {"radiator high", kPassiveRad, 71, 12, 2.5, 40},
+};
+
+SystemRecord LossyRecord(const LossyCase& c) {
+  SystemRecord r = Default();
+  r.box.kind = c.kind;
+  r.box.fB = c.fB;
+  r.box.QAS = c.QAS;
+  r.box.QLS = c.QLS;
+  r.box.QPS = c.QPS;
+  r.box.VP = 0.011;
+  return r;
+}
+
+// The radiated total is the cone's output less what flows into the box through the vent (or
+// radiator) and through the leak: num = drvNum - ventNum - leakNum, power by power. This fails for
+// a leakage numerator whose s^3 and s^4 terms lack the factors h^2.
+TEST(ResponseSet, OutputsAddUpToTheTotal) {
+  for (const LossyCase& c : kLossyCases) {
+    const ResponseSet rs = ComputeResponseSet(LossyRecord(c));
+    for (int i = 0; i <= 5; ++i) {
+      const double sum = rs.drvNum[i] - rs.ventNum[i] - rs.leakNum[i];
+      EXPECT_NEAR(sum, rs.num[i], 1e-12 * (1 + std::fabs(rs.num[i]))) << c.name << " s^" << i;
+    }
+    for (int i = 6; i <= MaxDegree; ++i) {
+      EXPECT_EQ(rs.drvNum[i], 0) << c.name;
+      EXPECT_EQ(rs.leakNum[i], 0) << c.name;
+    }
+  }
+}
+
+TEST(ResponseSet, MatchesTheCoefficients) {
+  for (const LossyCase& c : kLossyCases) {
+    const SystemRecord r = LossyRecord(c);
+    const Coefficients k = CoefficientsFor(r);
+    const ResponseSet rs = ComputeResponseSet(r);
+    for (int i = 0; i <= 5; ++i) {
+      EXPECT_EQ(rs.den[i], k.a[i]) << c.name << i;
+      EXPECT_EQ(rs.num[i], k.b[i]) << c.name << i;
+    }
+    EXPECT_EQ(rs.gainNorm, alignInput.gainNorm) << c.name;
+  }
+}
+
+// denMech is A(s) with QMS for the total Q: the same as the denominator of a driver whose QES is
+// so large that its QTS equals QMS.
+TEST(ResponseSet, MechanicalDenominatorUsesQms) {
+  for (const LossyCase& c : kLossyCases) {
+    const SystemRecord r = LossyRecord(c);
+    SystemRecord noElectricalDamping = r;
+    noElectricalDamping.driver.QES = 1e300;
+    const ResponseSet rs = ComputeResponseSet(r);
+    const ResponseSet mech = ComputeResponseSet(noElectricalDamping);
+    for (int i = 0; i <= 5; ++i)
+      EXPECT_NEAR(rs.denMech[i], mech.den[i], 1e-12 * (1 + std::fabs(mech.den[i]))) << c.name;
+    EXPECT_NE(rs.denMech[4], rs.den[4]) << c.name;
+  }
+}
+
+TEST(ResponseSet, ClosedBoxHasNoVentOutput) {
+  SystemRecord r = Default();
+  r.box.kind = kClosed;
+  const ResponseSet rs = ComputeResponseSet(r);
+  for (int i = 0; i <= MaxDegree; ++i) EXPECT_EQ(rs.ventNum[i], 0) << i;
+}
+
+SystemRecord Aperiodic() {
+  SystemRecord r = Default();
+  r.box.kind = kAperiodic;
+  return r;
+}
+
+// The aperiodic kind: the driver is the only radiator; no vent, no leakage path.
+TEST(ResponseSet, AperiodicOutputs) {
+  const ResponseSet rs = ComputeResponseSet(Aperiodic());
+  EXPECT_EQ(rs.gainNorm, 1);
+  for (int i = 0; i <= MaxDegree; ++i) {
+    EXPECT_EQ(rs.drvNum[i], rs.num[i]) << i;
+    EXPECT_EQ(rs.ventNum[i], 0) << i;
+    EXPECT_EQ(rs.leakNum[i], 0) << i;
+  }
+  const NormalisedSet n = NormaliseSystem(Aperiodic());
+  EXPECT_EQ(rs.num[5], 1 / n.Qc);
+  EXPECT_DOUBLE_EQ(rs.num[4], 1 + n.alpha / n.beta);
+  EXPECT_DOUBLE_EQ(rs.den[2], n.alpha + n.alpha / n.beta + 1);
+}
+
+// A coupling resistance or second box so large that Qc vanishes, and records whose aperiodic
+// ratios are undefined, still give finite coefficients.
+TEST(Coefficients, AperiodicGuards) {
+  struct Case {
+    const char* name;
+    double RC, VC, VAS;
+  };
+  const Case cases[] = {
+      {"huge coupling resistance", 1e300, 0.0283, 0.0283},
+      {"no coupling resistance", 0, 0.0283, 0.0283},
+      {"no second box", 400, 0, 0.0283},
+      {"no VAS", 400, 0.0283, 0},
+      {"no VAS and no second box", 400, 0, 0},
+      {"negative resistance", -5, 0.0283, 0.0283},
+  };
+  for (const Case& c : cases) {
+    SystemRecord r = Aperiodic();
+    r.box.RC = c.RC;
+    r.box.VC = c.VC;
+    r.driver.VAS = c.VAS;
+    const Coefficients k = CoefficientsFor(r);
+    for (double v : k.a) EXPECT_TRUE(std::isfinite(v)) << c.name;
+    for (double v : k.b) EXPECT_TRUE(std::isfinite(v)) << c.name;
+    for (double v : k.c) EXPECT_TRUE(std::isfinite(v)) << c.name;
+    EXPECT_TRUE(k.a[5] != 0 || k.a[4] != 0) << c.name;
+  }
+}
+
+// Values a database load stores without the window floors read as the floor itself.
+TEST(NormaliseSystem, UnflooredDriverAndBoxValuesReadAsTheFloor) {
+  SystemRecord raw = Default();
+  raw.driver.fS = 0;
+  raw.driver.QES = 0;
+  raw.driver.QMS = -3;
+  raw.box.VB = 0;
+  raw.box.VP = 0;
+  raw.box.QAS = 0;
+  raw.box.QLS = -1;
+  raw.box.QPS = 0.5;
+  SystemRecord floored = raw;
+  floored.driver.fS = floored.driver.QES = floored.driver.QMS = 0.0001;
+  floored.box.VB = floored.box.VP = 0.0001;
+  floored.box.QAS = floored.box.QLS = floored.box.QPS = 1.0;
+  const Coefficients k = CoefficientsFor(raw);
+  const Coefficients expected = CoefficientsFor(floored);
+  EXPECT_EQ(k.a, expected.a);
+  EXPECT_EQ(k.b, expected.b);
+  EXPECT_EQ(k.c, expected.c);
+  for (double v : k.c) EXPECT_TRUE(std::isfinite(v));
+}
+
+TEST(NormaliseSystem, OrderOutsideTheMenuReadsAsNone) {
+  SystemRecord r = Default();
+  r.eq.order = 7;
+  const NormalisedSet n = NormaliseSystem(r);
+  EXPECT_EQ(n.order, 0);
+  EXPECT_EQ(n.k1, 0);
+  EXPECT_EQ(n.k2, 0);
+}
+
+}  // namespace
+}  // namespace woof
