@@ -76,6 +76,10 @@ void HideCursor();
 void SetTextColour(Color c);
 void SetBackColour(Color c);
 WindowSpec WindowInfo(Window w);  // the definition, with the current colours in Fore and Back
+// Sets the current colours of any window, output target or not.
+void SetWindowColours(Window w, Color fore, Color back);
+// The output target.
+Window OutputWindow();
 std::vector<Cell> ReadCells(Window w, int x, int y, int n);
 void WriteCells(Window w, int x, int y, const std::vector<Cell>& cells);
 void WriteText(std::string_view s);  // CP437 bytes

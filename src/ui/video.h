@@ -2,6 +2,8 @@
 #pragma once
 #include <cstdint>
 
+#include "platform/textpage.h"
+
 namespace woof {
 
 enum class Adapter { VGA, MCGA, EGA, CGA, Hercules, MDA, Other };
@@ -28,6 +30,8 @@ void DetectVideo();
 VideoInfo VideoInfoFor(Adapter adapter, bool colourMonitor);
 void SaveTextScreen();
 void RestoreTextScreen();
+// The page kept by the last SaveTextScreen (the screen printer reads its rows).
+const TextPage& SavedTextScreen();
 // Bright backgrounds are always on in a terminal; the call is kept so that the drawing order reads
 // as the program intends.
 void SetBlink(bool on);

@@ -1,0 +1,58 @@
+// A terminal for tests: it shows nothing and replays a script of keys. Each scripted step is
+// handed over only when the program asks for a key, so a flush discards only the keys a test
+// queued on purpose as a burst (keys typed while the program was busy).
+#pragma once
+#include <cstddef>
+#include <deque>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/terminal.h"
+
+namespace woof {
+
+class HeadlessTerminal : public Terminal {
+ public:
+  // One step: a single key.
+  void Push(Key k);
+  // One step per character of `text`.
+  void PushText(std::string_view text);
+  // One step whose first key is returned; the rest are typed ahead and a flush discards them.
+  void PushBurst(const std::vector<Key>& keys);
+
+  // Keeps a copy of `page`, calls onRead, then returns the next key; throws InputEnded when the
+  // script holds no more keys.
+  Key ReadKey(const TextPage& page) override;
+  void FlushKeys() override;
+  int Colours() const override { return colours_; }
+
+  void SetColours(int n) { colours_ = n; }
+  // The page as it was shown at the last ReadKey.
+  const TextPage& LastPage() const { return lastPage_; }
+  // Keys handed to the program, keys discarded by flushes, and scripted keys still waiting.
+  int KeysRead() const { return keysRead_; }
+  int KeysFlushed() const { return keysFlushed_; }
+  size_t Pending() const;
+
+  // Called with the page at every ReadKey, before the key is taken from the script (a hook may
+  // push further keys).
+  std::function<void(const TextPage&)> onRead;
+
+ private:
+  std::deque<std::vector<Key>> steps_;
+  std::deque<Key> typeAhead_;
+  TextPage lastPage_;
+  int colours_ = 16;
+  int keysRead_ = 0;
+  int keysFlushed_ = 0;
+};
+
+// The page as 25 text rows, box characters shown as ASCII look-alikes; with attributes, each row
+// is followed by its attribute row (two hex digits a cell). For readable failure messages.
+std::string PageText(const TextPage& page, bool withAttrs = false);
+// One row with the same character mapping.
+std::string PrintableRow(const TextPage& page, int y);
+
+}  // namespace woof

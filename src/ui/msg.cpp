@@ -1,0 +1,86 @@
+#include "ui/msg.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "ui/kb.h"
+#include "ui/video.h"
+
+namespace woof {
+namespace {
+
+constexpr char kLineBreak = '\r';
+constexpr size_t kMaxLine = 61;
+
+// Closes the message window however the wait for a key ends.
+struct WindowCloser {
+  Window w;
+  ~WindowCloser() { CloseWindow(w); }
+};
+
+}  // namespace
+
+void ShowMessageWindow(std::string_view text, std::string_view title, Color fore, Color back,
+                       bool top) {
+  SetBlink(false);
+
+  std::vector<std::string_view> lines;
+  size_t start = 0;
+  for (;;) {
+    const size_t end = text.find(kLineBreak, start);
+    lines.push_back(text.substr(start, end == std::string_view::npos ? end : end - start));
+    if (end == std::string_view::npos) break;
+    start = end + 1;
+  }
+  size_t width = 0;
+  for (std::string_view l : lines) width = std::max(width, l.size());
+
+  WindowSpec spec;
+  spec.X1 = 5;
+  spec.Y1 = top ? 2 : 8;
+  spec.X2 = static_cast<uint16_t>(std::min<size_t>(width + 8, 79));
+  spec.Y2 = static_cast<uint16_t>(std::min<size_t>(lines.size() + (top ? 3 : 9), 24));
+  spec.Fore = fore, spec.Back = back;
+  spec.frameFore = fore, spec.frameBack = back;
+  spec.framed = true;
+  spec.frameChars = kDoubleFrame;
+  spec.showCursor = false;
+  spec.wrapText = false;
+  Window w = OpenWindow(spec);
+  WindowCloser closer{w};
+  SetTitle(w, title);
+
+  // An empty line takes a row of the window's height but is not written in its place: the lines
+  // after it move up, and the window's last row stays blank.
+  size_t row = 0;
+  for (std::string_view l : lines) {
+    if (l.empty()) continue;
+    SetPosition(1, static_cast<int>(++row));
+    WriteChar(' ');
+    WriteText(l.substr(0, kMaxLine));
+  }
+  WaitKey();
+}
+
+void ShowInfo(std::string_view text) {
+  ShowMessageWindow(text, "INFO", Blue, White, false);
+}
+
+void ShowError(std::string_view text) {
+  ShowMessageWindow(text, "ERROR", Red, White, false);
+}
+
+void ShowHelp(std::string_view text) {
+  ShowMessageWindow(text, "HELP", Black, LightGreen, true);
+}
+
+void ShowMessage(std::string_view text, std::string_view title) {
+  ShowMessageWindow(text, title, Blue, White, false);
+}
+
+void NoItemHelp(int) {
+  ShowHelp("No help available.");
+}
+
+}  // namespace woof

@@ -1,2 +1,0 @@
-// Placeholder so the layer library exists before its modules land.
-namespace woof {}

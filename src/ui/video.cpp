@@ -1,0 +1,104 @@
+#include "ui/video.h"
+
+#include "platform/terminal.h"
+#include "platform/window.h"
+
+namespace woof {
+
+VideoInfo videoInfo;
+
+namespace {
+TextPage savedScreen;
+}
+
+VideoInfo VideoInfoFor(Adapter adapter, bool colourMonitor) {
+  VideoInfo v;  // the defaults every row starts from
+  v.colourMonitor = colourMonitor;
+  switch (adapter) {
+    case Adapter::VGA:
+      v.graphicsMode = colourMonitor ? 18 : 17;
+      v.colours = colourMonitor ? 16 : 2;
+      v.displayCode = 7;
+      break;
+    case Adapter::MCGA:
+      v.graphicsMode = 17;
+      v.colours = 2;
+      v.displayCode = 6;
+      break;
+    case Adapter::EGA:
+      v.graphicsMode = colourMonitor ? 16 : 15;
+      v.heightPx = 350;
+      v.colours = colourMonitor ? 16 : 2;
+      v.charHeight = 14;
+      v.textRows = 24;
+      v.displayCode = colourMonitor ? 5 : 4;
+      break;
+    case Adapter::CGA:
+      v.graphicsMode = 6;
+      v.heightPx = 200;
+      v.colours = 2;
+      v.charHeight = 8;
+      v.textRows = 25;
+      v.displayCode = 1;
+      v.egaOrBetter = false;
+      v.modePort = 0x3D8;
+      break;
+    case Adapter::Hercules:
+      v.graphicsMode = 8;
+      v.widthPx = 720;
+      v.heightPx = 348;
+      v.colours = 2;
+      v.charHeight = 14;
+      v.textRows = 24;
+      v.textMode = 7;
+      v.displayCode = 9;
+      v.egaOrBetter = false;
+      v.colourMonitor = false;
+      break;
+    case Adapter::MDA:
+      v.graphicsMode = -1;
+      v.colours = 0;
+      v.charHeight = 0;
+      v.textRows = 0;
+      v.textMode = 7;
+      v.displayCode = 0;
+      v.graphicsAvailable = false;
+      v.egaOrBetter = false;
+      break;
+    case Adapter::Other:
+      v.graphicsMode = -1;
+      v.colours = 2;
+      v.charHeight = 8;
+      v.textRows = 0;
+      v.displayCode = 0;
+      v.graphicsAvailable = false;
+      v.colourMonitor = false;
+      break;
+  }
+  return v;
+}
+
+void DetectVideo() {
+  // A terminal that shows sixteen colours or more plays the part of a VGA with a colour monitor.
+  videoInfo = VideoInfoFor(Adapter::VGA, CurrentTerminal().Colours() >= 16);
+}
+
+void SaveTextScreen() {
+  savedScreen = SavePage();
+}
+
+void RestoreTextScreen() {
+  RestorePage(savedScreen);
+}
+
+const TextPage& SavedTextScreen() {
+  return savedScreen;
+}
+
+void SetBlink(bool) {}
+
+GraphMetrics GetGraphMetrics() {
+  return GraphMetrics{videoInfo.colours, videoInfo.textRows, videoInfo.charHeight};
+}
+
+}  // namespace woof

@@ -1,0 +1,145 @@
+// Keyboard, colours and video services of the text UI.
+#include <gtest/gtest.h>
+
+#include "ui/colors.h"
+#include "ui/kb.h"
+#include "ui/screen_fixture.h"
+#include "ui/video.h"
+
+namespace woof {
+namespace {
+
+using KitTest = ScreenTest;
+
+TEST_F(KitTest, GetKeyDiscardsKeysTypedAhead) {
+  term.PushBurst({CharKey('1'), CharKey('2'), CharKey('3')});
+  term.Push(ScanKey(kScanF1));
+  EXPECT_EQ(GetKey(), CharKey('1'));
+  EXPECT_EQ(GetKey(), ScanKey(kScanF1));  // 2 and 3 were flushed
+  EXPECT_EQ(term.KeysFlushed(), 2);
+  EXPECT_THROW(GetKey(), InputEnded);
+}
+
+TEST_F(KitTest, GetKeyShowsTheCurrentPage) {
+  WriteText("ready");
+  term.Push(CharKey('x'));
+  WaitKey();
+  EXPECT_EQ(Text(Shown(), 0, 0, 4), "ready");
+}
+
+TEST_F(KitTest, ReadKeyTellsCharactersFromExtendedKeys) {
+  term.Push(CharKey('a'));
+  term.Push(ScanKey(kScanDown));
+  term.Push(CharKey(kEsc));
+  KeyCode k = ReadKey();
+  EXPECT_TRUE(k.isChar);
+  EXPECT_EQ(k.code, 'a');
+  k = ReadKey();
+  EXPECT_FALSE(k.isChar);
+  EXPECT_EQ(k.code, kScanDown);
+  k = ReadKey();
+  EXPECT_TRUE(k.isChar);
+  EXPECT_EQ(k.code, kEsc);
+}
+
+TEST_F(KitTest, ReadKeyInWaitsForACharacterOfTheSet) {
+  // Scan code 80 is the character 'P' in value but is an extended key: it does not count.
+  term.Push(ScanKey(80));
+  term.PushText("xq");
+  term.Push(CharKey('P'));
+  term.Push(CharKey('y'));
+  EXPECT_EQ(ReadKeyIn("PY"), 'P');
+  EXPECT_EQ(term.Pending(), 1u);
+}
+
+TEST_F(KitTest, SwapColoursTwiceRestores) {
+  WindowSpec s;
+  s.X1 = 1, s.Y1 = 1, s.X2 = 10, s.Y2 = 3, s.Fore = Blue, s.Back = LightGreen;
+  Window w = OpenWindow(s);
+  UseWindow(FullScreen());
+  SwapColours(w);
+  EXPECT_EQ(WindowInfo(w).Fore, LightGreen);
+  EXPECT_EQ(WindowInfo(w).Back, Blue);
+  EXPECT_EQ(WindowInfo(FullScreen()).Fore, White);  // the output target is not touched
+  SwapColours(w);
+  EXPECT_EQ(WindowInfo(w).Fore, Blue);
+  EXPECT_EQ(WindowInfo(w).Back, LightGreen);
+}
+
+TEST_F(KitTest, ResetScreenClearsTheFullScreenOnTop) {
+  WindowSpec s;
+  s.X1 = 1, s.Y1 = 1, s.X2 = 10, s.Y2 = 3, s.Back = Blue;
+  OpenWindow(s);
+  WriteText("left over");
+  ResetScreen();
+  const TextPage& p = Page();
+  EXPECT_EQ(TopWindow(), FullScreen());
+  for (int y = 0; y < kRows; ++y) ASSERT_TRUE(AllAttr(p, y, 0, 79, Attr(LightGray, Black))) << y;
+  EXPECT_EQ(Text(p, 1, 0, 79), std::string(80, ' '));
+  EXPECT_TRUE(p.cursorVisible);
+  EXPECT_EQ(p.cursorX, 0);
+  EXPECT_EQ(p.cursorY, 0);
+}
+
+TEST_F(KitTest, AdapterTable) {
+  struct Row {
+    Adapter adapter;
+    bool colour;
+    int mode, width, height, colours, charHeight, textRows, textMode, displayCode;
+    bool graphics, colourMonitor, egaOrBetter;
+    uint16_t port;
+  } rows[] = {
+      {Adapter::VGA, true, 18, 640, 480, 16, 16, 30, 3, 7, true, true, true, 0x3B8},
+      {Adapter::VGA, false, 17, 640, 480, 2, 16, 30, 3, 7, true, false, true, 0x3B8},
+      {Adapter::MCGA, true, 17, 640, 480, 2, 16, 30, 3, 6, true, true, true, 0x3B8},
+      {Adapter::EGA, true, 16, 640, 350, 16, 14, 24, 3, 5, true, true, true, 0x3B8},
+      {Adapter::EGA, false, 15, 640, 350, 2, 14, 24, 3, 4, true, false, true, 0x3B8},
+      {Adapter::CGA, true, 6, 640, 200, 2, 8, 25, 3, 1, true, true, false, 0x3D8},
+      {Adapter::Hercules, true, 8, 720, 348, 2, 14, 24, 7, 9, true, false, false, 0x3B8},
+      {Adapter::MDA, false, -1, 640, 480, 0, 0, 0, 7, 0, false, false, false, 0x3B8},
+      {Adapter::Other, true, -1, 640, 480, 2, 8, 0, 3, 0, false, false, true, 0x3B8},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(static_cast<int>(r.adapter));
+    const VideoInfo v = VideoInfoFor(r.adapter, r.colour);
+    EXPECT_EQ(v.graphicsMode, r.mode);
+    EXPECT_EQ(v.widthPx, r.width);
+    EXPECT_EQ(v.heightPx, r.height);
+    EXPECT_EQ(v.colours, r.colours);
+    EXPECT_EQ(v.charHeight, r.charHeight);
+    EXPECT_EQ(v.textRows, r.textRows);
+    EXPECT_EQ(v.textMode, r.textMode);
+    EXPECT_EQ(v.displayCode, r.displayCode);
+    EXPECT_EQ(v.graphicsAvailable, r.graphics);
+    EXPECT_EQ(v.colourMonitor, r.colourMonitor);
+    EXPECT_EQ(v.egaOrBetter, r.egaOrBetter);
+    EXPECT_EQ(v.modePort, r.port);
+  }
+}
+
+TEST_F(KitTest, DetectVideoFollowsTheTerminalsColours) {
+  for (int colours : {256, 16, 8, 2}) {
+    term.SetColours(colours);
+    DetectVideo();
+    const bool colour = colours >= 16;
+    EXPECT_EQ(videoInfo.graphicsMode, colour ? 18 : 17) << colours;
+    EXPECT_EQ(videoInfo.colourMonitor, colour);
+    const GraphMetrics m = GetGraphMetrics();
+    EXPECT_EQ(m.colours, colour ? 16 : 2);
+    EXPECT_EQ(m.textRows, 30);
+    EXPECT_EQ(m.charHeight, 16);
+  }
+}
+
+TEST_F(KitTest, SavedTextScreenComesBack) {
+  WriteText("main screen");
+  SaveTextScreen();
+  ClearWindow();
+  WriteText("scribble");
+  RestoreTextScreen();
+  EXPECT_EQ(Text(Page(), 0, 0, 10), "main screen");
+  EXPECT_EQ(Text(SavedTextScreen(), 0, 0, 10), "main screen");
+}
+
+}  // namespace
+}  // namespace woof
