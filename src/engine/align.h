@@ -2,6 +2,7 @@
 // and equaliser parameters, with Newton's method in several dimensions.
 #pragma once
 #include "engine/coefficients.h"
+#include "engine/newtmeth.h"
 #include "engine/record.h"
 
 namespace woof {
@@ -11,6 +12,19 @@ struct FlatResult {
   NormalisedSet set;  // the solved set, or the record's own set when nothing was found
   int iterations = 0;
 };
+
+// The free parameters of a set, box first, then equaliser: CLOSED alpha; VENTED alpha, h;
+// PASSIVE RAD alpha, h, boxPrRatio; APERODIC alpha, Qc; then order 1 k1, order 2 dmp, k2,
+// order 3 k1, dmp, k2. Returns n, or 0 for a kind or order outside the known codes.
+int FreeParameterCount(const NormalisedSet& n);
+Vector10 ReadFreeParameters(const NormalisedSet& n);
+void WriteFreeParameters(const Vector10& x, NormalisedSet& n);
+
+// Writes x into alignInput.set and returns the flatness conditions r_1..r_n at that point: the
+// coefficients of X^7 down to X^2 of N2 |C|^2 - Q8 X^3 |B|^2 (X = x^2), which vanish for a
+// maximally flat response. A trial point outside the model (an aperiodic Qc at or near zero, a
+// driver Q that is not positive) gives NaN residuals, so the search fails there.
+Vector10 FlatnessResiduals(const Vector10& x);
 
 FlatResult FlatSearch(const SystemRecord& r);
 // Installs the alignment into the record and sets maxFlat, or reports "No flat alignment found."

@@ -1,6 +1,7 @@
 // Single figures of a system and their texts: cut-off frequencies, closed-box figures, flatness,
 // input power, the alignment parameters and the coefficient listing.
 #pragma once
+#include <array>
 #include <string>
 #include <utility>
 
@@ -8,18 +9,44 @@
 
 namespace woof {
 
+// Squared magnitudes on the imaginary axis as polynomials in X = x^2 (element k is the coefficient
+// of X^k), for the system held in alignInput.
+struct MagnitudeSquaredSet {
+  std::array<double, 6> boxDen{};  // |A(jx)|^2
+  std::array<double, 9> sysDen{};  // |C(jx)|^2
+  // |B(jx)|^2 = X^3 (num[2] X^2 + num[1] X + num[0]); B has no terms below s^3.
+  std::array<double, 3> num{};
+};
+
+// Computes the coefficients of alignInput's set (refreshing alignInput.gainNorm) and their squared
+// magnitudes.
+MagnitudeSquaredSet MagnitudeSquared();
+
+// F(x) = |D(jx)|^2 - 2 G^2 |N(jx)|^2 for the response G N / D that alignInput.withEq selects (the
+// complete system or the box alone), x the frequency in units of fS: negative where the response
+// is above 1/sqrt(2) of its high-frequency level, positive below, zero at the -3 dB point.
+double CutoffFunction(double x);
+
 // The -3 dB frequency in Hz of the complete system (withEq) or of the box alone; -1 when the
-// search finds none.
+// search finds none. Leaves the record's set and withEq in alignInput.
 double CutoffSearch(const SystemRecord& r, bool withEq);
-double ClosedBoxResonance(const SystemRecord& r);  // fC, Hz
-double ClosedBoxQ(const SystemRecord& r);          // QTC
+// The closed-box figures; -1 when the record gives no finite value (a negative VAS that makes
+// 1 + alpha negative, for one).
+double ClosedBoxResonance(const SystemRecord& r);  // fC = fS sqrt(1 + alpha), Hz
+double ClosedBoxQ(const SystemRecord& r);          // QTC = sqrt(1 + alpha) / (1/QTS + alpha/QAS)
 
 // "Sysf3 = 41.23 Hz." or "Sysf3 = Bad value.", and the same for "Boxf3 = ".
 std::pair<std::string, std::string> CutoffTexts(const SystemRecord& r);
 std::string FlatnessText(const SystemRecord& r);  // "Maximally flat.    " / "Not maximally flat."
 std::string PowerInText(const SystemRecord& r);   // "Power in is 80.0 W"
 // The texts of the ALIGNMENT window and of the two COEFFICIENTS windows; lines separated by 13.
+// A value that is not finite reads "Bad value.".
 std::string AlignmentText(const SystemRecord& r);
 std::pair<std::string, std::string> CoefficientTexts(const SystemRecord& r);
+
+// Hand the texts to the reporter as the titled message windows "ALIGNMENT" and "COEFFICIENTS"
+// (two windows, one after the other).
+void ShowAlignment(const SystemRecord& r);
+void ShowCoefficients(const SystemRecord& r);
 
 }  // namespace woof

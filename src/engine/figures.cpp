@@ -1,0 +1,230 @@
+#include "engine/figures.h"
+
+#include <cmath>
+#include <string_view>
+
+#include "engine/coefficients.h"
+#include "engine/newtmeth.h"
+#include "engine/report.h"
+#include "platform/fixedtext.h"
+
+namespace woof {
+namespace {
+
+constexpr char kLineBreak = 13;
+constexpr std::string_view kBadValue = "Bad value.";
+
+// A text of fixed capacity: each append keeps as much as fits, as the message buffers of the
+// screen do.
+class Text {
+ public:
+  explicit Text(size_t capacity) : capacity_(capacity) {}
+  Text& operator<<(std::string_view s) {
+    const size_t room = capacity_ - text_.size();
+    text_.append(s.substr(0, room));
+    return *this;
+  }
+  Text& Break() { return *this << std::string_view(&kLineBreak, 1); }
+  // The fixed-point text of x cut to 15 characters, or "Bad value." when x is not finite.
+  Text& Real(double x, int decimals) {
+    if (!std::isfinite(x)) return *this << kBadValue;
+    const std::string s = FixedText(x, decimals);
+    return *this << std::string_view(s).substr(0, 15);
+  }
+  const std::string& str() const { return text_; }
+
+ private:
+  size_t capacity_;
+  std::string text_;
+};
+
+// Bracket of the cut-off search, in units of fS: the scan starts at 0.3 fS and goes up in steps of
+// 0.1 fS until the sign of F changes against its value at 0.3 fS, or past 8 fS.
+constexpr double kScanStart = 0.3;
+constexpr double kScanStep = 0.1;
+constexpr double kScanEnd = 8.0;
+constexpr double kCutoffTol = 0.00001;
+constexpr int kCutoffIterations = 16;
+
+std::string CutoffLine(std::string_view label, double f3) {
+  Text t(61);
+  t << label;
+  if (f3 == -1 || !std::isfinite(f3)) {
+    t << kBadValue;
+  } else {
+    t.Real(f3, 2) << " Hz.";
+  }
+  return t.str();
+}
+
+}  // namespace
+
+MagnitudeSquaredSet MagnitudeSquared() {
+  const Coefficients k = ComputeCoefficients();
+  const auto& a = k.a;
+  const auto& c = k.c;
+  const auto& b = k.b;
+  MagnitudeSquaredSet m;
+  // |P(jx)|^2 = E(X)^2 + X O(X)^2 with E and O the even and odd parts of P, for X = x^2.
+  m.boxDen[5] = a[5] * a[5];
+  m.boxDen[4] = a[4] * a[4] - 2 * a[5] * a[3];
+  m.boxDen[3] = a[3] * a[3] + 2 * (a[5] * a[1] - a[4] * a[2]);
+  m.boxDen[2] = a[2] * a[2] + 2 * (a[4] * a[0] - a[3] * a[1]);
+  m.boxDen[1] = a[1] * a[1] - 2 * a[2] * a[0];
+  m.boxDen[0] = a[0] * a[0];
+  m.sysDen[8] = c[8] * c[8];
+  m.sysDen[7] = c[7] * c[7] - 2 * c[8] * c[6];
+  m.sysDen[6] = c[6] * c[6] + 2 * (c[8] * c[4] - c[7] * c[5]);
+  m.sysDen[5] = c[5] * c[5] + 2 * (c[7] * c[3] - c[8] * c[2] - c[6] * c[4]);
+  m.sysDen[4] = c[4] * c[4] + 2 * (c[6] * c[2] + c[8] * c[0] - c[7] * c[1] - c[5] * c[3]);
+  m.sysDen[3] = c[3] * c[3] + 2 * (c[5] * c[1] - c[6] * c[0] - c[4] * c[2]);
+  m.sysDen[2] = c[2] * c[2] + 2 * (c[4] * c[0] - c[3] * c[1]);
+  m.sysDen[1] = c[1] * c[1] - 2 * c[2] * c[0];
+  m.sysDen[0] = c[0] * c[0];
+  m.num[2] = b[5] * b[5];
+  m.num[1] = b[4] * b[4] - 2 * b[5] * b[3];
+  m.num[0] = b[3] * b[3];
+  return m;
+}
+
+double CutoffFunction(double x) {
+  const MagnitudeSquaredSet m = MagnitudeSquared();
+  const double X = x * x;
+  const double X3 = X * X * X;
+  const double G = alignInput.gainNorm;
+  const double numerator = X3 * ((m.num[2] * X + m.num[1]) * X + m.num[0]);
+  double den = 0;
+  if (alignInput.withEq) {
+    for (int k = 8; k >= 0; --k) den = den * X + m.sysDen[k];
+    // The equaliser numerator s^3 contributes X^3.
+    return den - 2 * G * G * X3 * numerator;
+  }
+  for (int k = 5; k >= 0; --k) den = den * X + m.boxDen[k];
+  return den - 2 * G * G * numerator;
+}
+
+double CutoffSearch(const SystemRecord& r, bool withEq) {
+  alignInput.withEq = withEq;
+  alignInput.set = NormaliseSystem(r);
+  const double F1 = CutoffFunction(kScanStart);
+  double x = kScanStart;
+  // The step is accumulated, so the last x tried is about 8.1.
+  do {
+    x += kScanStep;
+  } while (!(F1 * CutoffFunction(x) < 0) && x <= kScanEnd);
+  const ScalarRoot root = NewtonSolve(CutoffFunction, x, kCutoffTol, kCutoffTol, kCutoffIterations);
+  if (!root.ok || root.x <= 0) return -1;
+  const double f3 = r.driver.fS * root.x;
+  return std::isfinite(f3) && f3 > 0 ? f3 : -1;
+}
+
+double ClosedBoxResonance(const SystemRecord& r) {
+  const NormalisedSet n = NormaliseSystem(r);
+  const double fC = r.driver.fS * std::sqrt(1 + n.alpha);
+  return std::isfinite(fC) ? fC : -1;
+}
+
+double ClosedBoxQ(const SystemRecord& r) {
+  const NormalisedSet n = NormaliseSystem(r);
+  // invQAS is 0 for a lossless lining (QAS above 99999), like everywhere else in the model.
+  const double QTC = std::sqrt(1 + n.alpha) / (1 / n.QTS + n.alpha * n.invQAS);
+  return std::isfinite(QTC) ? QTC : -1;
+}
+
+std::pair<std::string, std::string> CutoffTexts(const SystemRecord& r) {
+  const double sys = CutoffSearch(r, true);
+  const double box = CutoffSearch(r, false);
+  return {CutoffLine("Sysf3 = ", sys), CutoffLine("Boxf3 = ", box)};
+}
+
+std::string FlatnessText(const SystemRecord& r) {
+  return r.maxFlat ? "Maximally flat.    " : "Not maximally flat.";
+}
+
+std::string PowerInText(const SystemRecord& r) {
+  Text t(31);
+  t << "Power in is ";
+  if (!std::isfinite(r.powerIn)) return (t << kBadValue).str();
+  t.Real(r.powerIn, 1) << " W";
+  return t.str();
+}
+
+std::string AlignmentText(const SystemRecord& r) {
+  const NormalisedSet n = NormaliseSystem(r);
+  Text t(121);
+  t << "alpha = ";
+  t.Real(n.alpha, 4);
+  switch (n.kind) {
+    case kAperiodic:
+      t.Break() << " beta = ";
+      t.Real(n.beta, 4).Break() << " Qc   = ";
+      t.Real(n.Qc, 2);
+      break;
+    case kVented:
+      t.Break() << "  h   = ";
+      t.Real(n.h, 4);
+      break;
+    case kPassiveRad:
+      t.Break() << "  h   = ";
+      t.Real(n.h, 4).Break() << "delta = ";
+      t.Real(1 / n.boxPrRatio, 4);
+      break;
+    default:
+      break;
+  }
+  // Only the equaliser sections the order uses have a non-zero parameter.
+  auto line = [&t](std::string_view label, double x) {
+    if (!(x > 0)) return;
+    t.Break() << label;
+    t.Real(x, 4);
+  };
+  line(" k1   = ", n.k1);
+  line("dmp   = ", n.dmp);
+  line(" k2   = ", n.k2);
+  return t.str();
+}
+
+std::pair<std::string, std::string> CoefficientTexts(const SystemRecord& r) {
+  alignInput.set = NormaliseSystem(r);
+  const Coefficients k = ComputeCoefficients();
+  // "a[5] = 1.7111" and, when j is given, "   a[4] = 4.7511" behind it, on a line of its own.
+  auto line = [](Text& t, char name, const auto& v, int i, int j = -1) {
+    t.Break();
+    for (int index : {i, j}) {
+      if (index < 0) break;
+      if (index != i) t << "   ";
+      t << std::string{name, '['} << std::to_string(index) << "] = ";
+      t.Real(v[index], 4);
+    }
+  };
+
+  Text w1(301);
+  w1 << "Box denominator coefficients:";
+  line(w1, 'a', k.a, 5, 4);
+  line(w1, 'a', k.a, 3, 2);
+  line(w1, 'a', k.a, 1, 0);
+  w1.Break().Break() << "Box numerator coefficients:";
+  line(w1, 'b', k.b, 5, 4);
+  line(w1, 'b', k.b, 3);
+  w1.Break().Break() << "Eq denominator coefficients:";
+  line(w1, 'e', k.e, 3, 2);
+  line(w1, 'e', k.e, 1, 0);
+
+  Text w2(301);
+  w2 << "Complete system denominator:";
+  for (int i = 8; i >= 2; i -= 2) line(w2, 'c', k.c, i, i - 1);
+  line(w2, 'c', k.c, 0);
+  return {w1.str(), w2.str()};
+}
+
+void ShowAlignment(const SystemRecord& r) {
+  CurrentReporter().Message(AlignmentText(r), "ALIGNMENT");
+}
+
+void ShowCoefficients(const SystemRecord& r) {
+  const auto [first, second] = CoefficientTexts(r);
+  CurrentReporter().Message(first, "COEFFICIENTS");
+  CurrentReporter().Message(second, "COEFFICIENTS");
+}
+
+}  // namespace woof
