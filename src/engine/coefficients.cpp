@@ -4,6 +4,7 @@
 
 #include "engine/boxfig.h"
 #include "engine/constant.h"
+#include "engine/eqpoly.h"
 
 namespace woof {
 
@@ -92,10 +93,7 @@ Coefficients CoefficientsOf(const NormalisedSet& n, double& gainNorm) {
     k.b[4] = n.invQPS * h2;
     k.b[3] = y * h2;
   }
-  k.e[3] = 1;
-  k.e[2] = n.k1 + n.dmp * n.k2;
-  k.e[1] = n.k1 * n.dmp * n.k2 + n.k2 * n.k2;
-  k.e[0] = n.k1 * n.k2 * n.k2;
+  k.e = EqPolynomialNormalised(n.k1, n.dmp, n.k2);
   for (int m = 0; m <= 8; ++m) {
     double sum = 0;
     for (int i = 0; i <= 5; ++i) {

@@ -1,0 +1,129 @@
+#include "engine/boxcalc.h"
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+
+namespace woof {
+
+// Row 5 computes with a width of 1.285 and shows 1.29.
+const std::array<BoxRatio, 9> standardRatios = {{
+    {1.0, 1.25, 1.6, "1.0,1.25,1.60"},
+    {1.0, 1.6, 2.5, "1.0,1.60,2.50"},
+    {1.0, 1.25, 3.2, "1.0,1.25,3.20"},
+    {1.0, 1.14, 1.39, "1.0,1.14,1.39"},
+    {1.0, 1.285, 1.54, "1.0,1.29,1.54"},
+    {1.0, 1.6, 2.33, "1.0,1.60,2.33"},
+    {1.0, 1.4, 1.9, "1.0,1.40,1.90"},
+    {1.0, 1.3, 1.9, "1.0,1.30,1.90"},
+    {1.0, 1.5, 2.1, "1.0,1.50,2.10"},
+}};
+
+namespace {
+
+// The whole-inch part is a 16-bit unsigned number.
+constexpr double kInchLimit = 65536;
+
+bool Representable(double x) {
+  return x >= 0 && x < kInchLimit;
+}
+
+// Fixed-point text of x with the given decimals, cut to `chars` characters and right-aligned in
+// them, as the windows write reals; a magnitude of 1e18 or more (or no number at all) is "?".
+std::string FixedField(double x, int decimals, int chars) {
+  std::string text;
+  if (!(std::fabs(x) < 1e18)) {
+    text = "?";
+  } else {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.*f", decimals, x);
+    text = buf;
+  }
+  if (static_cast<int>(text.size()) > chars) text.resize(chars);
+  return std::string(chars - text.size(), ' ') + text;
+}
+
+bool Formable(double side) {
+  return side > 0 && Representable(side);
+}
+
+SideTexts Texts(double a, double b, double c) {
+  return {FormatInches(a), FormatInches(b), FormatInches(c)};
+}
+
+double CubicInches(double VB) {
+  return VB * kCubicInchesPerCubicMetre;
+}
+
+}  // namespace
+
+double RoundToSixteenth(double x) {
+  if (!Representable(x)) return x;
+  const uint16_t n = static_cast<uint16_t>(x);
+  const double f = x - n;
+  const double j = std::floor(16 * f + 0.5);
+  return n + j / 16;
+}
+
+std::string FormatInches(double x) {
+  static const char* const kFractions[16] = {" 0/16 \"", " 1/16 \"",  " 1/8 \"", " 3/16 \"",
+                                             " 1/4 \"",  " 5/16 \"",  " 3/8 \"", " 7/16 \"",
+                                             " 1/2 \"",  " 9/16 \"",  " 5/8 \"", " 11/16 \"",
+                                             " 3/4 \"",  " 13/16 \"", " 7/8 \"", " 15/16 \""};
+  if (!Representable(x)) return kOutOfRange;
+  const uint16_t n = static_cast<uint16_t>(x);
+  int j = static_cast<int>(16 * (x - n));
+  if (j > 15) j = 15;
+  return std::to_string(n) + kFractions[j];
+}
+
+double ThirdSide(double V, double p, double q) {
+  return V / (p * q);
+}
+
+SideTexts SidesFromRatio(double V, const BoxRatio& r) {
+  const double s = std::pow(V / (r.height * r.width * r.length), 1.0 / 3);
+  const double height = RoundToSixteenth(r.height * s);
+  const double width = RoundToSixteenth(V / (height * (r.length * s)));
+  const double length = RoundToSixteenth(V / (height * width));
+  if (!Formable(height) || !Formable(width) || !Formable(length))
+    return {kOutOfRange, kOutOfRange, kOutOfRange};
+  return Texts(height, width, length);
+}
+
+VolumeTexts VolumeHead(double VB, int system) {
+  VolumeTexts t;
+  t.label = std::string("Volume of Box : ") + static_cast<char>('A' + (system & 3));
+  t.litres = FixedField(VB * 1000, 3, 11) + " liters";
+  t.cubicFeet = FixedField(CubicInches(VB) / 1728, 3, 11) + " Ft^3";
+  return t;
+}
+
+std::array<SideTexts, 9> StandardRatioSides(double VB) {
+  std::array<SideTexts, 9> rows;
+  const double V = CubicInches(VB);
+  for (size_t k = 0; k < rows.size(); ++k) rows[k] = SidesFromRatio(V, standardRatios[k]);
+  return rows;
+}
+
+std::string ThirdSideText(double VB, double d1, double d2) {
+  // A zero entry gives an infinite side, written as "?" like every other number too large to
+  // write.
+  return FixedField(ThirdSide(CubicInches(VB), d1, d2), 3, 8);
+}
+
+SideTexts FixedSides(double VB, double d1, double d2) {
+  const double a = RoundToSixteenth(d1);
+  const double b = RoundToSixteenth(d2);
+  const double c = RoundToSixteenth(ThirdSide(CubicInches(VB), a, b));
+  SideTexts t = Texts(a, b, c);
+  // An entry that rounds to 0 leaves no third side.
+  if (!Formable(a) || !Formable(b)) t.length = kOutOfRange;
+  return t;
+}
+
+SideTexts CustomSides(double VB, double widthRatio, double lengthRatio) {
+  return SidesFromRatio(CubicInches(VB), BoxRatio{1.0, widthRatio, lengthRatio, ""});
+}
+
+}  // namespace woof
