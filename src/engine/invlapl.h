@@ -19,4 +19,20 @@ bool TransientRsp(const RealPoly& N, int nn, const RealPoly& D, int nd, int n, d
 bool InvLPVals(const RealPoly& N, int nn, const RealPoly& D, int nd, int n, double T,
                TimeSamples& y);
 
+// N/D = sum over the distinct poles p of R1 / (s - p) + R2 / (s - p)^2. Roots of D that lie
+// within a small distance of each other count as one double pole at their mean; R2 is zero for a
+// simple pole.
+struct PartialFractions {
+  int count = 0;  // distinct poles
+  RootList pole{};
+  RootList R1{};
+  RootList R2{};
+};
+
+// Expands N/D (nn < nd) over the roots of D. Reports every pole it cannot expand and returns
+// false when any could not be.
+bool PFEXD(const RealPoly& N, int nn, const RealPoly& D, int nd, PartialFractions& pf);
+// The inverse transform of the expansion at tau = q T / n, q = 0..n; later samples are set to 0.
+void EvalTimeSamples(const PartialFractions& pf, double T, int n, TimeSamples& y);
+
 }  // namespace woof
