@@ -211,12 +211,10 @@ WindowObj* Target() {
 }  // namespace
 
 Window FullScreen() {
-  Target();
   return &F().full;
 }
 
 Window OpenWindow(const WindowSpec& def) {
-  Target();
   auto w = std::make_unique<WindowObj>();
   w->spec = def;
   ClampRect(w->spec);
@@ -294,12 +292,10 @@ void CloseWindow(Window w) {
 }
 
 Window TopWindow() {
-  Target();
   return F().stack.empty() ? nullptr : F().stack.back();
 }
 
 bool IsShown(Window w) {
-  Target();
   const auto& st = F().stack;
   return w != nullptr && std::find(st.begin(), st.end(), w) != st.end();
 }
@@ -333,13 +329,11 @@ void ClearToEnd() {
 }
 
 void ShowCursor() {
-  Target();
   F().cursorOn = true;
   Touch();
 }
 
 void HideCursor() {
-  Target();
   F().cursorOn = false;
   Touch();
 }
@@ -422,7 +416,6 @@ void NewLine() {
 }
 
 const TextPage& CurrentPage() {
-  Target();
   if (F().dirty) Compose();
   return F().page;
 }
@@ -432,7 +425,6 @@ TextPage SavePage() {
 }
 
 void RestorePage(const TextPage& page) {
-  Target();
   Facility& f = F();
   // Each cell goes back into the topmost shown window that covers it, so the composed page
   // becomes `page` and the windows beneath keep what they hold.
