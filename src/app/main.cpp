@@ -1,7 +1,94 @@
-// Placeholder until the program's main loop lands.
+// Woofcalc: the command line, the session file and the real terminal wired to the program.
 #include <cstdio>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <string>
 
-int main() {
-  std::puts("Woofcalc: the program is being built.");
-  return 0;
+#include "core/program.h"
+#include "core/session.h"
+#include "core/version.h"
+#include "platform/tty/curses_terminal.h"
+#include "ui/colors.h"
+
+namespace {
+
+using namespace woof;
+
+void Usage(std::FILE* f) {
+  std::fputs(
+      "usage: woofcalc [--session FILE | --no-session]\n"
+      "  --session FILE  keep the four systems in FILE instead of the default session file\n"
+      "  --no-session    start with the default systems and keep nothing\n"
+      "  --help          show this text\n"
+      "  --version       show the version\n",
+      f);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::optional<std::string> sessionPath;
+  bool useSession = true;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--session" && i + 1 < argc) {
+      sessionPath = argv[++i];
+    } else if (arg == "--no-session") {
+      useSession = false;
+    } else if (arg == "--help" || arg == "-h") {
+      Usage(stdout);
+      return 0;
+    } else if (arg == "--version") {
+      std::printf("%s\n", kVersionLine);
+      return 0;
+    } else {
+      std::fprintf(stderr, "woofcalc: unknown option '%s'\n", arg.c_str());
+      Usage(stderr);
+      return 2;
+    }
+  }
+  if (useSession && !sessionPath) {
+    sessionPath = DefaultSessionPath(ProcessEnv);
+    if (!sessionPath) useSession = false;
+  }
+
+  std::string why;
+  std::unique_ptr<CursesTerminal> terminal = CursesTerminal::Open({}, &why);
+  if (!terminal) {
+    std::fprintf(stderr, "woofcalc: %s\n", why.c_str());
+    return 1;
+  }
+
+  StartUp();
+  PosixFileSystem fs;
+  std::unique_ptr<SessionLock> lock;
+  std::string startMessage;
+  bool mayWrite = false;
+  if (useSession) {
+    lock = std::make_unique<SessionLock>(*sessionPath, fs);
+    LoadResult loaded = LoadSession(*sessionPath, fs, *lock);
+    ApplyState(loaded.state);
+    startMessage = loaded.message;
+    mayWrite = loaded.mayWrite;
+  }
+
+  QuitKeyTerminal keys(*terminal);
+  SetTerminal(&keys);
+  int status = 0;
+  try {
+    RunProgram(startMessage);
+  } catch (const QuitRequested&) {
+  } catch (const InputEnded&) {
+  }
+  std::optional<std::string> saveFailure;
+  if (useSession && mayWrite) saveFailure = SaveSession(*sessionPath, CurrentState(), fs);
+  ResetScreen();
+  SetTerminal(nullptr);
+  terminal.reset();
+  if (saveFailure) {
+    std::fprintf(stderr, "woofcalc: %s\n", saveFailure->c_str());
+    status = 1;
+  }
+  return status;
 }

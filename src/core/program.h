@@ -2,10 +2,30 @@
 #pragma once
 #include <string>
 
+#include "core/session_format.h"
+#include "platform/terminal.h"
+
 namespace woof {
 
 // Ctrl-C anywhere: the same as Files > Exit.
 struct QuitRequested {};
+
+// Passes keys through from another terminal and turns Ctrl-C into QuitRequested, which unwinds
+// from whatever window is open to the top level.
+class QuitKeyTerminal : public Terminal {
+ public:
+  explicit QuitKeyTerminal(Terminal& inner) : inner_(inner) {}
+  Key ReadKey(const TextPage& page) override {
+    const Key k = inner_.ReadKey(page);
+    if (k.ch == kCtrlC) throw QuitRequested{};
+    return k;
+  }
+  void FlushKeys() override { inner_.FlushKeys(); }
+  int Colours() const override { return inner_.Colours(); }
+
+ private:
+  Terminal& inner_;
+};
 
 // Brings every module to its starting state: metric units, 20 degrees C and 751 mm Hg, the
 // default systems with A active, the default plot selection and printer driver.
@@ -16,5 +36,9 @@ void StartUp();
 void RunProgram(const std::string& startMessage = "");
 // The loop alone, on a main screen that already exists.
 void MainLoop();
+
+// What the session file keeps, taken from and put back into the running program.
+SessionState CurrentState();
+void ApplyState(const SessionState& s);
 
 }  // namespace woof

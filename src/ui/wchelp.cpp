@@ -136,6 +136,8 @@ const HelpTable& MiscHelp() {
       {"Fix two box ratios and the box dimensions are calculated."},
       // Show Alignment
       {"Shows the Thiele/Small alignment parameters."},
+      // Vent Length
+      {"Calculates vent length of compound vent."},
   };
   return table;
 }

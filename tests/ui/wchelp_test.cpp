@@ -279,6 +279,7 @@ const HelpCase kHelpCases[] = {
      {"Displays the drivers calculated physical parameters,",
       "such as sensitivity at 1 watt, Bl product, etc ."}},
     {"Misc > Show Alignment", MiscItemHelp, 5, {"Shows the Thiele/Small alignment parameters."}},
+    {"Misc > Vent Length", MiscItemHelp, 6, {"Calculates vent length of compound vent."}},
 };
 
 class ItemHelpTest : public ScreenTest {
@@ -326,7 +327,7 @@ TEST_F(ItemHelpTest, ItemsWithoutTextGetTheDefaultHelp) {
   } cases[] = {
       {"bar, past Help", BarItemHelp, 7},         {"bar, negative", BarItemHelp, -1},
       {"Files, past Exit", FilesItemHelp, 6},     {"Data, past Power In", DataItemHelp, 5},
-      {"Program, past Load", ProgramItemHelp, 4}, {"Misc > Vent Length", MiscItemHelp, 6},
+      {"Program, past Load", ProgramItemHelp, 4}, {"Misc, past Vent Length", MiscItemHelp, 7},
       {"Misc, past the end", MiscItemHelp, 7},    {"Misc, far off", MiscItemHelp, 1000},
   };
   for (const auto& c : cases) {

@@ -1,0 +1,284 @@
+#include "core/program.h"
+
+#include "core/constant.h"
+#include "core/printer.h"
+#include "core/wcscr.h"
+#include "core/wcses.h"
+#include "engine/align.h"
+#include "engine/figures.h"
+#include "engine/report.h"
+#include "graphs/splot.h"
+#include "params/boxdim.h"
+#include "params/boxes.h"
+#include "params/driver.h"
+#include "params/hpeq.h"
+#include "ui/edit.h"
+#include "ui/msg.h"
+#include "ui/video.h"
+#include "ui/wchelp.h"
+
+namespace woof {
+
+std::string printerDriverName = "EPSON2H.PRD";
+
+namespace {
+
+// Loop state.
+uint16_t barItem = 0;
+bool leaveMenu = false;
+bool exitRequest = false;
+bool printRequest = false;
+
+void NotAvailable(const char* what) {
+  ShowInfo(std::string(what) + " is not available in this version yet.");
+}
+
+void ClearMaxFlat() {
+  Active().maxFlat = false;
+}
+
+// Runs a pull-down that stays open while its actions run; `action` returns after each choice.
+// Esc closes the pull-down; an action that sets leaveMenu closes it too.
+template <typename Action>
+void RunPullDown(Menu& m, const ItemHelp& help, Action action) {
+  for (;;) {
+    const uint16_t item = RunMenu(m, help, true, false);
+    if (!menuAccepted) break;
+    action(item);
+    if (leaveMenu) break;
+  }
+  CloseMenu(m);
+}
+
+void FilesAction(uint16_t item) {
+  MainScreen& s = mainScreen;
+  switch (item) {
+    case 0: {
+      const uint16_t i = RunMenu(*s.showMenu, NoItemHelp, true, true);
+      if (menuAccepted) SelectActive(i), leaveMenu = true;
+      break;
+    }
+    case 1:
+      NotAvailable("The driver database");
+      break;
+    case 2: {
+      const uint16_t i = RunMenu(*s.moveToMenu, NoItemHelp, true, true);
+      if (menuAccepted) Move(i), leaveMenu = true;
+      break;
+    }
+    case 3:
+      NotAvailable("Graphics printing");
+      break;
+    case 4:
+      printRequest = true;
+      leaveMenu = true;
+      break;
+    case 5:
+      exitRequest = true;
+      leaveMenu = true;
+      break;
+  }
+}
+
+void SpeakerAction(uint16_t item) {
+  SystemRecord& r = Active();
+  bool accepted = false;
+  switch (item) {
+    case 0:
+      accepted = ArrangementMenu(r.driver);
+      if (accepted) LimitPowerIn(r);
+      break;
+    case 1:
+      accepted = BoxKindMenu(r.box);
+      break;
+    case 2:
+      accepted = EqOrderMenu(r.eq);
+      break;
+  }
+  if (accepted) ClearMaxFlat(), leaveMenu = true;
+}
+
+void ProgramAction(uint16_t item) {
+  switch (item) {
+    case 0:
+      ListSystemsToGraph(activeSystem);
+      if (editAccepted) leaveMenu = true;
+      break;
+    case 1:
+      if (AmbientWindow()) ClearMaxFlat(), leaveMenu = true;
+      break;
+    case 2:
+      metric = !metric;
+      ClearMaxFlat();
+      leaveMenu = true;
+      break;
+    case 3:
+      Active().loadIsRe = !Active().loadIsRe;
+      leaveMenu = true;
+      break;
+  }
+}
+
+void ConfigAction(uint16_t item) {
+  MainScreen& s = mainScreen;
+  if (item == 0)
+    RunPullDown(*s.speakerMenu, NoItemHelp, SpeakerAction);
+  else
+    RunPullDown(*s.programMenu, ProgramItemHelp, ProgramAction);
+}
+
+void DataAction(uint16_t item) {
+  SystemRecord& r = Active();
+  const int row = item + 2;
+  bool changed = false;
+  switch (item) {
+    case 0:
+      changed = DriverWindow(r, 27, row);
+      break;
+    case 1:
+      changed = BoxWindow(r.box, 27, row);
+      break;
+    case 2:
+      changed = LossWindow(r.box, 27, row);
+      break;
+    case 3:
+      changed = EqWindow(r.eq, 27, row);
+      break;
+    case 4:
+      // Power In never clears maxFlat.
+      if (PowerInWindow(r, 27, row)) leaveMenu = true;
+      return;
+  }
+  if (changed) ClearMaxFlat(), leaveMenu = true;
+}
+
+void MiscAction(uint16_t item) {
+  const SystemRecord& r = Active();
+  switch (item) {
+    case 0:
+      DriverParamsWindow(r.driver);
+      break;
+    case 1: {
+      const auto [first, second] = CoefficientTexts(r);
+      ShowMessage(first, "COEFFICIENTS");
+      ShowMessage(second, "COEFFICIENTS");
+      break;
+    }
+    case 2:
+      BoxDimensions(r.box.VB, activeSystem);
+      break;
+    case 3:
+      FixedBoxDimensions(r.box.VB, activeSystem);
+      break;
+    case 4:
+      CustomBoxRatios(r.box.VB, activeSystem);
+      break;
+    case 5:
+      ShowMessage(AlignmentText(r), "ALIGNMENT");
+      break;
+    case 6:
+      VentLengthWindow(r.box);
+      break;
+  }
+}
+
+// Shows the engine's reports in the program's message windows.
+class WindowReporter : public Reporter {
+ public:
+  void Error(std::string_view text) override { ShowError(text); }
+  void Info(std::string_view text) override { ShowInfo(text); }
+  void Message(std::string_view text, std::string_view title) override { ShowMessage(text, title); }
+};
+WindowReporter windowReporter;
+
+}  // namespace
+
+void StartUp() {
+  metric = true;
+  ambient = Ambient{};
+  ResetAll();
+  SetPlotSelection({true, false, false, false});
+  printerDriverName = "EPSON2H.PRD";
+}
+
+void MainLoop() {
+  ScopedReporter reporter(&windowReporter);
+  MainScreen& s = mainScreen;
+  barItem = 0;
+  printRequest = false;
+  exitRequest = false;
+  for (;;) {
+    RedrawMain();
+    if (printRequest) {
+      PrintMainScreen();
+      printRequest = false;
+    }
+    SetMenuMark(barItem, *s.barMenu);
+    const uint16_t item = RunMenu(*s.barMenu, BarItemHelp, true, true);
+    if (!menuAccepted) return;
+    barItem = item;
+    leaveMenu = false;
+    switch (item) {
+      case 0:
+        RunPullDown(*s.filesMenu, FilesItemHelp, FilesAction);
+        break;
+      case 1:
+        RunPullDown(*s.configMenu, NoItemHelp, ConfigAction);
+        break;
+      case 2:
+        RunPullDown(*s.dataMenu, DataItemHelp, DataAction);
+        break;
+      case 3:
+        NotAvailable("Plotting");
+        break;
+      case 4: {
+        const uint16_t i = RunMenu(*s.miscMenu, MiscItemHelp, true, true);
+        if (menuAccepted) MiscAction(i);
+        break;
+      }
+      case 5:
+        AlignSystem(Active());
+        break;
+      case 6:
+        ShowDocumentation();
+        break;
+    }
+    if (exitRequest) return;
+  }
+}
+
+void RunProgram(const std::string& startMessage) {
+  DetectVideo();
+  ShowTitle();
+  if (!startMessage.empty()) {
+    RedrawMain();
+    ShowInfo(startMessage);
+  }
+  MainLoop();
+}
+
+}  // namespace woof
+
+namespace woof {
+
+SessionState CurrentState() {
+  SessionState s;
+  s.systems = systems;
+  s.active = activeSystem;
+  s.metric = metric;
+  s.ambient = ambient;
+  s.plot = plotSelection.plotSelected;
+  s.printer = printerDriverName;
+  return s;
+}
+
+void ApplyState(const SessionState& s) {
+  systems = s.systems;
+  activeSystem = s.active;
+  metric = s.metric;
+  ambient = s.ambient;
+  SetPlotSelection(s.plot);
+  printerDriverName = s.printer;
+}
+
+}  // namespace woof

@@ -1,0 +1,165 @@
+#include "core/wcscr.h"
+
+#include <string>
+
+#include "core/constant.h"
+#include "core/version.h"
+#include "core/wcses.h"
+#include "engine/boxfig.h"
+#include "engine/figures.h"
+#include "graphs/splot.h"
+#include "params/boxes.h"
+#include "params/driver.h"
+#include "params/hpeq.h"
+#include "platform/clock.h"
+#include "ui/kb.h"
+#include "ui/realio.h"
+#include "ui/video.h"
+
+namespace woof {
+
+MainScreen mainScreen;
+
+namespace {
+
+WindowSpec Frameless(uint16_t x1, uint16_t y1, uint16_t x2, uint16_t y2, Color fore, Color back) {
+  WindowSpec s;
+  s.X1 = x1, s.Y1 = y1, s.X2 = x2, s.Y2 = y2;
+  s.Fore = fore, s.Back = back;
+  return s;
+}
+
+void WriteAt(int x, int y, std::string_view text) {
+  SetPosition(x, y);
+  WriteText(text);
+}
+
+MenuPtr Create(const MenuInstance& m) {
+  MenuPtr menu = CreateMenu(m.def, m.items, 0);
+  ColourHotKeys(*menu, White, Red);
+  return menu;
+}
+
+}  // namespace
+
+void ShowTitle() {
+  WindowSpec spec = Frameless(0, 0, 79, 24, Yellow, Blue);
+  spec.framed = true;
+  spec.frameChars = kDoubleFrame;
+  spec.frameFore = White, spec.frameBack = Blue;
+  Window title = OpenWindow(spec);
+  WriteAt(34, 4, "WOOFCALC");
+  WriteAt(17, 7, "A Computer Model for Closed-Box, Vented-Box");
+  WriteAt(21, 10, "and Passive-Radiator Woofer Systems");
+  WriteAt(31, 13, "Woofcalc, Version 4.0");
+  WriteAt(32, 15, " March 1995 ");
+  WriteAt(23, 17, "Free software under the MIT licence.");
+  WriteAt(21, 18, "Copyright (c) 2026 The Woofcalc developers");
+  WriteAt(29, 19, "Press any key to start.");
+  // Every present-day processor counts as the most capable one the report knows.
+  WriteAt(15, 21, "CPU     : ");
+  WriteAt(25, 21, "80386");
+  WriteAt(45, 21, "COPROCESSOR      : ");
+  WriteAt(64, 21, "80387");
+  WriteAt(15, 22, "COMMENT : ");
+  WriteAt(25, 22, "OK");
+  WaitKey();
+  CloseWindow(title);
+  CreateMainScreen();
+}
+
+void CreateMainScreen() {
+  MainScreen& s = mainScreen;
+  s.filesMenu = Create(FilesMenuDef());
+  s.showMenu = Create(ShowMenuDef());
+  s.moveToMenu = Create(MoveToMenuDef());
+  s.configMenu = Create(ConfigMenuDef());
+  s.speakerMenu = Create(SpeakerMenuDef());
+  s.programMenu = Create(ProgramMenuDef());
+  s.dataMenu = Create(DataMenuDef());
+  s.miscMenu = Create(MiscMenuDef());
+  s.dataArea = OpenWindow(Frameless(0, 3, 79, 23, Black, LightGray));
+  s.topBand = OpenWindow(Frameless(0, 0, 79, 2, White, LightBlue));
+  WriteAt(30, 1, kVersionLine);
+  s.statusLine = OpenWindow(Frameless(0, 24, 79, 24, White, LightBlue));
+  WriteAt(1, 1, "F1: Menu Item Help");
+  s.barMenu = Create(BarMenuDef());
+}
+
+void DestroyMainScreen() {
+  MainScreen& s = mainScreen;
+  for (MenuPtr* m : {&s.barMenu, &s.filesMenu, &s.showMenu, &s.moveToMenu, &s.configMenu,
+                     &s.speakerMenu, &s.programMenu, &s.dataMenu, &s.miscMenu})
+    if (*m) DisposeMenu(*m);
+  for (Window* w : {&s.dataArea, &s.topBand, &s.statusLine}) {
+    if (*w) CloseWindow(*w);
+    *w = nullptr;
+  }
+}
+
+void ShowUnits() {
+  UseWindow(mainScreen.statusLine);
+  WriteAt(24, 1, metric ? "Using Metric units.       " : "Using U.S. Standard units.");
+}
+
+void RedrawMain() {
+  MainScreen& s = mainScreen;
+  const SystemRecord& r = Active();
+  SetBlink(false);
+  if (r.box.kind == kVented)
+    EnableItem(*s.miscMenu, 6);
+  else
+    DisableItem(*s.miscMenu, 6);
+  ColourHotKeys(*s.miscMenu, White, Red);
+  ShowUnits();
+
+  UseWindow(s.dataArea);
+  ClearWindow();
+  const std::string head =
+      std::string(">> SYSTEM ") + static_cast<char>('A' + activeSystem) + " DATA <<";
+  WriteAt(29, 1, head);
+  const Date d = Today();
+  SetPosition(60, 1);
+  WriteText("Date: ");
+  WriteNumber(static_cast<unsigned long>(d.month), 2);
+  WriteText("-");
+  WriteNumber(static_cast<unsigned long>(d.day), 2);
+  WriteText("-");
+  WriteNumber(static_cast<unsigned long>(d.year), 4);
+
+  DriverSection(r.driver, s.dataArea, 2, 2);
+  BoxSection(r.box, s.dataArea, 30, 2);
+  UseWindow(s.dataArea);
+  if (r.box.kind == kClosed) {
+    WriteAt(30, 7, "QTC = ");
+    WriteText(RealField(ClosedBoxQ(r), 3, 4));
+    WriteAt(30, 8, "fC = ");
+    WriteText(RealField(ClosedBoxResonance(r), 1, 4));
+    WriteText(" Hz");
+  } else if (r.box.kind == kPassiveRad) {
+    WriteAt(30, 11, "fP = ");
+    WriteText(RealField(RadiatorResonance(r.box, ambient), 2, 5));
+    WriteText(" Hz");
+  }
+  EqSection(r.eq, s.dataArea, 56, 2);
+  UseWindow(s.dataArea);
+  WriteAt(56, 7, "_______MISC________");
+  const auto [sysf3, boxf3] = CutoffTexts(r);
+  WriteAt(56, 8, std::string(40, ' '));
+  WriteAt(56, 8, sysf3);
+  WriteAt(56, 9, boxf3);
+  ArrangementLine(r.driver, s.dataArea, 56, 10);
+  UseWindow(s.dataArea);
+  WriteAt(56, 11, FlatnessText(r));
+  WriteAt(56, 12, PowerInText(r));
+  WriteAt(56, 13, r.loadIsRe ? "Source load is Re " : "Source load is Zvc");
+
+  UseWindow(s.statusLine);
+  WriteAt(54, 1, "Plots:");
+  WriteAt(61, 1, "    ");
+  SetPosition(61, 1);
+  for (int i = 0; i < plotSelection.plotCount && i < 4; ++i)
+    WriteChar(static_cast<uint8_t>(plotSelection.plotLetters[i]));
+}
+
+}  // namespace woof

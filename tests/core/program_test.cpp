@@ -1,0 +1,276 @@
+// The program as a user drives it: the main screen of each box kind, and the menu tree's rules for
+// closing pull-downs, clearing maxFlat and printing, typed key by key on the headless terminal.
+#include "core/program.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "core/constant.h"
+#include "core/wcscr.h"
+#include "core/wcses.h"
+#include "graphs/splot.h"
+#include "platform/clock.h"
+#include "ui/screen_fixture.h"
+
+namespace woof {
+namespace {
+
+class ProgramTest : public ScreenTest {
+ protected:
+  void SetUp() override {
+    ScreenTest::SetUp();
+    SetFixedDate(Date{1995, 5, 3});
+    StartUp();
+    CreateMainScreen();
+  }
+  void TearDown() override {
+    DestroyMainScreen();
+    SetFixedDate(std::nullopt);
+    ScreenTest::TearDown();
+  }
+
+  // Runs the main loop until the script ends. True when the loop ended by itself (an exit),
+  // false when it was still waiting for a key.
+  bool Run() {
+    try {
+      MainLoop();
+      return true;
+    } catch (const InputEnded&) {
+      return false;
+    }
+  }
+  void Keys(std::string_view text) { term.PushText(text); }
+  void Key1(Key k) { term.Push(k); }
+
+  // The golden screen `name`; with WOOF_UPDATE_GOLDEN set, `actual` is written there first (a
+  // new golden screen is read by eye before it is committed).
+  static std::string Golden(const std::string& name, const std::string& actual) {
+    std::string dir = __FILE__;
+    dir = dir.substr(0, dir.rfind('/'));
+    const std::string path = dir + "/golden/" + name;
+    if (std::getenv("WOOF_UPDATE_GOLDEN")) std::ofstream(path) << actual;
+    std::ifstream in(path);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+  }
+};
+
+TEST_F(ProgramTest, DefaultMainScreenMatchesGolden) {
+  RedrawMain();
+  const std::string actual = PageText(Page(), true);
+  EXPECT_EQ(actual, Golden("main_default.txt", actual));
+}
+
+TEST_F(ProgramTest, ClosedAndVentedMainScreensMatchGolden) {
+  Active().box.kind = kClosed;
+  RedrawMain();
+  std::string actual = PageText(Page(), true);
+  EXPECT_EQ(actual, Golden("main_closed.txt", actual));
+  Active().box.kind = kVented;
+  RedrawMain();
+  actual = PageText(Page(), true);
+  EXPECT_EQ(actual, Golden("main_vented.txt", actual));
+}
+
+TEST_F(ProgramTest, MainScreenBlocksOfEachBoxKind) {
+  RedrawMain();
+  // Passive radiator: nine box lines, the fP line, no closed-box lines.
+  EXPECT_EQ(Text(Page(), 4, 29, 46), "_______BOX________");
+  EXPECT_EQ(Text(Page(), 5, 29, 45), "kind: PASSIVE RAD");
+  EXPECT_EQ(Text(Page(), 12, 29, 34), "QPS = ");
+  EXPECT_EQ(Text(Page(), 13, 29, 33), "fP = ");
+  EXPECT_EQ(Text(Page(), 24, 23, 48), "Using Metric units.       ");
+  EXPECT_EQ(Text(Page(), 24, 53, 60), "Plots: A");
+
+  Active().box.kind = kClosed;
+  RedrawMain();
+  EXPECT_EQ(Text(Page(), 5, 29, 40), "kind: CLOSED");
+  EXPECT_EQ(Text(Page(), 9, 29, 34), "QTC = ");
+  EXPECT_EQ(Text(Page(), 10, 29, 33), "fC = ");
+  EXPECT_EQ(Text(Page(), 10, 39, 41), " Hz");
+  EXPECT_EQ(Text(Page(), 13, 29, 50), std::string(22, ' '));  // no fP line
+  EXPECT_FALSE(ItemEnabled(*mainScreen.miscMenu, 6));
+
+  Active().box.kind = kVented;
+  RedrawMain();
+  EXPECT_EQ(Text(Page(), 5, 29, 40), "kind: VENTED");
+  EXPECT_EQ(Text(Page(), 7, 29, 33), "fB = ");
+  EXPECT_EQ(Text(Page(), 8, 29, 33), "VD = ");
+  EXPECT_EQ(Text(Page(), 9, 29, 34), "QAS = ");  // not the QTC line
+  EXPECT_EQ(Text(Page(), 13, 29, 50), std::string(22, ' '));
+  EXPECT_TRUE(ItemEnabled(*mainScreen.miscMenu, 6));
+
+  activeSystem = 2;
+  RedrawMain();
+  EXPECT_EQ(Text(Page(), 3, 28, 46), ">> SYSTEM C DATA <<");
+  EXPECT_EQ(Text(Page(), 3, 59, 74), "Date:  5- 3-1995");
+}
+
+TEST_F(ProgramTest, EscOnTheBarEndsAndEscInAPullDownClosesOnlyIt) {
+  Key1(CharKey(kEsc));
+  EXPECT_TRUE(Run());
+
+  Keys("F");
+  Key1(CharKey(kEsc));
+  EXPECT_FALSE(Run());  // back on the bar, waiting
+  EXPECT_FALSE(IsShown(mainScreen.filesMenu->window));
+
+  Keys("Fx");
+  EXPECT_TRUE(Run());  // Files > Exit
+}
+
+TEST_F(ProgramTest, DataWindowClearsMaxFlatOnlyWhenSomethingChanged) {
+  Active().maxFlat = true;
+  struct Seen {
+    bool dataOpen, maxFlat;
+  };
+  std::vector<Seen> seen;
+  term.onRead = [&](const TextPage&) {
+    seen.push_back({IsShown(mainScreen.dataMenu->window), Active().maxFlat});
+  };
+  Keys("DD");                // read 0: bar, 1: Data pull-down
+  Key1(CharKey(kEsc));       // 2: driver window, left with Esc
+  Keys("D");                 // 3: the Data pull-down again
+  Key1(CharKey(kEnter));     // 4: driver window, left with Enter and no change
+  Keys("D");                 // 5: the Data pull-down again
+  Key1(ScanKey(kScanDown));  // 6..8: to fS and into it
+  Key1(ScanKey(kScanDown));
+  Key1(ScanKey(kScanRight));
+  Keys("5");              // 9: 40.0 becomes 50.0
+  Key1(CharKey(kEnter));  // 10: out of the field
+  Key1(CharKey(kEnter));  // 11: out of the window
+  EXPECT_FALSE(Run());    // 12: the bar again
+  ASSERT_EQ(seen.size(), 13u);
+  EXPECT_TRUE(seen[3].dataOpen && seen[3].maxFlat);
+  EXPECT_TRUE(seen[5].dataOpen && seen[5].maxFlat);
+  EXPECT_FALSE(seen[12].dataOpen);
+  EXPECT_FALSE(seen[12].maxFlat);
+  EXPECT_DOUBLE_EQ(Active().driver.fS, 50.0);
+}
+
+TEST_F(ProgramTest, UnitsAndAmbientClearOnlyTheActiveSystemsFlag) {
+  for (auto& s : systems) s.maxFlat = true;
+  Keys("CPU");
+  EXPECT_FALSE(Run());
+  EXPECT_FALSE(metric);
+  EXPECT_FALSE(systems[0].maxFlat);
+  EXPECT_TRUE(systems[1].maxFlat && systems[2].maxFlat && systems[3].maxFlat);
+  EXPECT_EQ(Text(CurrentPage(), 24, 23, 48), "Using U.S. Standard units.");
+}
+
+TEST_F(ProgramTest, LoadToggleAndPowerInKeepMaxFlat) {
+  Active().maxFlat = true;
+  Keys("CPL");
+  EXPECT_FALSE(Run());
+  EXPECT_FALSE(Active().loadIsRe);
+  EXPECT_TRUE(Active().maxFlat);
+  EXPECT_EQ(Text(CurrentPage(), 15, 55, 72), "Source load is Zvc");
+
+  Keys("DP");  // Power In: one field, edited at once; 80.0 -> 50.0
+  Keys("5");
+  Key1(CharKey(kEnter));
+  EXPECT_FALSE(Run());
+  EXPECT_DOUBLE_EQ(Active().powerIn, 50.0);
+  EXPECT_TRUE(Active().maxFlat);
+}
+
+TEST_F(ProgramTest, ShowMoveAndVentLength) {
+  Keys("FSB");  // show B
+  EXPECT_FALSE(Run());
+  EXPECT_EQ(activeSystem, 1);
+  EXPECT_EQ(Text(CurrentPage(), 3, 28, 46), ">> SYSTEM B DATA <<");
+
+  // Move onto itself changes nothing and closes the menus.
+  Active().box.VB = 0.05;
+  const SystemRecord before = Active();
+  Keys("FMB");
+  EXPECT_FALSE(Run());
+  EXPECT_EQ(Active(), before);
+  EXPECT_FALSE(IsShown(mainScreen.filesMenu->window));
+
+  // Move B to D copies every field, maxFlat included.
+  Active().maxFlat = true;
+  Keys("FMD");
+  EXPECT_FALSE(Run());
+  EXPECT_EQ(systems[3], systems[1]);
+  EXPECT_EQ(activeSystem, 1);
+
+  // Vent Length: not choosable for a passive-radiator box, choosable once vented.
+  std::vector<TextPage> shown;
+  term.onRead = [&](const TextPage& p) { shown.push_back(p); };
+  Keys("MV");  // V is no hot letter while the item is disabled
+  Key1(CharKey(kEsc));
+  Keys("CSBV");  // box kind Vented
+  Keys("MV ");   // the INFO window, dismissed
+  EXPECT_FALSE(Run());
+  EXPECT_EQ(Active().box.kind, kVented);
+  int infos = 0;
+  for (const TextPage& p : shown)
+    for (int y = 0; y < kRows; ++y)
+      if (Text(p, y).find("Vent length is ") != std::string::npos) ++infos;
+  EXPECT_EQ(infos, 1);
+  if (infos != 1)
+    for (const TextPage& p : shown) ADD_FAILURE() << Dump(p);
+}
+
+TEST_F(ProgramTest, AlignInstallsTheDefaultSystemsAlignment) {
+  Keys("A");
+  EXPECT_FALSE(Run());
+  const SystemRecord& r = Active();
+  EXPECT_TRUE(r.maxFlat);
+  EXPECT_NEAR(r.box.VB, 0.01826, 0.00001);
+  EXPECT_NEAR(r.box.fB, 57.04, 0.01);
+  EXPECT_NEAR(r.eq.Dmp, 1.1376, 0.0001);
+  EXPECT_EQ(Text(CurrentPage(), 13, 55, 73), "Maximally flat.    ");
+  // A changed box clears it again.
+  Keys("DB");
+  Key1(ScanKey(kScanRight));
+  Keys("3");
+  Key1(CharKey(kEnter));
+  Key1(CharKey(kEnter));
+  EXPECT_FALSE(Run());
+  EXPECT_FALSE(Active().maxFlat);
+  EXPECT_EQ(Text(CurrentPage(), 13, 55, 73), "Not maximally flat.");
+}
+
+TEST_F(ProgramTest, MiscDisplaysShowTheirNumbers) {
+  std::vector<TextPage> shown;
+  term.onRead = [&](const TextPage& p) { shown.push_back(p); };
+  Keys("MC  ");  // two COEFFICIENTS windows, each dismissed by a key
+  Keys("MS ");   // ALIGNMENT
+  Keys("MB ");   // Box Dimensions
+  EXPECT_FALSE(Run());
+  auto find = [&](const std::string& text) {
+    for (const TextPage& p : shown)
+      for (int y = 0; y < kRows; ++y)
+        if (Text(p, y).find(text) != std::string::npos) return true;
+    return false;
+  };
+  EXPECT_TRUE(find("a[5] = 1.7111   a[4] = 4.7511"));
+  EXPECT_TRUE(find("c[8] = 1.7111   c[7] = 6.8165"));
+  EXPECT_TRUE(find("alpha = 1.4150"));
+  EXPECT_TRUE(find(" k2   = 0.5000"));
+  EXPECT_TRUE(find("20.000 liters"));
+  EXPECT_TRUE(find("0.706 Ft^3"));
+}
+
+TEST_F(ProgramTest, PlotSelectionAndCtrlC) {
+  Keys("CPG");
+  Keys("ca");
+  Key1(CharKey(kEnter));
+  EXPECT_FALSE(Run());
+  EXPECT_EQ(plotSelection.plotCount, 2);
+  EXPECT_EQ(Text(CurrentPage(), 24, 53, 62), "Plots: AC ");
+
+  QuitKeyTerminal quit(term);
+  SetTerminal(&quit);
+  Keys("D");
+  Key1(CharKey(kCtrlC));
+  EXPECT_THROW(MainLoop(), QuitRequested);
+}
+
+}  // namespace
+}  // namespace woof
