@@ -304,6 +304,8 @@ TEST(Coefficients, AperiodicGuards) {
       {"no VAS", 400, 0.0283, 0},
       {"no VAS and no second box", 400, 0, 0},
       {"negative resistance", -5, 0.0283, 0.0283},
+      {"vanishing Qc", 1e300, 1e12, 0.0283},
+      {"Qc zero", 1e300, 1e300, 0.0283},
   };
   for (const Case& c : cases) {
     SystemRecord r = Aperiodic();
@@ -315,6 +317,23 @@ TEST(Coefficients, AperiodicGuards) {
     for (double v : k.b) EXPECT_TRUE(std::isfinite(v)) << c.name;
     for (double v : k.c) EXPECT_TRUE(std::isfinite(v)) << c.name;
     EXPECT_TRUE(k.a[5] != 0 || k.a[4] != 0) << c.name;
+  }
+}
+
+// With the coupling blocked (Qc held at its least value) the driver sees its own box alone: the
+// aperiodic polynomials become those of a lossless closed box of the same volume, up to a factor.
+TEST(Coefficients, BlockedAperiodicCouplingIsAClosedBox) {
+  SystemRecord r = Aperiodic();
+  r.box.RC = 1e300;
+  ASSERT_LT(NormaliseSystem(r).Qc, 1e-9);
+  const Coefficients k = CoefficientsFor(r);
+  SystemRecord closed = r;
+  closed.box.kind = kClosed;
+  closed.box.QAS = closed.box.QLS = 99999.9;
+  const Coefficients kc = CoefficientsFor(closed);
+  for (int i = 0; i <= 5; ++i) {
+    EXPECT_NEAR(k.a[i] / k.a[5], kc.a[i], 1e-6) << i;
+    EXPECT_NEAR(k.b[i] / k.b[5], kc.b[i], 1e-6) << i;
   }
 }
 

@@ -1,0 +1,395 @@
+#include "engine/speaker.h"
+
+#include <cfloat>
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+#include "engine/coefficients.h"
+#include "engine/constant.h"
+#include "engine/eqpoly.h"
+#include "engine/invlapl.h"
+#include "engine/mathliba.h"
+#include "engine/polylib.h"
+#include "engine/report.h"
+#include "engine/tss.h"
+
+namespace woof {
+
+double overshoot = 0;
+
+namespace {
+
+constexpr double kTwoPi = 6.283185307179586;
+constexpr double kPi = 3.141592653589793;
+constexpr double kDegreesPerRadian = 57.29577951308232;
+constexpr int kBoxDegree = 5;
+
+// fS is read with the floor the driver window gives it, like everywhere in the model.
+double FS(const SystemRecord& r) {
+  return !(r.driver.fS >= 0.0001) ? 0.0001 : r.driver.fS;
+}
+double SP(const SystemRecord& r) {
+  return !(r.box.SP >= 0.0001) ? 0.0001 : r.box.SP;
+}
+
+// p(s) / s^k: the numerators of the excursion and the vent flow carry these powers of s.
+RealPoly DividedByPower(const RealPoly& p, int k) {
+  RealPoly q{};
+  for (int i = 0; i + k <= MaxDegree; ++i) q[i] = p[i + k];
+  return q;
+}
+
+Complex AtJx(const RealPoly& p, int degree, const SystemRecord& r, double f) {
+  return EvalRealPolyJw(p, degree, f / FS(r));
+}
+
+RealPoly EqPoly(const SystemRecord& r) {
+  const std::array<double, 4> e = EqPolynomial(r.eq);
+  RealPoly p{};
+  for (int i = 0; i < 4; ++i) p[i] = e[i];
+  return p;
+}
+
+bool HasEqualiser(const SystemRecord& r) {
+  return r.eq.order >= 1 && r.eq.order <= 3;
+}
+
+// gainNorm p(jx) / den(jx) times the equaliser.
+Complex Output(const SystemRecord& r, double f, const RealPoly& p, const ResponseSet& rs) {
+  const Complex box =
+      CDiv(CScale(rs.gainNorm, AtJx(p, kBoxDegree, r, f)), AtJx(rs.den, kBoxDegree, r, f));
+  return CMul(box, EqResponse(r, f));
+}
+
+double SquareRootOfPositive(double x) {
+  return x > 0 ? std::sqrt(x) : 0;
+}
+
+// The voltage that drives powerIn into the source load.
+double PowerVoltage(const SystemRecord& r, double f) {
+  return SquareRootOfPositive(r.powerIn * SourceLoad(r, f));
+}
+
+void Fail(const std::string& text) {
+  CurrentReporter().Error(text);
+}
+
+std::string HertzText(double f) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.2f", f);
+  return buf;
+}
+
+bool UsesEqualiser(GraphKind kind) {
+  return kind != CoilMagnitude && kind != CoilPhase && kind != BoxMagnitude && kind != BoxPhase;
+}
+bool UsesBox(GraphKind kind) {
+  return kind != EqMagnitude && kind != EqPhase;
+}
+bool UsesArrangementFigures(GraphKind kind) {
+  return kind == MaxInputPower || kind == MaxLinearSpl || kind == DriverExcursion ||
+         kind == VentAirSpeed || kind == PrExcursion;
+}
+bool UsesImpedance(const SystemRecord& r, GraphKind kind) {
+  return kind == CoilMagnitude || kind == CoilPhase ||
+         (UsesArrangementFigures(kind) && !r.loadIsRe);
+}
+
+// A denominator that is exactly zero at a grid frequency is a pole on the frequency axis: the
+// curve is unbounded there (an undamped equaliser, Dmp = 0, with its corner on the grid).
+bool PolesOffTheGrid(const SystemRecord& r, GraphKind kind) {
+  const ResponseSet rs = ComputeResponseSet(r);
+  const RealPoly e = EqPoly(r);
+  for (int k = 0; k < kGridPoints; ++k) {
+    const double fk = GridFrequency(k);
+    const double fs[2] = {fk, 1.0001 * fk};
+    for (int i = 0; i < (kind == GroupDelay ? 2 : 1); ++i) {
+      const double f = fs[i];
+      if (UsesEqualiser(kind) && HasEqualiser(r) && CAbs(EvalRealPolyJw(e, 3, f)) == 0) {
+        if (r.eq.Dmp == 0) {
+          Fail("The equaliser has no damping (Dmp = 0); its response is unbounded at " +
+               HertzText(f) + " Hz.");
+        } else {
+          Fail("The equaliser response is unbounded at " + HertzText(f) + " Hz.");
+        }
+        return false;
+      }
+      const bool denUsed = UsesBox(kind) && kind != CoilMagnitude && kind != CoilPhase;
+      if (denUsed && CAbs(AtJx(rs.den, kBoxDegree, r, f)) == 0) {
+        Fail("The response of this system is unbounded at " + HertzText(f) + " Hz.");
+        return false;
+      }
+      if (UsesImpedance(r, kind) && CAbs(AtJx(rs.denMech, kBoxDegree, r, f)) == 0) {
+        Fail("The voice-coil impedance is unbounded at " + HertzText(f) + " Hz.");
+        return false;
+      }
+    }
+    if (kind == GroupDelay && CAbs(SystemResponse(r, 1.0001 * fk)) == 0) {
+      Fail("The response of this system is zero at " + HertzText(1.0001 * fk) +
+           " Hz; it has no group delay there.");
+      return false;
+    }
+  }
+  return true;
+}
+
+bool Meaningful(const SystemRecord& r, GraphKind kind) {
+  if (UsesArrangementFigures(kind) && !ArrangementFiguresMeaningful(r.driver)) {
+    Fail("The driver's VAS is not above zero; it has no excursion or power figures.");
+    return false;
+  }
+  if ((kind == VentAirSpeed || kind == PrExcursion) && r.box.kind == kVented) {
+    if (r.box.nVents == 0) {
+      Fail("There are no vents; no vent air speed.");
+      return false;
+    }
+    if (r.box.VD == 0) {
+      Fail("Vent diameter is zero; no vent air speed.");
+      return false;
+    }
+    if (!(r.box.VD > 0)) {
+      Fail("Vent diameter is negative; no vent air speed.");
+      return false;
+    }
+  }
+  return PolesOffTheGrid(r, kind);
+}
+
+double ValueAt(const SystemRecord& r, GraphKind kind, double f) {
+  switch (kind) {
+    case RelativeResponse:
+      return Decibels(CAbs(SystemResponse(r, f)));
+    case PhaseResponse:
+      return CArg(SystemResponse(r, f)) * kDegreesPerRadian;
+    case CoilMagnitude:
+      return CAbs(CoilImpedance(r, f));
+    case CoilPhase:
+      return CArg(CoilImpedance(r, f)) * kDegreesPerRadian;
+    case GroupDelay:
+      return GroupDelayAt(r, f);
+    case MaxInputPower:
+      return MaxLinearPower(r, f);
+    case MaxLinearSpl:
+      return MaxLinearSplAt(r, f);
+    case DriverExcursion:
+      return ExcursionAtInput(r, f);
+    case VentAirSpeed:
+    case PrExcursion:
+      return VentSpeedOrPrExcursion(r, f);
+    case BoxMagnitude:
+      return Decibels(CAbs(BoxResponse(r, f)));
+    case BoxPhase:
+      return CArg(BoxResponse(r, f)) * kDegreesPerRadian;
+    case EqMagnitude:
+      return Decibels(CAbs(EqResponse(r, f)));
+    case EqPhase:
+      return CArg(EqResponse(r, f)) * kDegreesPerRadian;
+    case SeparateResponse:
+      return Decibels(CAbs(DriverResponse(r, f)));
+    case LeakageRaised:
+      return Decibels(CAbs(LeakResponse(r, f))) + 20;
+    case VentPrResponse:
+      return Decibels(CAbs(VentResponse(r, f)));
+    default:
+      return 0;
+  }
+}
+
+// The box denominator of each kind is A(s) = s^z A'(s) with A' of degree m; the numerator keeps
+// w coefficients below its leading one. (The lossless thresholds here are 99999.9; a loss
+// between 99999 and 99999.9 is lossless in the coefficients and only leaves a zero constant
+// coefficient in the denominator.)
+struct StepShape {
+  int m, z, w;
+};
+StepShape ShapeOf(const SystemRecord& r) {
+  const bool leakLossless = r.box.QLS >= 99999.9;
+  switch (r.box.kind) {
+    case kAperiodic:
+      return {3, 2, 1};
+    case kVented:
+      return {4, 1, r.box.QPS >= 99999.9 ? 0 : 1};
+    case kPassiveRad:
+      return leakLossless ? StepShape{4, 1, 2} : StepShape{5, 0, 2};
+    default:  // closed
+      return leakLossless ? StepShape{2, 3, 0} : StepShape{3, 2, 0};
+  }
+}
+
+}  // namespace
+
+double Decibels(double modulus) {
+  return modulus > 0 ? 20 * std::log10(modulus) : -DBL_MAX;
+}
+
+Complex BoxResponse(const SystemRecord& r, double f) {
+  const ResponseSet rs = ComputeResponseSet(r);
+  return CDiv(CScale(rs.gainNorm, AtJx(rs.num, kBoxDegree, r, f)), AtJx(rs.den, kBoxDegree, r, f));
+}
+
+Complex EqResponse(const SystemRecord& r, double f) {
+  if (!HasEqualiser(r)) return ComplexOne;
+  const Complex jf3 = CMake(0, -(f * f * f));  // (jf)^3
+  return CDiv(jf3, EvalRealPolyJw(EqPoly(r), 3, f));
+}
+
+Complex SystemResponse(const SystemRecord& r, double f) {
+  return CMul(BoxResponse(r, f), EqResponse(r, f));
+}
+
+Complex DriverResponse(const SystemRecord& r, double f) {
+  const ResponseSet rs = ComputeResponseSet(r);
+  return Output(r, f, rs.drvNum, rs);
+}
+
+Complex VentResponse(const SystemRecord& r, double f) {
+  const ResponseSet rs = ComputeResponseSet(r);
+  return Output(r, f, rs.ventNum, rs);
+}
+
+Complex LeakResponse(const SystemRecord& r, double f) {
+  const ResponseSet rs = ComputeResponseSet(r);
+  return Output(r, f, rs.leakNum, rs);
+}
+
+Complex CoilImpedance(const SystemRecord& r, double f) {
+  const ResponseSet rs = ComputeResponseSet(r);
+  return CDiv(CScale(EffectiveRE(r.driver), AtJx(rs.den, kBoxDegree, r, f)),
+              AtJx(rs.denMech, kBoxDegree, r, f));
+}
+
+double SourceLoad(const SystemRecord& r, double f) {
+  return r.loadIsRe ? EffectiveRE(r.driver) : CAbs(CoilImpedance(r, f));
+}
+
+double ExcursionPerVoltAt(const SystemRecord& r, double f) {
+  const ResponseSet rs = ComputeResponseSet(r);
+  const Complex cone =
+      CDiv(CScale(ExcursionPerVolt(r.driver), AtJx(DividedByPower(rs.drvNum, 2), kBoxDegree, r, f)),
+           AtJx(rs.den, kBoxDegree, r, f));
+  return CAbs(CMul(cone, EqResponse(r, f)));
+}
+
+double MaxLinearVoltage(const SystemRecord& r, double f) {
+  const double byPower = PowerVoltage(r, f);
+  const double perVolt = ExcursionPerVoltAt(r, f);
+  // A cone that does not move is never limited by its excursion.
+  if (!(perVolt > 0)) return byPower;
+  const double v = MinReal(byPower, r.driver.xmx / perVolt);
+  return v > 0 ? v : 0;
+}
+
+double MaxLinearPower(const SystemRecord& r, double f) {
+  const double load = SourceLoad(r, f);
+  if (!(load > 0)) return 0;
+  const double v = MaxLinearVoltage(r, f);
+  return v * v / load;
+}
+
+double ExcursionAtInput(const SystemRecord& r, double f) {
+  return 1000 * PowerVoltage(r, f) * ExcursionPerVoltAt(r, f);
+}
+
+double MaxLinearSplAt(const SystemRecord& r, double f) {
+  return Decibels(PassbandPressurePerVolt(r.driver) * MaxLinearVoltage(r, f) *
+                  CAbs(SystemResponse(r, f)) / 0.00002);
+}
+
+double GroupDelayAt(const SystemRecord& r, double f) {
+  const Complex ratio = CDiv(SystemResponse(r, f), SystemResponse(r, 1.0001 * f));
+  return CArg(ratio) / (kTwoPi * 0.0001 * f);
+}
+
+double VentFlow(const SystemRecord& r, double f) {
+  const ResponseSet rs = ComputeResponseSet(r);
+  const Complex vent =
+      CDiv(AtJx(DividedByPower(rs.ventNum, 1), kBoxDegree, r, f), AtJx(rs.den, kBoxDegree, r, f));
+  const double gain = CAbs(CMul(vent, EqResponse(r, f)));
+  return kTwoPi * FS(r) * VolumePerVolt(r.driver) * gain * MaxLinearVoltage(r, f);
+}
+
+double VentSpeedOrPrExcursion(const SystemRecord& r, double f) {
+  const double U = VentFlow(r, f);
+  if (r.box.kind == kVented) {
+    // Without a vent diameter above zero (or without vents) there is no vent area and no speed.
+    const double VD = r.box.VD;
+    if (!(VD > 0)) return 0;
+    const double area = r.box.nVents * kPi * VD * VD / 4;
+    if (!(area > 0)) return 0;
+    return 100 * U / area / SoundSpeed(ambient);
+  }
+  const double sweep = kTwoPi * f * SP(r);
+  if (!(sweep > 0)) return 0;
+  return 1000 * U / sweep;
+}
+
+double GridFrequency(int k) {
+  static const std::array<double, kGridPoints> grid = [] {
+    std::array<double, kGridPoints> g{};
+    const double q = std::pow(40.0, 1.0 / 64);
+    g[0] = 10;
+    for (int i = 1; i < kGridPoints - 1; ++i) g[i] = g[i - 1] * q;
+    g[kGridPoints - 1] = 400;  // set, not multiplied, so the grid ends exactly at 400 Hz
+    return g;
+  }();
+  if (k < 0) k = 0;
+  if (k >= kGridPoints) k = kGridPoints - 1;
+  return grid[k];
+}
+
+bool FillCurveValues(const SystemRecord& r, GraphKind kind, CurveValues& v) {
+  v.fill(0);
+  if (kind == StepResponse) {
+    double min = 1.0;
+    if (!StepCurveValues(r, v, min)) return false;
+    overshoot = std::fabs(100 * min);
+    return true;
+  }
+  if (kind < RelativeResponse || kind > VentPrResponse) {
+    Fail("There is no graph of this kind.");
+    return false;
+  }
+  if (!Meaningful(r, kind)) return false;
+  for (int k = 0; k < kGridPoints; ++k) v[k] = ValueAt(r, kind, GridFrequency(k));
+  for (double x : v) {
+    if (!std::isfinite(x)) {
+      v.fill(0);
+      Fail("The values of this graph overflow for this system.");
+      return false;
+    }
+  }
+  return true;
+}
+
+bool StepCurveValues(const SystemRecord& r, CurveValues& y, double& min) {
+  y.fill(0);
+  min = 1.0;
+  alignInput.set = NormaliseSystem(r);
+  const Coefficients k = ComputeCoefficients();
+  const int order = alignInput.set.order;  // 0..3
+  const StepShape shape = ShapeOf(r);
+  const int d = shape.m + order;
+
+  // D is C(s) without its factor s^(z + 3 - order); N has the same degree with b[5] leading.
+  RealPoly D{}, N{};
+  for (int i = 0; i <= d; ++i) D[i] = k.c[i + shape.z + 3 - order];
+  for (int i = 0; i <= shape.w; ++i) N[d - i] = k.b[5 - i];
+
+  const double T = kTwoPi * FS(r) / 20;  // 50 ms in normalised time
+  TimeSamples samples{};
+  if (!TransientRsp(N, d, D, d, kTimeSamples, T, samples)) return false;
+  for (double s : samples) {
+    if (!std::isfinite(s)) {
+      Fail("The step response of this system overflows.");
+      return false;
+    }
+  }
+  for (int q = 0; q < kGridPoints; ++q) {
+    y[q] = samples[q];
+    if (y[q] < min) min = y[q];
+  }
+  return true;
+}
+
+}  // namespace woof

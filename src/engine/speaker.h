@@ -1,0 +1,63 @@
+// Every quantity the program graphs against frequency, for one system at one frequency f in
+// hertz, and the values of a whole curve: 65 frequencies from 10 Hz to 400 Hz, or the 65 samples of
+// the step response over the first 50 ms. The polynomials of the model are evaluated at jx with
+// x = f / fS; nothing is cached, every call recomputes the model from the record.
+#pragma once
+#include <array>
+
+#include "engine/complex.h"
+#include "engine/graphkind.h"
+#include "engine/record.h"
+
+namespace woof {
+
+// A response whose denominator is exactly zero at f reports "Division by zero." and gives 0.
+Complex BoxResponse(const SystemRecord& r, double f);     // gainNorm num / den
+Complex EqResponse(const SystemRecord& r, double f);      // (jf)^3 / E(jf); 1 for order 0
+Complex SystemResponse(const SystemRecord& r, double f);  // box times equaliser
+Complex DriverResponse(const SystemRecord& r, double f);  // the cone's own output
+// The vent's (or passive radiator's) and the leak's outputs, with the sign in which the total is
+// the driver's output less these two.
+Complex VentResponse(const SystemRecord& r, double f);
+Complex LeakResponse(const SystemRecord& r, double f);
+Complex CoilImpedance(const SystemRecord& r, double f);  // ohms
+// The amplifier load: EffectiveRE when loadIsRe, else |CoilImpedance|.
+double SourceLoad(const SystemRecord& r, double f);
+double ExcursionPerVoltAt(const SystemRecord& r, double f);  // m/V
+// The voltage that reaches either powerIn into SourceLoad or the excursion xmx, whichever is
+// smaller; never below 0.
+double MaxLinearVoltage(const SystemRecord& r, double f);
+double MaxLinearPower(const SystemRecord& r, double f);    // W
+double ExcursionAtInput(const SystemRecord& r, double f);  // mm at powerIn, not limited by xmx
+double MaxLinearSplAt(const SystemRecord& r, double f);    // dB re 20 uPa at 1 m
+double GroupDelayAt(const SystemRecord& r, double f);      // s
+double VentFlow(const SystemRecord& r, double f);          // m^3/s at MaxLinearVoltage
+// VENTED: vent air speed in per cent of the speed of sound (0 when there is no vent area);
+// every other kind: passive-radiator excursion in mm.
+double VentSpeedOrPrExcursion(const SystemRecord& r, double f);
+
+// 20 log10 of a modulus; the most negative finite double for a zero modulus.
+double Decibels(double modulus);
+
+constexpr int kGridPoints = 65;
+// The frequency grid of every frequency curve: f0 = 10 Hz, fk = fk-1 40^(1/64), f64 = 400 Hz
+// exactly. k is clamped to 0..64.
+double GridFrequency(int k);
+
+using CurveValues = std::array<double, kGridPoints>;
+// The value of graph kind `kind` at each grid frequency, or for StepResponse the 65 step samples
+// (and overshoot := |100 min|). Returns FALSE, after reporting the reason through
+// CurrentReporter().Error, when the values are not meaningful for this record; every value is
+// then 0. On TRUE every value is finite.
+bool FillCurveValues(const SystemRecord& r, GraphKind kind, CurveValues& v);
+
+// The overshoot in per cent of the last step response computed by FillCurveValues; 0 at start.
+extern double overshoot;
+
+// The step response of the complete system to a one-volt step: 65 samples over 50 ms, taken
+// exactly from the partial fractions of its transfer function. min receives the smallest sample,
+// at most 1. Returns FALSE, after reporting why, when the samples could not be computed (they are
+// then 0 and min is 1).
+bool StepCurveValues(const SystemRecord& r, CurveValues& y, double& min);
+
+}  // namespace woof
