@@ -54,9 +54,15 @@ struct AlignInput {
 };
 extern AlignInput alignInput;
 
+// fS, QES, QMS, VB and VP are read with the floor of 0.0001 and the losses with the floor of 1.0
+// that the data windows give them (a database load or Align stores values without them); an
+// equaliser order outside 0..3 reads as 0.
 NormalisedSet NormaliseSystem(const SystemRecord& r);
 // Reads alignInput.set; writes alignInput.gainNorm.
 Coefficients ComputeCoefficients();
+// Normalises the record itself and leaves alignInput untouched. For the closed, vented and
+// passive-radiator kinds num = drvNum - ventNum - leakNum; for the aperiodic kind drvNum = num and
+// ventNum = leakNum = 0 (no vent, no leakage path).
 ResponseSet ComputeResponseSet(const SystemRecord& r);
 
 }  // namespace woof
