@@ -2,6 +2,7 @@
 // drives a terminal through ncursesw; the headless one replays scripted keys for tests.
 #pragma once
 #include "platform/keys.h"
+#include "platform/raster.h"
 #include "platform/textpage.h"
 
 namespace woof {
@@ -19,6 +20,12 @@ class Terminal {
   virtual void FlushKeys() = 0;
   // Number of colours the terminal can show (16 or more counts as a colour adapter).
   virtual int Colours() const = 0;
+  // Shows the graphics screen in place of the text page and waits for one key. `page` is what
+  // the text screen holds meanwhile (a terminal that cannot show images may fall back to it).
+  virtual Key ShowRaster(const Raster& raster, const TextPage& page) {
+    (void)raster;
+    return ReadKey(page);
+  }
 };
 
 // The terminal the keyboard reads from. There is always one: until a real or scripted terminal is

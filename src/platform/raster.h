@@ -1,0 +1,69 @@
+// The graphics screen: 640x480 pixels of 16 colours (the PC palette numbers), with the drawing
+// operations graphs use: a clip rectangle, a 16-bit line pattern, lines, horizontal lines,
+// rectangles, pixels and text in 8x16 character cells (rows and columns 1-based).
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace woof {
+
+class Raster {
+ public:
+  static constexpr int kWidth = 640;
+  static constexpr int kHeight = 480;
+  static constexpr int kCharWidth = 8;
+  static constexpr int kCharHeight = 16;
+  static constexpr int kTextRows = kHeight / kCharHeight;  // 30
+  static constexpr int kTextCols = kWidth / kCharWidth;    // 80
+
+  Raster();
+  void Clear(uint8_t colour = 0);  // also forgets the texts drawn
+
+  // Later lines, pixels and shapes are clipped to it; clamped to the screen.
+  void SetClip(int x1, int y1, int x2, int y2);
+  // Bit 15 first: a set bit draws the pixel, a clear one leaves it.
+  void SetLinePattern(uint16_t pattern);
+  void Line(int x1, int y1, int x2, int y2, uint8_t colour);
+  void HLine(int x1, int y, int x2, uint8_t colour);
+  void Rect(int x1, int y1, int x2, int y2, bool fill, uint8_t colour);
+  void Pixel(int x, int y, uint8_t colour);
+
+  uint8_t SetTextColour(uint8_t colour);                  // returns the previous one
+  std::pair<int, int> SetTextPosition(int row, int col);  // returns the previous (row, col)
+  // Draws at the text position in the text colour (only the glyph's set pixels) and advances;
+  // CR returns to column 1, LF goes to the next row; stops at a NUL. Not clipped.
+  void Text(std::string_view s);
+
+  uint8_t At(int x, int y) const { return pixels_[y * kWidth + x]; }
+  const std::vector<uint8_t>& Pixels() const { return pixels_; }
+
+  // Every text drawn, where and in which colour, so that a character terminal can show the
+  // labels as real characters.
+  struct TextRun {
+    int row, col;
+    uint8_t colour;
+    std::string text;
+  };
+  const std::vector<TextRun>& Texts() const { return texts_; }
+
+ private:
+  void Plot(int x, int y, uint8_t colour);  // clipped
+
+  std::vector<uint8_t> pixels_;
+  int clipX1_ = 0, clipY1_ = 0, clipX2_ = kWidth - 1, clipY2_ = kHeight - 1;
+  uint16_t pattern_ = 0xFFFF;
+  uint8_t textColour_ = 15;
+  int textRow_ = 1, textCol_ = 1;
+  std::vector<TextRun> texts_;
+};
+
+// The RGB value of PC colour n (the standard 16-colour VGA palette).
+struct Rgb {
+  uint8_t r, g, b;
+};
+Rgb PaletteColour(uint8_t n);
+
+}  // namespace woof
