@@ -1,0 +1,78 @@
+// Speed of the engine's work per screen: the two cut-off searches of every main-screen redraw, the
+// Align command, and the curves of a graph. Targets: a four-system graph under 0.2 ms and Align
+// under 1 ms on one core.
+#include <benchmark/benchmark.h>
+
+#include "engine/align.h"
+#include "engine/figures.h"
+#include "engine/graphkind.h"
+#include "engine/speaker.h"
+
+namespace woof {
+namespace {
+
+SystemRecord Defaults() {
+  SystemRecord r;
+  SetDefaults(r);
+  return r;
+}
+
+void BM_CutoffSearchSystem(benchmark::State& state) {
+  const SystemRecord r = Defaults();
+  for (auto _ : state) benchmark::DoNotOptimize(CutoffSearch(r, true));
+}
+BENCHMARK(BM_CutoffSearchSystem);
+
+void BM_CutoffSearchBox(benchmark::State& state) {
+  const SystemRecord r = Defaults();
+  for (auto _ : state) benchmark::DoNotOptimize(CutoffSearch(r, false));
+}
+BENCHMARK(BM_CutoffSearchBox);
+
+// The default system: passive radiator with an equaliser of order 3, six free parameters.
+void BM_AlignDefaultSystem(benchmark::State& state) {
+  const SystemRecord start = Defaults();
+  bool found = true;
+  for (auto _ : state) {
+    SystemRecord r = start;
+    found = AlignSystem(r) && found;
+    benchmark::DoNotOptimize(r);
+  }
+  if (!found) state.SkipWithError("the default system found no alignment");
+}
+BENCHMARK(BM_AlignDefaultSystem)->Unit(benchmark::kMicrosecond);
+
+void BM_FillCurveValues(benchmark::State& state) {
+  const SystemRecord r = Defaults();
+  const auto kind = static_cast<GraphKind>(state.range(0));
+  CurveValues v{};
+  bool ok = true;
+  for (auto _ : state) {
+    ok = FillCurveValues(r, kind, v) && ok;
+    benchmark::DoNotOptimize(v);
+  }
+  if (!ok) state.SkipWithError("the default system gave no values for this kind");
+}
+BENCHMARK(BM_FillCurveValues)->DenseRange(RelativeResponse, VentPrResponse);
+
+// The curves of one frequency-response graph of four different systems, 4 x 65 points.
+void BM_FourSystemGraph(benchmark::State& state) {
+  SystemRecord systems[4] = {Defaults(), Defaults(), Defaults(), Defaults()};
+  systems[1].box.kind = kClosed;
+  systems[1].eq.order = 0;
+  systems[2].box.kind = kVented;
+  systems[2].eq.order = 2;
+  systems[3].box.VB = 0.035;
+  systems[3].eq.order = 1;
+  CurveValues v{};
+  for (auto _ : state) {
+    for (const SystemRecord& r : systems) {
+      benchmark::DoNotOptimize(FillCurveValues(r, RelativeResponse, v));
+      benchmark::DoNotOptimize(v);
+    }
+  }
+}
+BENCHMARK(BM_FourSystemGraph)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+}  // namespace woof
