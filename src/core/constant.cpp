@@ -1,0 +1,90 @@
+#include "core/constant.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "ui/colors.h"
+#include "ui/edit.h"
+#include "ui/msg.h"
+#include "ui/realio.h"
+#include "ui/sio.h"
+
+namespace woof {
+
+bool metric = true;
+
+namespace {
+
+// At -273 degrees the air density divides by zero, and below it the speed of sound takes the
+// root of a negative number.
+constexpr double kAbsoluteZero = -273.0;
+
+void AmbientItemHelp(int field) {
+  if (field == 0) {
+    ShowHelp("Temperature in centigrade degrees.");
+  } else if (field == 1) {
+    ShowHelp("Barometric pressure IN mm OF mercury");
+  } else {
+    NoItemHelp(field);
+  }
+}
+
+}  // namespace
+
+bool AmbientWindow() {
+  WindowSpec s;
+  s.X1 = 25, s.Y1 = 4, s.X2 = 39, s.Y2 = 7;
+  s.Fore = Black, s.Back = White;
+  s.framed = true, s.frameChars = kSingleFrame, s.frameFore = Black, s.frameBack = White;
+  Window w = OpenWindow(s);
+  SetTitle(w, "");
+  const auto mmHg = static_cast<uint16_t>(ambient.P * 1000 + 0.5);
+  SetPosition(1, 1);
+  WriteText("T = ");
+  WriteReal(ambient.T, 1, 4);
+  WriteText(
+      " \xF8"
+      "C");
+  SetPosition(1, 2);
+  WriteText("P = ");
+  WriteNumber(mmHg, 3);
+  WriteText(" mm Hg");
+  std::vector<FieldDesc> fields = {RealField(4, 1, 1, 4, ambient.T), WholeField(4, 2, 3, mmHg)};
+  const bool edited = DataWindow(w, fields, AmbientItemHelp, true);
+  CloseWindow(w);
+  if (!edited) return false;
+
+  const Ambient before = ambient;
+  TextBuffer refused(200);
+  auto refuse = [&refused](std::string_view what) {
+    if (!refused.str().empty()) AppendLineBreak(refused);
+    AppendText(what, refused);
+    AppendLineBreak(refused);
+    AppendText("the old value is kept.", refused);
+  };
+  // Each entry is looked at only when it was changed, and only a changed entry is stored, so
+  // that an untouched value keeps every digit it had.
+  const double T = fields[0].value;
+  if (T != before.T) {
+    if (T > kAbsoluteZero) {
+      ambient.T = T;
+    } else {
+      refuse(
+          "The temperature must be above -273 \xF8"
+          "C;");
+    }
+  }
+  const uint16_t typed = fields[1].whole;
+  if (typed != mmHg) {
+    if (typed > 0) {
+      ambient.P = typed / 1000.0;
+    } else {
+      refuse("The pressure must be above 0 mm Hg;");
+    }
+  }
+  if (!refused.str().empty()) ShowError(refused.str());
+  return ambient.T != before.T || ambient.P != before.P;
+}
+
+}  // namespace woof

@@ -1,0 +1,16 @@
+// Enclosure dimensions for the active system's box volume: the standard-ratio table, two sides
+// fixed with the third computed, and two chosen ratios. Each window waits for a key and closes;
+// no record changes.
+#pragma once
+
+namespace woof {
+
+// Misc > Box Dim - Size: the sides for each of the nine standard ratios. VB in cubic metres,
+// system 0..3 names the system in the head line.
+void BoxDimensions(double VB, int system);
+// Misc > Fix Dim - Size: two sides typed in inches, the third computed.
+void FixedBoxDimensions(double VB, int system);
+// Misc > Ratios - Size: width and length ratios typed (height 1), the sides computed.
+void CustomBoxRatios(double VB, int system);
+
+}  // namespace woof

@@ -1,0 +1,21 @@
+// The enclosure part of a system: the box-kind menu, the box and loss windows, the vent-length
+// display and the box lines of the main screen.
+#pragma once
+#include "engine/record.h"
+#include "platform/window.h"
+
+namespace woof {
+
+// Config > Speaker > Box: aperiodic, closed, vented or passive radiator; TRUE when one was chosen.
+bool BoxKindMenu(BoxPart& b);
+// Data > Box: the volume and the kind's own parameters; TRUE when a value was stored. VB, VP and
+// SP are raised to 0.0001 when it closes, changed or not; an fB of 0 Hz is refused.
+bool BoxWindow(BoxPart& b, int col, int row);
+// Data > Loss: QAS, QLS and (unless closed) QPS, each kept within [1, 99999.9].
+bool LossWindow(BoxPart& b, int col, int row);
+// Misc > Vent Length: the length of the vent (or vents) in an INFO window.
+void VentLengthWindow(const BoxPart& b);
+// Main screen: the box lines downwards from (x, y) of w, down to row y + 7 at least.
+void BoxSection(const BoxPart& b, Window w, int x, int y);
+
+}  // namespace woof

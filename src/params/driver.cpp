@@ -1,0 +1,277 @@
+#include "params/driver.h"
+
+#include <algorithm>
+#include <array>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/constant.h"
+#include "engine/constant.h"
+#include "engine/tss.h"
+#include "ui/colors.h"
+#include "ui/edit.h"
+#include "ui/menu.h"
+#include "ui/msg.h"
+#include "ui/realio.h"
+#include "ui/sio.h"
+
+namespace woof {
+namespace {
+
+// The divisors fS, QES, QMS, RE and SD never stay below this once the window has closed.
+constexpr double kDriverFloor = 0.0001;
+
+Window OpenDataWindow(int x1, int y1, int x2, int y2) {
+  WindowSpec s;
+  s.X1 = static_cast<uint16_t>(x1), s.Y1 = static_cast<uint16_t>(y1);
+  s.X2 = static_cast<uint16_t>(x2), s.Y2 = static_cast<uint16_t>(y2);
+  s.Fore = Black, s.Back = White;
+  s.framed = true, s.frameChars = kSingleFrame, s.frameFore = Black, s.frameBack = White;
+  return OpenWindow(s);
+}
+
+// Display units of the driver's volume, area and excursion, by the units setting.
+double ShownVolume(double m3) {
+  return metric ? m3 * 1000 : ToCubicFeet(m3);
+}
+double StoredVolume(double v) {
+  return metric ? v / 1000 : FromCubicFeet(v);
+}
+double ShownArea(double m2) {
+  return metric ? m2 * 10000 : ToSquareInches(m2);
+}
+double StoredArea(double a) {
+  return metric ? a / 10000 : FromSquareInches(a);
+}
+double ShownExcursion(double m) {
+  return metric ? m * 1000 : ToInches(m);
+}
+double StoredExcursion(double x) {
+  return metric ? x / 1000 : FromInches(x);
+}
+
+void DriverItemHelp(int field) {
+  static constexpr std::array<std::string_view, 10> kHelp = {
+      "Driver  manufacturer.",
+      "Manufacturers model designation.",
+      "Driver resonant frequency.",
+      "Driver equivalent volume compliance.",
+      "Driver electrical Q; if only QTS is known,\r"
+      "take QMS = 3 and QES = QMS*QTS/(QMS-QTS).",
+      "Driver mechanical Q; If only QTS is known, take QMS = 3.",
+      "Driver voice coil resistance.  Can be measured.",
+      "Driver piston area; if unknown take piston\r"
+      "diameter d to be cone and half the surround.\r"
+      "Then Sd = pi*d*d/4",
+      "Thermal power rating in watts.",
+      "One-way linear excursion capability.\r"
+      "Usually between 1 and 10 mm.",
+  };
+  if (field >= 0 && field < static_cast<int>(kHelp.size())) {
+    ShowHelp(kHelp[field]);
+  } else {
+    NoItemHelp(field);
+  }
+}
+
+void ArrangementItemHelp(int item) {
+  static constexpr std::array<std::string_view, 5> kHelp = {
+      "A single driver.",
+      "Two drivers in isobaric arrangement\r"
+      "connected electrically in series.",
+      "Two drivers in isobaric arrangement\r"
+      "connected electrically in parallel.",
+      "Two drivers on a common baffle (both\r"
+      "radiating) connected electrically in series.",
+      "Two drivers on a common baffle (both\r"
+      "radiating) connected electrically in parallel.",
+  };
+  if (item >= 0 && item < static_cast<int>(kHelp.size())) {
+    ShowHelp(kHelp[item]);
+  } else {
+    NoItemHelp(item);
+  }
+}
+
+// Up to 16 characters of a name, padded with blanks so that a shorter name covers a longer one.
+std::string NameText(const std::string& s) {
+  std::string t = s.substr(0, kTextFieldMax);
+  t.resize(kTextFieldMax, ' ');
+  return t;
+}
+
+void Raise(double& x) {
+  if (!(x >= kDriverFloor)) x = kDriverFloor;  // NaN is raised as well
+}
+
+}  // namespace
+
+bool DriverWindow(SystemRecord& r, int col, int row) {
+  DriverPart& d = r.driver;
+  Window w = OpenDataWindow(col, row, col + 20, row + 11);
+  const char* volume = metric ? " l" : " cu ft";
+  const char* area = metric ? " sq cm" : " sq in";
+  const char* excursion = metric ? " mm" : " in";
+  const std::array<std::string, 10> labels = {
+      "Mfr: ",
+      "Mdl: ",
+      " fS =        Hz",
+      std::string("VAS =       ") + volume,
+      "QES =",
+      "QMS =",
+      " RE =        ohms",
+      std::string(" SD =       ") + area,
+      " PE =        W",
+      std::string("xmx =       ") + excursion,
+  };
+  for (size_t i = 0; i < labels.size(); ++i) {
+    SetPosition(1, static_cast<int>(i) + 1);
+    WriteText(labels[i]);
+  }
+
+  const uint16_t usDecimals = metric ? 1 : 2;
+  std::vector<FieldDesc> fields = {
+      TextField(5, 1, 12, d.Mfr.substr(0, 50)),
+      TextField(5, 2, 12, d.Mdl.substr(0, 50)),
+      RealField(6, 3, 1, 5, d.fS),
+      RealField(6, 4, usDecimals, 5, ShownVolume(d.VAS)),
+      RealField(6, 5, 3, 5, d.QES),
+      RealField(6, 6, 3, 5, d.QMS),
+      RealField(6, 7, 2, 5, d.RE),
+      RealField(6, 8, usDecimals, 5, ShownArea(d.SD)),
+      RealField(6, 9, 1, 5, d.PE),
+      RealField(6, 10, 3, 5, ShownExcursion(d.xmx)),
+  };
+  const std::vector<FieldDesc> entry = fields;
+  const bool changed = DataWindow(w, fields, DriverItemHelp, true);
+  if (changed) {
+    // Only the fields the user changed are converted back, so that an untouched value is not
+    // nudged by the round trip through the display units.
+    auto edited = [&](int i) { return fields[i].value != entry[i].value; };
+    d.dbRef = kNoDbRef;
+    d.Mfr = fields[0].text.substr(0, kTextFieldMax);
+    d.Mdl = fields[1].text.substr(0, kTextFieldMax);
+    if (edited(2)) d.fS = fields[2].value;
+    if (edited(3)) d.VAS = StoredVolume(fields[3].value);
+    if (edited(4)) d.QES = fields[4].value;
+    if (edited(5)) d.QMS = fields[5].value;
+    if (edited(6)) d.RE = fields[6].value;
+    if (edited(7)) d.SD = StoredArea(fields[7].value);
+    if (edited(8)) d.PE = fields[8].value;
+    if (edited(9)) d.xmx = StoredExcursion(fields[9].value);
+  }
+  CloseWindow(w);
+  // In every case: a database load may have left a zero divisor behind.
+  Raise(d.fS);
+  Raise(d.QES);
+  Raise(d.QMS);
+  Raise(d.RE);
+  Raise(d.SD);
+  LimitPowerIn(r);
+  return changed;
+}
+
+bool ArrangementMenu(DriverPart& d) {
+  const MenuInstance& def = ArrangementMenuDef();
+  MenuPtr m = CreateMenu(def.def, def.items, std::min<uint16_t>(d.arrangement, kParallelCompound));
+  ColourHotKeys(*m, White, Red);
+  const uint16_t chosen = RunMenu(*m, ArrangementItemHelp, true, true);
+  const bool accepted = menuAccepted;
+  DisposeMenu(m);
+  if (accepted) d.arrangement = static_cast<uint8_t>(chosen);
+  return accepted;
+}
+
+void DriverParamsWindow(const DriverPart& d) {
+  TextBuffer t(400);
+  if (!DriverFiguresMeaningful(d, ambient)) {
+    // A driver without compliance (VAS of 0) has no finite mass, force factor or sensitivity.
+    AppendText(d.VAS > 0 ? "These driver data give figures out of range."
+                         : "No physical figures: VAS must be above 0.",
+               t);
+    AppendLineBreak(t);
+    AppendText("QTS = ", t);
+    AppendReal(QTS(d), 4, t);
+    ShowMessage(t.str(), "Other Driver Data");
+    return;
+  }
+  const double cms = CMS(d, ambient);
+  const double mms = MMS(d, ambient);
+  const double rms = RMS(d, ambient);
+  AppendText("CMS = ", t);
+  if (metric) {
+    AppendReal(cms * 1000, 4, t);
+    AppendText(" mm/N     ", t);
+  } else {
+    AppendReal(CmsInchesPerPound(cms), 4, t);
+    AppendText(" in/lb    ", t);
+  }
+  AppendText("Bl  = ", t);
+  AppendReal(Bl(d, ambient), 2, t);
+  AppendText(" Tm   ", t);
+  AppendLineBreak(t);
+
+  AppendText("MMS = ", t);
+  if (metric) {
+    AppendReal(mms * 1000, 2, t);
+    AppendText(" g         ", t);
+  } else {
+    AppendReal(mms * 1000 / 28.35, 4, t);
+    AppendText(" oz       ", t);
+  }
+  AppendText("SNS = ", t);
+  AppendReal(SNS(d, ambient), 2, t);
+  AppendText(" dB   ", t);
+  AppendLineBreak(t);
+
+  AppendText("RMS = ", t);
+  if (metric) {
+    AppendReal(rms, 2, t);
+    AppendText(" kg/s       ", t);
+  } else {
+    AppendReal(rms / 0.45359237, 2, t);
+    AppendText(" lb/s       ", t);
+  }
+  AppendText("QTS = ", t);
+  AppendReal(QTS(d), 4, t);
+  ShowMessage(t.str(), "Other Driver Data");
+}
+
+void DriverSection(const DriverPart& d, Window w, int x, int y) {
+  UseWindow(w);
+  auto line = [&](int i, std::string_view label, double value, int decimals,
+                  std::string_view unit) {
+    SetPosition(x, y + i);
+    WriteText(label);
+    WriteReal(value, decimals, 5);
+    WriteText(unit);
+  };
+  SetPosition(x, y);
+  WriteText("______DRIVER______");
+  SetPosition(x, y + 1);
+  WriteText("Mfr : " + NameText(d.Mfr));
+  SetPosition(x, y + 2);
+  WriteText("Mdl : " + NameText(d.Mdl));
+  const int usDecimals = metric ? 1 : 2;
+  line(3, "fS  = ", d.fS, 1, " Hz");
+  line(4, "VAS = ", ShownVolume(d.VAS), usDecimals, metric ? " l   " : " cu ft");
+  line(5, "QES = ", d.QES, 3, "");
+  line(6, "QMS = ", d.QMS, 3, "");
+  line(7, "RE  = ", d.RE, 2, " ohms");
+  line(8, "SD  = ", ShownArea(d.SD), usDecimals, metric ? " sq cm" : " sq in");
+  line(9, "PE  = ", d.PE, 1, " W");
+  line(10, "xmx = ", ShownExcursion(d.xmx), 3, metric ? " mm" : " in");
+}
+
+void ArrangementLine(const DriverPart& d, Window w, int x, int y) {
+  static constexpr std::array<std::string_view, 5> kLines = {
+      "Single driver.            ", "Series isobaric drivers.  ", "Parallel isobaric drivers.",
+      "Series dual drivers.      ", "Parallel dual drivers.    ",
+  };
+  UseWindow(w);
+  SetPosition(x, y);
+  WriteText(d.arrangement < kLines.size() ? kLines[d.arrangement] : "Unknown arrangement.      ");
+}
+
+}  // namespace woof

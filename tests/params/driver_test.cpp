@@ -1,0 +1,321 @@
+#include "params/driver.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+#include <string>
+
+#include "engine/constant.h"
+#include "engine/tss.h"
+#include "params/params_fixture.h"
+#include "platform/fixedtext.h"
+
+namespace woof {
+namespace {
+
+class DriverTest : public ParamsTest {
+ protected:
+  SystemRecord r;  // the defaults
+  void SetUp() override {
+    ParamsTest::SetUp();
+    SetDefaults(r);
+  }
+  // Inner row i of the driver window opened at (27, 2), inner columns 1..19.
+  static std::string WindowRow(const TextPage& p, int i) { return Text(p, 2 + i, 28, 46); }
+};
+
+TEST_F(DriverTest, WindowShowsLabelsValuesAndUnitsInBothUnitSystems) {
+  struct Case {
+    bool metric;
+    const char* vas;
+    const char* sd;
+    const char* xmx;
+  } cases[] = {
+      {true, "VAS =   28.3 l     ", " SD =  220.0 sq cm ", "xmx =  4.000 mm    "},
+      {false, "VAS =   1.00 cu ft ", " SD =  34.10 sq in ", "xmx =  0.157 in    "},
+  };
+  for (const Case& c : cases) {
+    ResetWindows();
+    pages.clear();
+    metric = c.metric;
+    Push(kEscKey);
+    EXPECT_FALSE(DriverWindow(r, 27, 2));
+    ASSERT_EQ(pages.size(), 1u);
+    const TextPage& p = pages[0];
+    EXPECT_EQ(p.At(27, 2).ch, 218) << Dump(p);
+    EXPECT_EQ(p.At(47, 13).ch, 217) << Dump(p);
+    EXPECT_EQ(WindowRow(p, 1), "Mfr: Default       ");
+    EXPECT_EQ(WindowRow(p, 2), "Mdl:               ");
+    EXPECT_EQ(WindowRow(p, 3), " fS =   40.0 Hz    ");
+    EXPECT_EQ(WindowRow(p, 4), c.vas);
+    EXPECT_EQ(WindowRow(p, 5), "QES =  0.399       ");
+    EXPECT_EQ(WindowRow(p, 6), "QMS =  9.350       ");
+    EXPECT_EQ(WindowRow(p, 7), " RE =   6.00 ohms  ");
+    EXPECT_EQ(WindowRow(p, 8), c.sd);
+    EXPECT_EQ(WindowRow(p, 9), " PE =   80.0 W     ");
+    EXPECT_EQ(WindowRow(p, 10), c.xmx);
+    // The window is gone afterwards.
+    EXPECT_EQ(Text(Page(), 3, 27, 47), std::string(21, ' '));
+  }
+}
+
+TEST_F(DriverTest, EscAfterEditingChangesNothing) {
+  const SystemRecord before = r;
+  Push(kDownKey, 2);  // fS
+  Push(kRightKey);
+  Type("125");
+  Push(kEnterKey);
+  Push(kEscKey);  // in the window: every field back
+  EXPECT_FALSE(DriverWindow(r, 27, 2));
+  EXPECT_EQ(r, before);
+}
+
+TEST_F(DriverTest, ZeroQmsIsStoredAsTheFloor) {
+  r.driver.dbRef = 12;
+  Push(kDownKey, 5);  // QMS shows " 9.350": the cursor starts on the 9
+  Push(kRightKey);
+  Type("0000");  // a leading 0 turns into a blank; then .000
+  Push(kEnterKey);
+  Push(kEnterKey);
+  EXPECT_TRUE(DriverWindow(r, 27, 2));
+  EXPECT_EQ(r.driver.QMS, 0.0001);
+  EXPECT_NEAR(QTS(r.driver), 0.0001, 1e-7);
+  EXPECT_EQ(r.driver.dbRef, kNoDbRef);
+  EXPECT_EQ(r.driver.QES, 0.399);
+}
+
+TEST_F(DriverTest, DivisorsAreRaisedEvenWhenTheWindowIsCancelled) {
+  // As a database load may leave them; VAS, PE and xmx have no floor.
+  DriverPart& d = r.driver;
+  d.fS = 0, d.QES = -1, d.QMS = 0, d.RE = 0.00005, d.SD = 0;
+  d.VAS = 0, d.PE = 0, d.xmx = 0;
+  d.dbRef = 12;
+  Push(kEscKey);
+  EXPECT_FALSE(DriverWindow(r, 27, 2));
+  for (double x : {d.fS, d.QES, d.QMS, d.RE, d.SD}) EXPECT_EQ(x, 0.0001);
+  EXPECT_EQ(d.VAS, 0);
+  EXPECT_EQ(d.PE, 0);
+  EXPECT_EQ(d.xmx, 0);
+  EXPECT_EQ(d.dbRef, 12);
+  // The power limit runs on closing too: PE 0 leaves no input power.
+  EXPECT_EQ(r.powerIn, 0);
+}
+
+TEST_F(DriverTest, EnteredValuesAreConvertedBackToSi) {
+  struct Case {
+    bool metric;
+    double vas, sd, xmx;
+  } cases[] = {
+      {true, 0.05, 0.03, 0.0025},
+      {false, FromCubicFeet(2.0), FromSquareInches(50.0), FromInches(0.25)},
+  };
+  for (const Case& c : cases) {
+    SetDefaults(r);
+    metric = c.metric;
+    Push(kDownKey, 3);  // VAS: metric "  28.3", U.S. "  1.00"; the cursor on the first digit
+    Push(kRightKey);
+    Type(c.metric ? "500" : "2");  // 50.0 (the point is stepped over) / 2.00
+    Push(kEnterKey);
+    Push(kDownKey, 3);  // SD: metric " 220.0", U.S. " 34.10"
+    Push(kRightKey);
+    Type(c.metric ? "3000" : "5000");  // 300.0 / 50.00
+    Push(kEnterKey);
+    Push(kDownKey);  // xmx: metric " 4.000", U.S. " 0.157"
+    Push(kRightKey);
+    Type(c.metric ? "2500" : "0250");  // 2.500 / .250 (the leading 0 turns into a blank)
+    Push(kEnterKey);
+    Push(kEnterKey);
+    EXPECT_TRUE(DriverWindow(r, 27, 2)) << c.metric;
+    EXPECT_DOUBLE_EQ(r.driver.VAS, c.vas) << c.metric;
+    EXPECT_DOUBLE_EQ(r.driver.SD, c.sd) << c.metric;
+    EXPECT_DOUBLE_EQ(r.driver.xmx, c.xmx) << c.metric;
+  }
+}
+
+TEST_F(DriverTest, UntouchedValuesKeepEveryDigitInUsUnits) {
+  // 0.0283 m^3 does not survive a round trip through cubic feet exactly.
+  metric = false;
+  Push(kDownKey);  // Mdl
+  Push(kRightKey);
+  Type("W8");
+  Push(kEnterKey);
+  Push(kEnterKey);
+  EXPECT_TRUE(DriverWindow(r, 27, 2));
+  EXPECT_EQ(r.driver.Mdl, "W8");
+  EXPECT_EQ(r.driver.VAS, 0.0283);
+  EXPECT_EQ(r.driver.SD, 0.022);
+  EXPECT_EQ(r.driver.xmx, 0.004);
+}
+
+TEST_F(DriverTest, LoweringPeLimitsTheInputPowerOnClosing) {
+  Push(kDownKey, 8);  // PE "  80.0"
+  Push(kRightKey);
+  Type("50");
+  Push(kEnterKey);
+  Push(kEnterKey);
+  EXPECT_TRUE(DriverWindow(r, 27, 2));
+  EXPECT_EQ(r.driver.PE, 50);
+  EXPECT_EQ(r.powerIn, 50);
+}
+
+TEST_F(DriverTest, ItemHelpOfTheFields) {
+  Push(kDownKey, 4);  // QES
+  Push(kF1Key);
+  Push(kEscKey);      // closes the help window
+  Push(kDownKey, 3);  // SD
+  Push(kF1Key);
+  Push(kEscKey);
+  Push(kEscKey);
+  DriverWindow(r, 27, 2);
+  EXPECT_TRUE(Seen(" Driver electrical Q; if only QTS is known, "));
+  EXPECT_TRUE(Seen(" take QMS = 3 and QES = QMS*QTS/(QMS-QTS). "));
+  EXPECT_TRUE(Seen(" Then Sd = pi*d*d/4"));
+}
+
+TEST_F(DriverTest, ArrangementMenuKeys) {
+  struct Case {
+    uint8_t start;
+    Key key;
+    bool accepted;
+    uint8_t arrangement;
+  } cases[] = {
+      {0, CharKey('I'), true, 1}, {0, CharKey('p'), true, 2}, {0, CharKey('e'), true, 3},
+      {0, CharKey('a'), true, 4}, {4, CharKey('S'), true, 0}, {2, kEnterKey, true, 2},
+      {3, kEscKey, false, 3},     {1, kDownKey, false, 1},
+  };
+  for (const Case& c : cases) {
+    ResetWindows();
+    r.driver.arrangement = c.start;
+    Push(c.key);
+    if (c.key == kDownKey) Push(kEscKey);
+    EXPECT_EQ(ArrangementMenu(r.driver), c.accepted) << int(c.start) << " " << int(c.key.ch);
+    EXPECT_EQ(r.driver.arrangement, c.arrangement) << int(c.start) << " " << int(c.key.ch);
+  }
+}
+
+TEST_F(DriverTest, ArrangementMenuMarksTheCurrentItemAndShowsItsHelp) {
+  r.driver.arrangement = 3;
+  Push(kF1Key);
+  Push(kEscKey);  // help
+  Push(kEscKey);  // menu
+  EXPECT_FALSE(ArrangementMenu(r.driver));
+  const TextPage& p = PageAtKey(0);
+  // (28, 2)-(47, 8), items at x 2: the check mark left of "Series Compound" on row 6.
+  EXPECT_EQ(Text(p, 3, 30, 35), "Single") << Dump(p);
+  EXPECT_EQ(p.At(29, 6).ch, 251) << Dump(p);
+  EXPECT_EQ(p.At(29, 3).ch, ' ');
+  EXPECT_TRUE(Seen(" Two drivers on a common baffle (both"));
+  EXPECT_TRUE(Seen(" radiating) connected electrically in series."));
+}
+
+TEST_F(DriverTest, DriverParamsTextsInBothUnitSystems) {
+  const DriverPart& d = r.driver;
+  // An independent evaluation of the figures, in the order of their definitions.
+  const double c = std::sqrt(20.0 / 273 + 1) * 331.4;
+  const double rho = 0.751 * 352.17 / 0.76 / (20.0 + 273);
+  const double w = d.fS * 6.283185307179586;
+  const double cms = d.VAS / d.SD / d.SD / c / c / rho;
+  const double mms = 1 / cms / w / w;
+  const double rms = w * mms / d.QMS;
+  const double bl = std::sqrt(w * mms * d.RE / d.QES);
+  const double sns =
+      20 * std::log10(rho * bl * d.SD / 2 / std::numbers::pi / mms / std::sqrt(d.RE) / 0.00002);
+  const double qts = 1 / (1 / d.QES + 1 / d.QMS);
+  EXPECT_NEAR(cms * 1000, 0.417, 0.001);  // mm/N, a plausible compliance for the default
+  EXPECT_NEAR(qts, 0.38, 0.005);          // "about 0.38"
+
+  const std::string tail2 = "SNS = " + FixedText(sns, 2) + " dB   ";
+  const std::string tail1 = "Bl  = " + FixedText(bl, 2) + " Tm   ";
+  const std::string tail3 = "QTS = " + FixedText(qts, 4);
+  struct Case {
+    bool metric;
+    std::string line1, line2, line3;
+  } cases[] = {
+      {true, "CMS = " + FixedText(cms * 1000, 4) + " mm/N     " + tail1,
+       "MMS = " + FixedText(mms * 1000, 2) + " g         " + tail2,
+       "RMS = " + FixedText(rms, 2) + " kg/s       " + tail3},
+      // Inches per pound-force: inches in a metre times newtons in a pound-force.
+      {false, "CMS = " + FixedText(cms * 39.3700787 * 4.4482216, 4) + " in/lb    " + tail1,
+       "MMS = " + FixedText(mms * 1000 / 28.35, 4) + " oz       " + tail2,
+       "RMS = " + FixedText(rms / 0.45359237, 2) + " lb/s       " + tail3},
+  };
+  for (const Case& k : cases) {
+    ResetWindows();
+    pages.clear();
+    metric = k.metric;
+    Push(kEnterKey);
+    DriverParamsWindow(d);
+    ASSERT_EQ(pages.size(), 1u);
+    EXPECT_TRUE(Seen("Other Driver Data")) << Dump(pages[0]);
+    EXPECT_TRUE(Seen(" " + k.line1 + " ")) << k.line1 << Dump(pages[0]);
+    EXPECT_TRUE(Seen(" " + k.line2)) << k.line2 << Dump(pages[0]);
+    EXPECT_TRUE(Seen(" " + k.line3)) << k.line3 << Dump(pages[0]);
+  }
+}
+
+TEST_F(DriverTest, DriverParamsOfADriverWithoutCompliance) {
+  r.driver.VAS = 0;
+  Push(kEnterKey);
+  DriverParamsWindow(r.driver);
+  EXPECT_TRUE(Seen(" No physical figures: VAS must be above 0.")) << Dump(PageAtKey(0));
+  EXPECT_TRUE(Seen(" QTS = 0.3827"));
+  EXPECT_FALSE(Seen("CMS ="));
+  EXPECT_FALSE(Seen("nan"));
+}
+
+TEST_F(DriverTest, SectionRowsInBothUnitSystems) {
+  struct Case {
+    bool metric;
+    const char* vas;
+    const char* sd;
+    const char* xmx;
+  } cases[] = {
+      {true, "VAS =   28.3 l   ", "SD  =  220.0 sq cm", "xmx =  4.000 mm"},
+      {false, "VAS =   1.00 cu ft", "SD  =  34.10 sq in", "xmx =  0.157 in"},
+  };
+  for (const Case& c : cases) {
+    ResetWindows();
+    metric = c.metric;
+    r.driver.Mdl = "W8-1772";
+    Window w = Canvas();
+    DriverSection(r.driver, w, 2, 2);
+    const TextPage& p = Page();
+    // Inner (2, 2) of a frameless window at the top left is screen column 1, row 1.
+    // 24 cells from the section's column, so that a stray character after a line shows too.
+    auto row = [&](int i) { return Text(p, 1 + i, 1, 24); };
+    auto padded = [](std::string t) {
+      t.resize(24, ' ');
+      return t;
+    };
+    EXPECT_EQ(row(0), padded("______DRIVER______"));
+    EXPECT_EQ(row(1), padded("Mfr : Default"));
+    EXPECT_EQ(row(2), padded("Mdl : W8-1772"));
+    EXPECT_EQ(row(3), padded("fS  =   40.0 Hz"));
+    EXPECT_EQ(row(4), padded(c.vas));
+    EXPECT_EQ(row(5), padded("QES =  0.399"));
+    EXPECT_EQ(row(6), padded("QMS =  9.350"));
+    EXPECT_EQ(row(7), padded("RE  =   6.00 ohms"));
+    EXPECT_EQ(row(8), padded(c.sd));
+    EXPECT_EQ(row(9), padded("PE  =   80.0 W"));
+    EXPECT_EQ(row(10), padded(c.xmx));
+    EXPECT_EQ(row(11), padded(""));
+    EXPECT_EQ(p.At(1, 2).attr, Attr(Black, LightGray));
+  }
+}
+
+TEST_F(DriverTest, ArrangementLines) {
+  const char* lines[] = {"Single driver.            ", "Series isobaric drivers.  ",
+                         "Parallel isobaric drivers.", "Series dual drivers.      ",
+                         "Parallel dual drivers.    "};
+  Window w = Canvas();
+  // Drawn over each other: every line covers the longest.
+  for (uint8_t a = 0; a < 5; ++a) {
+    r.driver.arrangement = a;
+    ArrangementLine(r.driver, w, 41, 10);
+    EXPECT_EQ(Text(Page(), 9, 40, 40 + 25), lines[a]);
+  }
+}
+
+}  // namespace
+}  // namespace woof
