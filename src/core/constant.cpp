@@ -34,6 +34,7 @@ void AmbientItemHelp(int field) {
 
 bool AmbientWindow() {
   WindowSpec s;
+  s.showCursor = true;  // the field editors show where the next digit goes
   s.X1 = 25, s.Y1 = 4, s.X2 = 39, s.Y2 = 7;
   s.Fore = Black, s.Back = White;
   s.framed = true, s.frameChars = kSingleFrame, s.frameFore = Black, s.frameBack = White;

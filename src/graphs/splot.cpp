@@ -25,6 +25,7 @@ void SetPlotSelection(const std::array<bool, 4>& selected) {
 
 void ListSystemsToGraph(int activeSystem) {
   WindowSpec spec;
+  spec.showCursor = true;  // the editor shows where the next letter goes
   spec.X1 = 25, spec.Y1 = 3, spec.X2 = 54, spec.Y2 = 5;
   spec.Fore = Black, spec.Back = White;
   spec.framed = true, spec.frameChars = kSingleFrame;

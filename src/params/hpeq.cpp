@@ -18,6 +18,7 @@ constexpr double kMinCorner = 1.0;
 
 Window OpenDataWindow(int x1, int y1, int x2, int y2) {
   WindowSpec s;
+  s.showCursor = true;  // the field editors show where the next digit goes
   s.X1 = static_cast<uint16_t>(x1), s.Y1 = static_cast<uint16_t>(y1);
   s.X2 = static_cast<uint16_t>(x2), s.Y2 = static_cast<uint16_t>(y2);
   s.Fore = Black, s.Back = White;

@@ -10,6 +10,7 @@ namespace woof {
 
 bool PowerInWindow(SystemRecord& r, int col, int row) {
   WindowSpec s;
+  s.showCursor = true;  // the field editors show where the next digit goes
   // Two columns wider than the field alone, so that the unit after the six-character value shows
   // in full: the value fills inner columns 2..7 and "  W" columns 8..10.
   s.X1 = static_cast<uint16_t>(col), s.Y1 = static_cast<uint16_t>(row);
