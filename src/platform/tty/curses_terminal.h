@@ -1,0 +1,76 @@
+// The real terminal: the text page painted through ncursesw, keys read from it.
+#pragma once
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/terminal.h"
+
+namespace woof {
+
+// The curses colour number of PC colour n (0..15): the PC numbers blue/red and cyan/brown the
+// other way round from the ANSI order curses uses, and colours 8..15 are the bright ones.
+int CursesColour(int pcColour);
+
+// How one attribute byte is drawn on a terminal with `colours` colours and `pairs` colour pairs.
+struct CellStyle {
+  int pair = 0;   // colour pair number (0: the terminal's default colours)
+  int fore = -1;  // curses colours of that pair (-1 when no pair is used)
+  int back = -1;
+  bool bold = false;     // bright foreground shown as bold where only 8 colours exist
+  bool reverse = false;  // light background shown as reverse video on a monochrome terminal
+  bool blank = false;    // foreground equals background: the character cannot be seen
+};
+// 16 colours and at least 256 pairs: one pair per PC (fore, back). 8 colours and at least 64
+// pairs: the base colours, with bold for the bright foregrounds (bright backgrounds lose their
+// brightness; light gray text on light gray turns black). Otherwise monochrome.
+CellStyle StyleForAttr(uint8_t attr, int colours, int pairs);
+
+// The PC key for what wget_wch returned: `isKeyCode` when it said KEY_CODE_YES (a curses key
+// code such as KEY_HOME), else `code` is a character. Keys the program has no use for give
+// nothing.
+std::optional<Key> KeyFromCurses(bool isKeyCode, unsigned code);
+
+class CursesTerminal : public Terminal {
+ public:
+  struct Options {
+    // Both null: the process's own terminal on standard input and output. Given files are used as
+    // they are, without asking that they be terminals (the benchmark writes into a file).
+    std::FILE* in = nullptr;
+    std::FILE* out = nullptr;
+    const char* term = nullptr;  // terminal type; null: $TERM
+    // Restore the terminal on fatal signals and turn SIGTERM and SIGHUP into InputEnded. Only
+    // one terminal at a time may do so.
+    bool handleSignals = true;
+  };
+
+  // Takes over the terminal. Null, with the reason in *why, when it cannot be used (not a
+  // terminal, unknown type, no cursor addressing); the terminal is then left untouched.
+  static std::unique_ptr<CursesTerminal> Open(const Options& options, std::string* why);
+  ~CursesTerminal() override;
+  CursesTerminal(const CursesTerminal&) = delete;
+  CursesTerminal& operator=(const CursesTerminal&) = delete;
+
+  // Paints `page` (the cells changed since the last page) and waits for a key. Throws InputEnded
+  // after SIGTERM or SIGHUP, or when the input has closed. While the terminal is smaller than
+  // 80x25 it shows what size is needed and ignores keys until it is resized.
+  Key ReadKey(const TextPage& page) override;
+  void FlushKeys() override;
+  int Colours() const override;
+
+  // Shows `page` without waiting for a key.
+  void Paint(const TextPage& page);
+
+  struct Impl;
+
+ private:
+  explicit CursesTerminal(std::unique_ptr<Impl> impl);
+  std::unique_ptr<Impl> impl_;
+};
+
+// TRUE once SIGTERM or SIGHUP has asked the program to end.
+bool EndRequested();
+
+}  // namespace woof
