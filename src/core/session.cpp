@@ -1,0 +1,234 @@
+#include "core/session.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <ctime>
+#include <system_error>
+
+namespace woof {
+
+namespace {
+
+std::string ErrorText(int err) {
+  return std::system_category().message(err);
+}
+
+std::string DirectoryOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+// Creates every missing directory of the path, each with mode 0700.
+int MakeDirs(const std::string& dir, FileSystem& fs) {
+  for (size_t pos = 0; pos != std::string::npos;) {
+    pos = dir.find('/', pos + 1);
+    const std::string part = dir.substr(0, pos);
+    if (part.empty() || part.back() == '/') continue;  // "/" itself, or a doubled slash
+    const int err = fs.MakeDir(part);
+    if (err != 0 && err != EEXIST) return err;
+  }
+  return 0;
+}
+
+std::string ReadErrorText(int err) {
+  if (err == EINVAL) return "it is not a regular file";
+  return ErrorText(err);
+}
+
+std::string DamagedName(const std::string& path, std::time_t now, int attempt) {
+  std::tm t{};
+  gmtime_r(&now, &t);
+  char stamp[32];
+  std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &t);
+  std::string name = path + ".damaged-" + stamp;
+  if (attempt > 1) name += "-" + std::to_string(attempt);
+  return name;
+}
+
+// Moves the file to a free damaged-file name; never replaces anything there.
+int KeepAside(const std::string& path, FileSystem& fs, std::string& keptAs) {
+  const std::time_t now = fs.Now();
+  for (int attempt = 1; attempt <= 100; ++attempt) {
+    const std::string name = DamagedName(path, now, attempt);
+    const int err = fs.RenameNoReplace(path, name);
+    if (err == 0) keptAs = name;
+    if (err != EEXIST) return err;
+  }
+  return EEXIST;
+}
+
+std::string NotSaved(const std::string& reason) {
+  return "Session not saved: " + reason + ".";
+}
+
+}  // namespace
+
+std::optional<std::string> ProcessEnv(const char* name) {
+  const char* value = std::getenv(name);
+  if (!value) return std::nullopt;
+  return std::string(value);
+}
+
+std::optional<std::string> DefaultSessionPath(const EnvLookup& env) {
+  const auto join = [](std::string dir, const char* under) {
+    while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+    if (dir != "/") dir += '/';
+    return dir + under + "woofcalc/" + kSessionFileName;
+  };
+  const auto state = env("XDG_STATE_HOME");
+  if (state && state->starts_with('/')) return join(*state, "");
+  const auto home = env("HOME");
+  if (home && home->starts_with('/')) return join(*home, ".local/state/");
+  return std::nullopt;
+}
+
+SessionLock::SessionLock(const std::string& sessionPath, FileSystem& fs) : fs_(fs) {
+  const std::string dir = DirectoryOf(sessionPath);
+  if (const int err = MakeDirs(dir, fs)) {
+    reason_ = "cannot create " + dir + ": " + ErrorText(err);
+    return;
+  }
+  const std::string lockPath = sessionPath + ".lock";
+  const int err = fs.LockExclusive(lockPath, fd_);
+  if (err == 0) {
+    status_ = Status::Held;
+  } else if (err == EWOULDBLOCK) {
+    status_ = Status::Busy;
+    reason_ = "another process holds " + lockPath;
+  } else {
+    reason_ = "cannot lock " + lockPath + ": " + ErrorText(err);
+  }
+}
+
+SessionLock::~SessionLock() {
+  if (status_ == Status::Held) fs_.Unlock(fd_);
+}
+
+LoadResult LoadSession(const std::string& path, FileSystem& fs, const SessionLock& lock) {
+  LoadResult r;
+  std::string lockNote;
+  if (lock.status() == SessionLock::Status::Busy) {
+    lockNote = kSessionBusyMessage;
+  } else if (!lock.held()) {
+    lockNote = "The session file could not be locked (" + lock.reason() +
+               "); this Woofcalc will not save it.";
+  }
+  const auto finish = [&](std::string message) {
+    if (!lockNote.empty()) {
+      r.mayWrite = false;
+      message += message.empty() ? lockNote : " " + lockNote;
+    }
+    r.message = std::move(message);
+    return r;
+  };
+
+  std::string text;
+  const int err = fs.ReadWholeFile(path, text, kMaxSessionBytes);
+  if (err == ENOENT || err == ENOTDIR) {  // ENOTDIR: a file stands where a directory would be
+    r.kind = LoadResult::Missing;
+    return finish("");
+  }
+  if (err == 0) {
+    if (const auto version = SessionFileVersion(text);
+        version && *version > kSessionFormatVersion) {
+      r.kind = LoadResult::Newer;
+      r.mayWrite = false;
+      return finish(kSessionNewerMessage);
+    }
+    if (auto state = ParseSession(text, &r.detail)) {
+      r.state = std::move(*state);
+      r.kind = LoadResult::Loaded;
+      return finish("");
+    }
+    r.kind = LoadResult::Damaged;
+  } else if (err == EFBIG) {
+    r.kind = LoadResult::Damaged;
+    r.detail = "it is larger than 1 MiB";
+  } else {
+    r.kind = LoadResult::Unreadable;
+    r.detail = ReadErrorText(err);
+  }
+
+  const std::string what = r.kind == LoadResult::Damaged
+                               ? "The session file was damaged"
+                               : "The session file could not be read (" + r.detail + ")";
+  if (!lock.held()) return finish(what + "; starting with the default systems.");
+  if (const int keepErr = KeepAside(path, fs, r.keptAs)) {
+    r.mayWrite = false;
+    return finish(what + " and could not be kept aside (" + ErrorText(keepErr) +
+                  "); starting with the default systems; it will not be changed.");
+  }
+  return finish(what + " and has been kept as " + r.keptAs +
+                "; starting with the default systems.");
+}
+
+std::optional<std::string> SaveSession(const std::string& path, const SessionState& s,
+                                       FileSystem& fs) {
+  if (const auto problem = CheckSession(s)) return NotSaved("the state is invalid: " + *problem);
+  const std::string dir = DirectoryOf(path);
+  if (const int err = MakeDirs(dir, fs))
+    return NotSaved("cannot create " + dir + ": " + ErrorText(err));
+
+  // Never write over a file that a newer Woofcalc wrote.
+  std::string old;
+  const int readErr = fs.ReadWholeFile(path, old, kMaxSessionBytes);
+  const bool oldExists = readErr == 0;
+  if (readErr != 0 && readErr != ENOENT)
+    return NotSaved("cannot read " + path + " to check its version: " + ReadErrorText(readErr));
+  if (const auto version = SessionFileVersion(old); version && *version > kSessionFormatVersion)
+    return NotSaved(path + " was written by a newer Woofcalc");
+
+  const std::string temp = path + ".tmp";
+  const std::string backup = path + ".bak";
+  // A temporary left by a crash; we hold the lock, so no other Woofcalc is writing it now.
+  if (const int err = fs.Unlink(temp); err != 0 && err != ENOENT)
+    return NotSaved("cannot remove the old temporary " + temp + ": " + ErrorText(err));
+
+  int fd = -1;
+  if (const int err = fs.CreateNew(temp, fd))
+    return NotSaved("cannot create " + temp + ": " + ErrorText(err));
+  const std::string text = SerializeSession(s);
+  int err = fs.Write(fd, text);
+  std::string step = "cannot write " + temp;
+  if (err == 0) {
+    err = fs.Sync(fd);
+    step = "cannot sync " + temp;
+  }
+  const int closeErr = fs.Close(fd);
+  if (err == 0 && closeErr != 0) {
+    err = closeErr;
+    step = "cannot close " + temp;
+  }
+  if (err == 0 && oldExists) {
+    err = fs.Unlink(backup);
+    step = "cannot remove the old backup " + backup;
+    if (err == ENOENT) err = 0;
+    if (err == 0) {
+      err = fs.Link(path, backup);
+      step = "cannot keep the previous session as " + backup;
+    }
+  }
+  if (err == 0) {
+    err = fs.Rename(temp, path);
+    step = "cannot rename " + temp + " to " + path;
+  }
+  if (err != 0) {
+    fs.Unlink(temp);
+    return NotSaved(step + ": " + ErrorText(err));
+  }
+  if (const int syncErr = fs.SyncDir(dir)) {
+    // The new file is in place but may not survive a crash; put the previous one back so that
+    // what is on disk is what the failure message says.
+    if (oldExists) {
+      fs.Rename(backup, path);
+    } else {
+      fs.Unlink(path);
+    }
+    return NotSaved("cannot sync the directory " + dir + ": " + ErrorText(syncErr));
+  }
+  return std::nullopt;
+}
+
+}  // namespace woof

@@ -1,0 +1,63 @@
+// The system calls the session file needs, behind one small interface, so that tests can make any
+// single step fail (a full disk, a refused rename, an unreadable file) and check what is left on
+// disk. PosixFileSystem is the real thing.
+#pragma once
+#include <cstddef>
+#include <ctime>
+#include <string>
+#include <string_view>
+
+namespace woof {
+
+// Every operation returns 0 on success or the errno value of its failure.
+class FileSystem {
+ public:
+  virtual ~FileSystem() = default;
+
+  // Reads the whole of a regular file. EFBIG when it holds more than maxBytes, EINVAL when the
+  // path names something other than a regular file or a directory (a FIFO would block), EISDIR
+  // for a directory, ENOENT when there is nothing there.
+  virtual int ReadWholeFile(const std::string& path, std::string& text, size_t maxBytes) = 0;
+  // Creates a file that must not exist yet (mode 0600) and opens it for writing.
+  virtual int CreateNew(const std::string& path, int& fd) = 0;
+  // Writes all of the bytes (partial writes and interruptions are retried).
+  virtual int Write(int fd, std::string_view bytes) = 0;
+  virtual int Sync(int fd) = 0;
+  virtual int Close(int fd) = 0;
+  // Replaces `to` when it exists.
+  virtual int Rename(const std::string& from, const std::string& to) = 0;
+  // EEXIST when `to` exists; `to` is never replaced.
+  virtual int RenameNoReplace(const std::string& from, const std::string& to) = 0;
+  virtual int Link(const std::string& from, const std::string& to) = 0;
+  virtual int Unlink(const std::string& path) = 0;
+  // One directory, mode 0700; EEXIST when something of that name exists.
+  virtual int MakeDir(const std::string& path) = 0;
+  // Makes the directory's entries (a rename into it) durable.
+  virtual int SyncDir(const std::string& dir) = 0;
+  // Opens (creating, mode 0600) and takes an exclusive advisory lock without waiting: EWOULDBLOCK
+  // when another open file description holds it. The lock lasts until Unlock.
+  virtual int LockExclusive(const std::string& path, int& fd) = 0;
+  virtual void Unlock(int fd) = 0;
+  // Wall-clock time, for the names under which damaged files are kept.
+  virtual std::time_t Now() = 0;
+};
+
+class PosixFileSystem : public FileSystem {
+ public:
+  int ReadWholeFile(const std::string& path, std::string& text, size_t maxBytes) override;
+  int CreateNew(const std::string& path, int& fd) override;
+  int Write(int fd, std::string_view bytes) override;
+  int Sync(int fd) override;
+  int Close(int fd) override;
+  int Rename(const std::string& from, const std::string& to) override;
+  int RenameNoReplace(const std::string& from, const std::string& to) override;
+  int Link(const std::string& from, const std::string& to) override;
+  int Unlink(const std::string& path) override;
+  int MakeDir(const std::string& path) override;
+  int SyncDir(const std::string& dir) override;
+  int LockExclusive(const std::string& path, int& fd) override;
+  void Unlock(int fd) override;
+  std::time_t Now() override;
+};
+
+}  // namespace woof
