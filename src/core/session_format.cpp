@@ -40,39 +40,43 @@ constexpr Range Between(double lo, double hi) {
 
 constexpr std::array<char, 4> kLetters{'A', 'B', 'C', 'D'};
 
-// Every field of a system, with its key under "system.X." and what it may hold. R is SystemRecord
+// Every field of a system, with its key under "system.X." and what it may hold: every value the
+// program itself can store, so that a save never fails on a legitimate state. A database load
+// stores the driver's numbers without floors, Align stores box volumes and equaliser corners
+// without the windows' floors, and the engine guards every division these could reach.
+// R is SystemRecord
 // or const SystemRecord; V is one of the visitors below.
 template <class R, class V>
 void VisitRecord(R& r, V& v) {
   v.Text("driver.Mfr", r.driver.Mfr, kTextFieldMax);
   v.Text("driver.Mdl", r.driver.Mdl, kTextFieldMax);
-  v.Real("driver.RE", r.driver.RE, AtLeast(kDriverFloor));
-  v.Real("driver.fS", r.driver.fS, AtLeast(kDriverFloor));
-  v.Real("driver.VAS", r.driver.VAS, AtLeast(0));
-  v.Real("driver.QES", r.driver.QES, AtLeast(kDriverFloor));
-  v.Real("driver.QMS", r.driver.QMS, AtLeast(kDriverFloor));
-  v.Real("driver.SD", r.driver.SD, AtLeast(kDriverFloor));
-  v.Real("driver.PE", r.driver.PE, AtLeast(0));
-  v.Real("driver.xmx", r.driver.xmx, AtLeast(0));
+  v.Real("driver.RE", r.driver.RE, kAnyFinite);
+  v.Real("driver.fS", r.driver.fS, kAnyFinite);
+  v.Real("driver.VAS", r.driver.VAS, kAnyFinite);
+  v.Real("driver.QES", r.driver.QES, kAnyFinite);
+  v.Real("driver.QMS", r.driver.QMS, kAnyFinite);
+  v.Real("driver.SD", r.driver.SD, kAnyFinite);
+  v.Real("driver.PE", r.driver.PE, kAnyFinite);
+  v.Real("driver.xmx", r.driver.xmx, kAnyFinite);
   v.Int("driver.arrangement", r.driver.arrangement, kSingle, kParallelCompound);
   v.Int("driver.dbRef", r.driver.dbRef, std::numeric_limits<int32_t>::min(),
         std::numeric_limits<int32_t>::max());
-  v.Real("box.VB", r.box.VB, AtLeast(kBoxFloor));
-  v.Real("box.fB", r.box.fB, Above(0));
+  v.Real("box.VB", r.box.VB, Above(0));
+  v.Real("box.fB", r.box.fB, AtLeast(0));
   v.Real("box.VD", r.box.VD, kAnyFinite);
-  v.Real("box.VP", r.box.VP, AtLeast(kBoxFloor));
-  v.Real("box.SP", r.box.SP, AtLeast(kBoxFloor));
+  v.Real("box.VP", r.box.VP, Above(0));
+  v.Real("box.SP", r.box.SP, Above(0));
   v.Real("box.QAS", r.box.QAS, Between(kLossMin, kLossMax));
   v.Real("box.QLS", r.box.QLS, Between(kLossMin, kLossMax));
   v.Real("box.QPS", r.box.QPS, Between(kLossMin, kLossMax));
   v.Real("box.RC", r.box.RC, Above(0));
   v.Real("box.VC", r.box.VC, Above(0));
   v.Int("box.kind", r.box.kind, kAperiodic, kPassiveRad);
-  v.Int("box.nVents", r.box.nVents, 0, 9);   // the window's field holds one digit
-  v.Real("powerIn", r.powerIn, AtLeast(0));  // and at most the rated power: see CheckSession
-  v.Real("eq.Cr1", r.eq.Cr1, AtLeast(kCornerMin));
+  v.Int("box.nVents", r.box.nVents, 0, 9);  // the window's field holds one digit
+  v.Real("powerIn", r.powerIn, AtLeast(0));
+  v.Real("eq.Cr1", r.eq.Cr1, Above(0));
   v.Real("eq.Dmp", r.eq.Dmp, AtLeast(0));
-  v.Real("eq.Cr2", r.eq.Cr2, AtLeast(kCornerMin));
+  v.Real("eq.Cr2", r.eq.Cr2, Above(0));
   v.Int("eq.order", r.eq.order, 0, 3);
   v.Text("name", r.name, kNameMax);
   v.Bool("maxFlat", r.maxFlat);
@@ -109,12 +113,6 @@ std::string FormatInt(int64_t x) {
 }
 
 constexpr char kHex[] = "0123456789abcdef";
-
-// A control byte (0x00..0x1F, 0x7F). Bytes from 0x80 up are the code page's drawable
-// characters, which a driver database may well hold in a manufacturer's name.
-bool IsControl(unsigned char c) {
-  return c < 0x20 || c == 0x7F;
-}
 
 std::string Quote(std::string_view text) {
   std::string out = "\"";
@@ -219,12 +217,8 @@ struct Checker {
       Report(key, " is longer than " + FormatInt(static_cast<int64_t>(max)) + " bytes");
       return;
     }
-    for (const unsigned char c : s) {
-      if (IsControl(c)) {
-        Report(key, std::string(" holds the control byte \\x") + kHex[c >> 4] + kHex[c & 15]);
-        return;
-      }
-    }
+    // Any byte may stand in a text (a driver database may hold control bytes); the file
+    // writes the unprintable ones as escapes.
   }
 };
 
@@ -353,13 +347,6 @@ std::optional<std::string> CheckSession(const SessionState& s) {
   Checker c;
   VisitSession(s, c);
   if (c.problem) return c.problem;
-  for (size_t i = 0; i < 4; ++i) {
-    const SystemRecord& r = s.systems[i];
-    const double rated = RatedPower(r.driver);
-    if (r.powerIn > rated)
-      return std::string("system.") + kLetters[i] + ".powerIn = " + FormatReal(r.powerIn) +
-             " is above the rated power " + FormatReal(rated) + " of its driver";
-  }
   return std::nullopt;
 }
 

@@ -254,28 +254,18 @@ TEST(SessionFormat, EveryFlippedBitIsRefused) {
 TEST(SessionFormat, OutOfRangeAndMalformedValuesAreRefused) {
   const std::string base = SerializeSession(SessionState{});
   const std::vector<std::pair<std::string, std::string>> cases = {
-      {"system.A.driver.fS", "9.9999e-05"},
-      {"system.A.driver.fS", "0"},
-      {"system.B.driver.QES", "-1"},
-      {"system.C.driver.QMS", "-0"},
-      {"system.D.driver.RE", "1e-05"},
-      {"system.A.driver.SD", "0"},
-      {"system.A.driver.VAS", "-1e-300"},
-      {"system.A.driver.PE", "-1"},
-      {"system.A.driver.xmx", "-0.001"},
       {"system.A.driver.arrangement", "5"},
       {"system.A.driver.arrangement", "256"},
       {"system.A.driver.arrangement", "-1"},
       {"system.A.driver.dbRef", "2147483648"},
       {"system.A.driver.dbRef", "-2147483649"},
       {"system.B.box.VB", "0"},
-      {"system.B.box.VP", "5e-05"},
+      {"system.B.box.VP", "-5e-05"},
       {"system.B.box.SP", "-0.022"},
       {"system.B.box.QAS", "0.99"},
       {"system.B.box.QAS", "100000"},
       {"system.B.box.QLS", "99999.91"},
       {"system.B.box.QPS", "0.5"},
-      {"system.B.box.fB", "0"},
       {"system.B.box.fB", "-40"},
       {"system.B.box.RC", "0"},
       {"system.B.box.VC", "-0.0283"},
@@ -283,12 +273,11 @@ TEST(SessionFormat, OutOfRangeAndMalformedValuesAreRefused) {
       {"system.B.box.kind", "1.0"},
       {"system.B.box.nVents", "10"},
       {"system.B.box.nVents", "65537"},
-      {"system.C.eq.Cr1", "0.999"},
+      {"system.C.eq.Cr1", "-0.5"},
       {"system.C.eq.Cr2", "0"},
       {"system.C.eq.Dmp", "-0.001"},
       {"system.C.eq.order", "4"},
       {"system.D.powerIn", "-1"},
-      {"system.D.powerIn", "80.00000000000001"},
       {"active", "4"},
       {"active", "-1"},
       {"metric", "2"},
@@ -320,12 +309,8 @@ TEST(SessionFormat, OutOfRangeAndMalformedValuesAreRefused) {
       {"system.A.driver.Mfr", "\"a\\qb\""},
       {"system.A.driver.Mfr", "\"a\\x4\""},
       {"system.A.driver.Mfr", "\"a\\\""},
-      {"system.A.driver.Mdl", "\"tab\\x09\""},
-      {"system.A.driver.Mdl", "\"\\x7f\""},
-      {"system.A.driver.Mdl", "\"nul\\x00\""},
       {"system.A.name", "\"0123456789012345678901\""},
       {"printer", "\"EPSON2H.PRD.X\""},
-      {"printer", "\"\\x1b[2J\""},
   };
   for (const auto& [key, value] : cases) {
     std::string why;
@@ -344,6 +329,19 @@ TEST(SessionFormat, ValuesAtTheLimitsAreAccepted) {
       {"system.A.driver.arrangement", "4"},
       {"system.A.driver.dbRef", "-2147483648"},
       {"system.B.box.VB", "1e-04"},
+      // What a database load or Align can store without the windows' floors.
+      {"system.A.driver.fS", "0"},
+      {"system.B.driver.QES", "-1"},
+      {"system.C.driver.QMS", "-0"},
+      {"system.D.driver.RE", "1e-05"},
+      {"system.A.driver.VAS", "-1e-300"},
+      {"system.A.driver.PE", "-1"},
+      {"system.B.box.VP", "5e-05"},
+      {"system.B.box.fB", "0"},
+      {"system.C.eq.Cr1", "0.5"},
+      {"system.D.powerIn", "80.00000000000001"},
+      {"system.A.driver.Mdl", "\"tab\\x09\""},
+      {"system.A.driver.Mdl", "\"nul\\x00\""},
       {"system.B.box.QAS", "1"},
       {"system.B.box.QLS", "99999.9"},
       {"system.B.box.fB", "5e-324"},
@@ -423,16 +421,12 @@ TEST(SessionFormat, FirstLineNamesTheFormatVersion) {
 TEST(SessionFormat, CheckNamesTheFirstValueOutOfRange) {
   SessionState s;
   EXPECT_EQ(CheckSession(s), std::nullopt);
-  s.systems[2].driver.PE = 40;  // the driver window may lower PE below powerIn
-  EXPECT_EQ(CheckSession(s), "system.C.powerIn = 80 is above the rated power 40 of its driver");
-  s.systems[2].driver.arrangement = kSeriesIsobaric;  // two drivers: rated 80 W
+  s.systems[1].eq.Cr1 = 0.5;            // Align stores corners without the window's floor
+  s.systems[0].driver.Mfr = "TAB\tCO";  // a database text may hold control bytes
   EXPECT_EQ(CheckSession(s), std::nullopt);
-  s.systems[1].eq.Cr1 = 0.5;  // Align stores corners without the window's floor
-  EXPECT_EQ(CheckSession(s), "system.B.eq.Cr1 = 0.5 is below 1");
+  s.systems[1].eq.Cr1 = -0.5;
+  EXPECT_EQ(CheckSession(s), "system.B.eq.Cr1 = -0.5 must be above 0");
   s.systems[1].eq.Cr1 = 20;
-  s.systems[0].driver.Mfr = "TAB\tCO";
-  EXPECT_EQ(CheckSession(s), "system.A.driver.Mfr holds the control byte \\x09");
-  s.systems[0].driver.Mfr = "Default";
   s.ambient.T = std::nan("");
   EXPECT_EQ(CheckSession(s), "ambient.T = nan is not a finite number");
 }
@@ -728,12 +722,11 @@ TEST_F(SessionFileTest, StateOutOfRangeIsNotSaved) {
   ASSERT_EQ(SaveSession(path, Exotic(), posix), std::nullopt);
   const std::string old = ReadFile(path);
   SessionState s;
-  s.systems[3].powerIn = 1000;
+  s.systems[3].box.QAS = 0.5;  // no window, load or Align stores a loss below 1
   const auto failure = SaveSession(path, s, posix);
   ASSERT_TRUE(failure);
   EXPECT_EQ(*failure,
-            "Session not saved: the state is invalid: system.D.powerIn = 1000 is above the rated "
-            "power 80 of its driver.");
+            "Session not saved: the state is invalid: system.D.box.QAS = 0.5 is below 1.");
   EXPECT_EQ(ReadFile(path), old);
 }
 
