@@ -1,6 +1,7 @@
 // Woofcalc: the command line, the session file and the real terminal wired to the program.
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <memory>
 #include <optional>
 #include <string>
@@ -76,16 +77,25 @@ int main(int argc, char** argv) {
   QuitKeyTerminal keys(*terminal);
   SetTerminal(&keys);
   int status = 0;
+  std::string failure;
   try {
     RunProgram(startMessage);
   } catch (const QuitRequested&) {
   } catch (const InputEnded&) {
+  } catch (const std::exception& e) {
+    // Nothing in the program is meant to throw; if something does, the systems are still
+    // whole: keep them, give the terminal back and say what happened.
+    failure = e.what();
   }
   std::optional<std::string> saveFailure;
   if (useSession && mayWrite) saveFailure = SaveSession(*sessionPath, CurrentState(), fs);
   ResetScreen();
   SetTerminal(nullptr);
   terminal.reset();
+  if (!failure.empty()) {
+    std::fprintf(stderr, "woofcalc: unexpected failure: %s\n", failure.c_str());
+    status = 1;
+  }
   if (saveFailure) {
     std::fprintf(stderr, "woofcalc: %s\n", saveFailure->c_str());
     status = 1;
