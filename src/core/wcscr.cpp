@@ -43,11 +43,11 @@ MenuPtr Create(const MenuInstance& m) {
 }  // namespace
 
 void ShowTitle() {
-  WindowSpec spec = Frameless(0, 0, 79, 24, Yellow, Blue);
-  spec.framed = true;
-  spec.frameChars = kDoubleFrame;
-  spec.frameFore = White, spec.frameBack = Blue;
-  Window title = OpenWindow(spec);
+  WindowSpec def = Frameless(0, 0, 79, 24, Yellow, Blue);
+  def.framed = true;
+  def.frameChars = kDoubleFrame;
+  def.frameFore = White, def.frameBack = Blue;
+  Window title = OpenWindow(def);
   WriteAt(34, 4, "WOOFCALC");
   WriteAt(17, 7, "A Computer Model for Closed-Box, Vented-Box");
   WriteAt(21, 10, "and Passive-Radiator Woofer Systems");

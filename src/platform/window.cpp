@@ -13,19 +13,19 @@ const FrameChars kSingleFrame = {218, 196, 191, 179, 179, 192, 196, 217, 0};
 const FrameChars kDoubleFrame = {201, 205, 187, 186, 186, 200, 205, 188, 0};
 
 struct WindowObj {
-  WindowSpec spec;  // rectangle and current colours
+  WindowSpec def;  // rectangle and current colours
   std::string title;
   std::string bottomTitle;
   std::vector<Cell> cells;  // the outer rectangle, row by row
   int posX = 1, posY = 1;   // output position, 1-based in the inner area
 
-  int Width() const { return spec.X2 - spec.X1 + 1; }
-  int Height() const { return spec.Y2 - spec.Y1 + 1; }
-  int Inset() const { return spec.framed ? 1 : 0; }
+  int Width() const { return def.X2 - def.X1 + 1; }
+  int Height() const { return def.Y2 - def.Y1 + 1; }
+  int Inset() const { return def.framed ? 1 : 0; }
   int InnerWidth() const { return std::max(0, Width() - 2 * Inset()); }
   int InnerHeight() const { return std::max(0, Height() - 2 * Inset()); }
-  uint8_t TextAttr() const { return static_cast<uint8_t>(spec.Back * 16 + spec.Fore); }
-  uint8_t FrameAttr() const { return static_cast<uint8_t>(spec.frameBack * 16 + spec.frameFore); }
+  uint8_t TextAttr() const { return static_cast<uint8_t>(def.Back * 16 + def.Fore); }
+  uint8_t FrameAttr() const { return static_cast<uint8_t>(def.frameBack * 16 + def.frameFore); }
 
   // Cell at an inner position (1-based; 0 and InnerWidth()+1 address the frame), or nullptr
   // outside the outer rectangle.
@@ -93,7 +93,7 @@ void ClampRect(WindowSpec& s) {
 // Writes `text` into a border row, starting at border column (innerWidth - length) div 2 + 1
 // (border column 0 is the corner), cut to the inner width.
 void DrawBorderText(WindowObj& w, int row, const std::string& text) {
-  if (!w.spec.framed || text.empty()) return;
+  if (!w.def.framed || text.empty()) return;
   const int iw = w.InnerWidth();
   const int len = std::min<int>(static_cast<int>(text.size()), iw);
   const int start = (iw - len) / 2 + 1;
@@ -105,8 +105,8 @@ void DrawBorderText(WindowObj& w, int row, const std::string& text) {
 }
 
 void DrawFrame(WindowObj& w) {
-  if (!w.spec.framed) return;
-  const FrameChars& fc = w.spec.frameChars;
+  if (!w.def.framed) return;
+  const FrameChars& fc = w.def.frameChars;
   const int wd = w.Width(), ht = w.Height();
   const uint8_t a = w.FrameAttr();
   auto put = [&](int x, int y, uint8_t ch) { w.cells[y * wd + x] = Cell{ch, a}; };
@@ -159,11 +159,11 @@ void ScrollUp(WindowObj& w) {
 }
 
 void PutChar(WindowObj& w, uint8_t ch) {
-  if (w.spec.wrapText && w.posX > w.InnerWidth()) {
+  if (w.def.wrapText && w.posX > w.InnerWidth()) {
     w.posX = 1;
     ++w.posY;
   }
-  if (w.spec.wrapText && w.posY > w.InnerHeight() && w.InnerHeight() > 0) {
+  if (w.def.wrapText && w.posY > w.InnerHeight() && w.InnerHeight() > 0) {
     ScrollUp(w);
     w.posY = w.InnerHeight();
   }
@@ -178,15 +178,15 @@ void Compose() {
   for (WindowObj* w : f.stack) {
     const int wd = w->Width();
     for (int y = 0; y < w->Height(); ++y)
-      for (int x = 0; x < wd; ++x) f.page.At(w->spec.X1 + x, w->spec.Y1 + y) = w->cells[y * wd + x];
+      for (int x = 0; x < wd; ++x) f.page.At(w->def.X1 + x, w->def.Y1 + y) = w->cells[y * wd + x];
   }
   f.page.cursorVisible = false;
   WindowObj* t = f.target;
-  if (t && f.cursorOn && t->spec.showCursor && t->InsideInner(t->posX, t->posY) &&
+  if (t && f.cursorOn && t->def.showCursor && t->InsideInner(t->posX, t->posY) &&
       std::find(f.stack.begin(), f.stack.end(), t) != f.stack.end()) {
     f.page.cursorVisible = true;
-    f.page.cursorX = t->spec.X1 + t->Inset() + t->posX - 1;
-    f.page.cursorY = t->spec.Y1 + t->Inset() + t->posY - 1;
+    f.page.cursorX = t->def.X1 + t->Inset() + t->posX - 1;
+    f.page.cursorY = t->def.Y1 + t->Inset() + t->posY - 1;
   }
   f.dirty = false;
 }
@@ -194,7 +194,7 @@ void Compose() {
 void InitFacility(Facility& f) {
   f.windows.clear();
   f.full = WindowObj{};
-  f.full.spec = FullScreenSpec();
+  f.full.def = FullScreenSpec();
   // The DOS screen the program starts on: blanks in light grey on black.
   f.full.cells.assign(kCols * kRows, Cell{});
   f.stack = {&f.full};
@@ -216,8 +216,8 @@ Window FullScreen() {
 
 Window OpenWindow(const WindowSpec& def) {
   auto w = std::make_unique<WindowObj>();
-  w->spec = def;
-  ClampRect(w->spec);
+  w->def = def;
+  ClampRect(w->def);
   Build(*w);
   WindowObj* p = w.get();
   F().windows.push_back(std::move(w));
@@ -245,9 +245,9 @@ void SetBottomTitle(Window w, std::string_view text) {
 
 void SetFrame(Window w, const FrameChars& chars, Color fore, Color back) {
   if (!Valid(w)) return;
-  w->spec.frameChars = chars;
-  w->spec.frameFore = fore;
-  w->spec.frameBack = back;
+  w->def.frameChars = chars;
+  w->def.frameFore = fore;
+  w->def.frameBack = back;
   DrawFrame(*w);
   Touch();
 }
@@ -275,8 +275,8 @@ void HideWindow(Window w) {
 
 void ChangeWindow(Window w, uint16_t x1, uint16_t y1, uint16_t x2, uint16_t y2) {
   if (!Valid(w)) return;
-  w->spec.X1 = x1, w->spec.Y1 = y1, w->spec.X2 = x2, w->spec.Y2 = y2;
-  ClampRect(w->spec);
+  w->def.X1 = x1, w->def.Y1 = y1, w->def.X2 = x2, w->def.Y2 = y2;
+  ClampRect(w->def);
   Build(*w);
   Touch();
 }
@@ -339,17 +339,17 @@ void HideCursor() {
 }
 
 void SetTextColour(Color c) {
-  Target()->spec.Fore = static_cast<Color>(c & 15);
+  Target()->def.Fore = static_cast<Color>(c & 15);
 }
 
 void SetBackColour(Color c) {
-  Target()->spec.Back = static_cast<Color>(c & 15);
+  Target()->def.Back = static_cast<Color>(c & 15);
 }
 
 void SetWindowColours(Window w, Color fore, Color back) {
   if (!Valid(w)) return;
-  w->spec.Fore = static_cast<Color>(fore & 15);
-  w->spec.Back = static_cast<Color>(back & 15);
+  w->def.Fore = static_cast<Color>(fore & 15);
+  w->def.Back = static_cast<Color>(back & 15);
 }
 
 Window OutputWindow() {
@@ -358,7 +358,7 @@ Window OutputWindow() {
 
 WindowSpec WindowInfo(Window w) {
   if (!Valid(w)) return WindowSpec{};
-  return w->spec;
+  return w->def;
 }
 
 std::vector<Cell> ReadCells(Window w, int x, int y, int n) {
@@ -408,7 +408,7 @@ void NewLine() {
   WindowObj* t = Target();
   t->posX = 1;
   ++t->posY;
-  if (t->spec.wrapText && t->posY > t->InnerHeight() && t->InnerHeight() > 0) {
+  if (t->def.wrapText && t->posY > t->InnerHeight() && t->InnerHeight() > 0) {
     ScrollUp(*t);
     t->posY = t->InnerHeight();
   }
@@ -432,8 +432,8 @@ void RestorePage(const TextPage& page) {
     for (int x = 0; x < kCols; ++x)
       for (auto it = f.stack.rbegin(); it != f.stack.rend(); ++it) {
         WindowObj* w = *it;
-        if (x >= w->spec.X1 && x <= w->spec.X2 && y >= w->spec.Y1 && y <= w->spec.Y2) {
-          w->cells[(y - w->spec.Y1) * w->Width() + (x - w->spec.X1)] = page.At(x, y);
+        if (x >= w->def.X1 && x <= w->def.X2 && y >= w->def.Y1 && y <= w->def.Y2) {
+          w->cells[(y - w->def.Y1) * w->Width() + (x - w->def.X1)] = page.At(x, y);
           break;
         }
       }
