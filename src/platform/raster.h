@@ -2,6 +2,7 @@
 // operations graphs use: a clip rectangle, a 16-bit line pattern, lines, horizontal lines,
 // rectangles, pixels and text in 8x16 character cells (rows and columns 1-based).
 #pragma once
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -34,14 +35,15 @@ class Raster {
   uint8_t SetTextColour(uint8_t colour);                  // returns the previous one
   std::pair<int, int> SetTextPosition(int row, int col);  // returns the previous (row, col)
   // Draws at the text position in the text colour (only the glyph's set pixels) and advances;
-  // CR returns to column 1, LF goes to the next row; stops at a NUL. Not clipped.
+  // CR returns to column 1, LF goes to the next row; stops at a NUL. Not clipped, but cells off
+  // the screen are dropped: nothing wraps.
   void Text(std::string_view s);
 
   uint8_t At(int x, int y) const { return pixels_[y * kWidth + x]; }
   const std::vector<uint8_t>& Pixels() const { return pixels_; }
 
   // Every text drawn, where and in which colour, so that a character terminal can show the
-  // labels as real characters.
+  // labels as real characters. One run per Text call, cut at a NUL; it keeps any CR and LF.
   struct TextRun {
     int row, col;
     uint8_t colour;
@@ -65,5 +67,22 @@ struct Rgb {
   uint8_t r, g, b;
 };
 Rgb PaletteColour(uint8_t n);
+
+// The 8x16 glyphs of the 256 PC codes: one byte per pixel row, top row first, bit 7 the leftmost
+// pixel.
+using GlyphTable = std::array<std::array<uint8_t, Raster::kCharHeight>, 256>;
+
+// Reads a console font (PSF1 or PSF2, gzip-compressed or plain) and arranges its glyphs by PC
+// code, through the font's Unicode table when it has one, by position otherwise. A glyph of
+// another height is centred (or cut) in the 16 rows, a wider one keeps its left 8 columns. False,
+// with the reason in *why, when the file is missing or not a font.
+bool LoadConsoleFont(const std::string& path, GlyphTable* glyphs, std::string* why);
+
+// A plain stroke font for ASCII 32..126, the other codes blank: what graphs write with when the
+// console font cannot be read.
+const GlyphTable& BuiltinFont();
+
+// The glyphs Text draws: the VGA console font, read at the first call, else BuiltinFont().
+const GlyphTable& GraphFont();
 
 }  // namespace woof
