@@ -9,6 +9,7 @@
 #include "core/constant.h"
 #include "engine/boxfig.h"
 #include "engine/constant.h"
+#include "params/datawin.h"
 #include "ui/colors.h"
 #include "ui/edit.h"
 #include "ui/menu.h"
@@ -28,35 +29,6 @@ constexpr double kTiny = 1e-6;
 constexpr double kMinLoss = 1.0;
 constexpr double kLossless = 99999.9;
 constexpr double kShownInfinite = 99999.0;
-
-Window OpenDataWindow(int x1, int y1, int x2, int y2) {
-  WindowSpec s;
-  s.showCursor = true;  // the field editors show where the next digit goes
-  s.X1 = static_cast<uint16_t>(x1), s.Y1 = static_cast<uint16_t>(y1);
-  s.X2 = static_cast<uint16_t>(x2), s.Y2 = static_cast<uint16_t>(y2);
-  s.Fore = Black, s.Back = White;
-  s.framed = true, s.frameChars = kSingleFrame, s.frameFore = Black, s.frameBack = White;
-  return OpenWindow(s);
-}
-
-double ShownVolume(double m3) {
-  return metric ? m3 * 1000 : ToCubicFeet(m3);
-}
-double StoredVolume(double v) {
-  return metric ? v / 1000 : FromCubicFeet(v);
-}
-double ShownArea(double m2) {
-  return metric ? m2 * 10000 : ToSquareInches(m2);
-}
-double StoredArea(double a) {
-  return metric ? a / 10000 : FromSquareInches(a);
-}
-double ShownDiameter(double m) {
-  return metric ? m * 100 : ToInches(m);
-}
-double StoredDiameter(double d) {
-  return metric ? d / 100 : FromInches(d);
-}
 
 void BoxKindItemHelp(int item) {
   static constexpr std::array<std::string_view, 4> kHelp = {

@@ -9,6 +9,7 @@
 #include "core/constant.h"
 #include "engine/constant.h"
 #include "engine/tss.h"
+#include "params/datawin.h"
 #include "ui/colors.h"
 #include "ui/edit.h"
 #include "ui/menu.h"
@@ -21,36 +22,6 @@ namespace {
 
 // The divisors fS, QES, QMS, RE and SD never stay below this once the window has closed.
 constexpr double kDriverFloor = 0.0001;
-
-Window OpenDataWindow(int x1, int y1, int x2, int y2) {
-  WindowSpec s;
-  s.showCursor = true;  // the field editors show where the next digit goes
-  s.X1 = static_cast<uint16_t>(x1), s.Y1 = static_cast<uint16_t>(y1);
-  s.X2 = static_cast<uint16_t>(x2), s.Y2 = static_cast<uint16_t>(y2);
-  s.Fore = Black, s.Back = White;
-  s.framed = true, s.frameChars = kSingleFrame, s.frameFore = Black, s.frameBack = White;
-  return OpenWindow(s);
-}
-
-// Display units of the driver's volume, area and excursion, by the units setting.
-double ShownVolume(double m3) {
-  return metric ? m3 * 1000 : ToCubicFeet(m3);
-}
-double StoredVolume(double v) {
-  return metric ? v / 1000 : FromCubicFeet(v);
-}
-double ShownArea(double m2) {
-  return metric ? m2 * 10000 : ToSquareInches(m2);
-}
-double StoredArea(double a) {
-  return metric ? a / 10000 : FromSquareInches(a);
-}
-double ShownExcursion(double m) {
-  return metric ? m * 1000 : ToInches(m);
-}
-double StoredExcursion(double x) {
-  return metric ? x / 1000 : FromInches(x);
-}
 
 void DriverItemHelp(int field) {
   static constexpr std::array<std::string_view, 10> kHelp = {

@@ -4,6 +4,7 @@
 #include <string_view>
 #include <vector>
 
+#include "params/datawin.h"
 #include "ui/colors.h"
 #include "ui/edit.h"
 #include "ui/menu.h"
@@ -15,16 +16,6 @@ namespace {
 
 // No corner frequency stays below 1 Hz once the window has closed.
 constexpr double kMinCorner = 1.0;
-
-Window OpenDataWindow(int x1, int y1, int x2, int y2) {
-  WindowSpec s;
-  s.showCursor = true;  // the field editors show where the next digit goes
-  s.X1 = static_cast<uint16_t>(x1), s.Y1 = static_cast<uint16_t>(y1);
-  s.X2 = static_cast<uint16_t>(x2), s.Y2 = static_cast<uint16_t>(y2);
-  s.Fore = Black, s.Back = White;
-  s.framed = true, s.frameChars = kSingleFrame, s.frameFore = Black, s.frameBack = White;
-  return OpenWindow(s);
-}
 
 void EqItemHelp(uint16_t order, int field) {
   static constexpr std::string_view kCorner = "Cnr is the corner frequency of the filter.";
