@@ -1,0 +1,127 @@
+#include "platform/png.h"
+
+#include <png.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+#include <new>
+#include <vector>
+
+namespace woof {
+
+namespace {
+
+// What libpng's callbacks need; plain data, because an error leaves them through longjmp.
+struct Sink {
+  std::string* out;
+  char error[200];
+};
+
+void OnError(png_structp png, png_const_charp message) {
+  auto* sink = static_cast<Sink*>(png_get_error_ptr(png));
+  std::snprintf(sink->error, sizeof sink->error, "%s", message ? message : "libpng error");
+  png_longjmp(png, 1);
+}
+
+void OnWarning(png_structp, png_const_charp) {}
+
+void OnWrite(png_structp png, png_bytep data, size_t length) {
+  auto* sink = static_cast<Sink*>(png_get_io_ptr(png));
+  bool ok = true;
+  try {
+    sink->out->append(reinterpret_cast<const char*>(data), length);
+  } catch (const std::bad_alloc&) {
+    ok = false;
+  }
+  if (!ok) png_error(png, "out of memory");
+}
+
+void OnFlush(png_structp) {}
+
+// Runs libpng over rows already packed two pixels to a byte. Nothing here has a destructor that
+// a longjmp could skip.
+bool Encode(const png_bytep* rows, const png_color* palette, Sink* sink) {
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, sink, OnError, OnWarning);
+  if (!png) {
+    std::snprintf(sink->error, sizeof sink->error, "cannot start libpng");
+    return false;
+  }
+  png_infop info = png_create_info_struct(png);
+  if (!info) {
+    png_destroy_write_struct(&png, nullptr);
+    std::snprintf(sink->error, sizeof sink->error, "cannot start libpng");
+    return false;
+  }
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    return false;
+  }
+  png_set_write_fn(png, sink, OnWrite, OnFlush);
+  png_set_IHDR(png, info, Raster::kWidth, Raster::kHeight, 4, PNG_COLOR_TYPE_PALETTE,
+               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_set_PLTE(png, info, palette, 16);
+  png_set_rows(png, info, const_cast<png_bytepp>(rows));
+  png_write_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
+  png_destroy_write_struct(&png, &info);
+  return true;
+}
+
+}  // namespace
+
+std::string EncodePng(const Raster& raster, std::string* why) {
+  constexpr int kRowBytes = Raster::kWidth / 2;
+  std::vector<png_byte> packed(size_t(kRowBytes) * Raster::kHeight);
+  std::vector<png_bytep> rows(Raster::kHeight);
+  const auto& pixels = raster.Pixels();
+  for (int y = 0; y < Raster::kHeight; ++y) {
+    png_bytep row = &packed[size_t(y) * kRowBytes];
+    rows[y] = row;
+    const uint8_t* src = &pixels[size_t(y) * Raster::kWidth];
+    for (int x = 0; x < kRowBytes; ++x) {
+      row[x] = png_byte((src[2 * x] & 0x0F) << 4 | (src[2 * x + 1] & 0x0F));
+    }
+  }
+  png_color palette[16];
+  for (int n = 0; n < 16; ++n) {
+    const Rgb c = PaletteColour(uint8_t(n));
+    palette[n] = {c.r, c.g, c.b};
+  }
+  std::string out;
+  Sink sink{&out, {}};
+  if (!Encode(rows.data(), palette, &sink)) {
+    if (why) *why = sink.error;
+    return {};
+  }
+  return out;
+}
+
+bool WritePng(const Raster& raster, const std::string& path, std::string* why) {
+  std::string reason;
+  const std::string bytes = EncodePng(raster, &reason);
+  if (bytes.empty()) {
+    if (why) *why = "cannot encode PNG: " + reason;
+    return false;
+  }
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) {
+    if (why) *why = "cannot create " + path + ": " + std::strerror(errno);
+    return false;
+  }
+  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+  int savedErrno = errno;
+  const bool closed = std::fclose(f) == 0;
+  if (written && !closed) savedErrno = errno;
+  if (!written || !closed) {
+    // Only a file of ours is removed, never a device such as a full disk's stand-in.
+    struct stat st;
+    if (stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) std::remove(path.c_str());
+    if (why) *why = "cannot write " + path + ": " + std::strerror(savedErrno);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace woof

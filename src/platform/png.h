@@ -1,0 +1,16 @@
+// The graphics screen as a PNG image: 640x480, a 4-bit palette of the 16 VGA colours.
+#pragma once
+#include <string>
+
+#include "platform/raster.h"
+
+namespace woof {
+
+// The bytes of the PNG file; empty when the encoder fails.
+std::string EncodePng(const Raster& raster, std::string* why = nullptr);
+
+// Writes the PNG file; false with the reason in *why when it cannot be written completely (a
+// partly written file is removed).
+bool WritePng(const Raster& raster, const std::string& path, std::string* why);
+
+}  // namespace woof
