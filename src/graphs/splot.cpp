@@ -3,8 +3,11 @@
 #include <cctype>
 #include <string>
 
+#include "graphs/gr.h"
 #include "platform/window.h"
 #include "ui/edit.h"
+#include "ui/menu.h"
+#include "ui/msg.h"
 
 namespace woof {
 
@@ -45,6 +48,79 @@ void ListSystemsToGraph(int activeSystem) {
   }
   if (activeSystem == 0) selected[0] = true;
   SetPlotSelection(selected);
+}
+
+namespace {
+
+constexpr int kVentAirItem = 8;
+constexpr int kPrExcursionItem = 9;
+constexpr int kSeparateItem = 11;
+constexpr int kPlotItems = 12;
+
+// Help lines of each item, joined by carriage returns.
+const char* const kPlotHelp[kPlotItems] = {
+    "Usual frequency response plot.  If system is equalized,\r"
+    "all three of equalizer, box and system are plotted.",
+    "System phase response plot.  If system is equalized,\r"
+    "all three of equalizer, box and system are plotted.",
+    "Voice-coil impedance magnitude plot.",
+    "Voice-coil impedance phase plot.",
+    "Systen group-delay plot; i.e., derivative of phase function.",
+    "Maximum input power at given frequency that\r"
+    "does not cause cone excursions greater than\r"
+    "xmax.  Load can be toggled between driver\r"
+    "impedance magnitude and driver resistance.",
+    "The highest SPL that can be achieved at a given\r"
+    "frequency without cone excursions exceeding xmax.",
+    "The cone excursion at each frequency caused\r"
+    "by an input power of Power In in data menu.",
+    "Vent air speed as a percent of c at each\r"
+    "frequency at an input power of Power In.",
+    "Passive-radiator excursion at a given frequency\r"
+    "caused by an input power of Max Power.",
+    "System transient response, i.e., system time\r"
+    "response to an initial step input of one volt.",
+    "Separate frequency response of driver, vent/PR\r"
+    "leakage and system, including equalizer effects.",
+};
+
+}  // namespace
+
+void PlotItemHelp(int item) {
+  if (item < 0 || item >= kPlotItems) {
+    NoItemHelp(item);
+    return;
+  }
+  ShowHelp(kPlotHelp[item]);
+}
+
+GraphKind PlotItemKind(int item) {
+  if (item == kSeparateItem) return SeparateResponse;
+  return static_cast<GraphKind>(RelativeResponse + item);
+}
+
+bool PlotMenu(const std::array<SystemRecord, 4>& systems) {
+  const MenuInstance& def = PlotMenuDef();
+  MenuPtr m = CreateMenu(def.def, def.items, 0);
+
+  // The rules look at the box kinds of the selection; with nothing selected, the first stored
+  // index stands for it (and Separate Resp, which needs exactly one system, is off).
+  const PlotSelection& sel = plotSelection;
+  const uint8_t first = systems[sel.plotSystems[0] & 3].box.kind;
+  bool sameKind = true;
+  for (int i = 0; i < sel.plotCount && i < 4; ++i)
+    if (systems[sel.plotSystems[i] & 3].box.kind != first) sameKind = false;
+  if (!(sel.plotCount == 1 && first != kAperiodic)) DisableItem(*m, kSeparateItem);
+  if (!(sameKind && first == kVented)) DisableItem(*m, kVentAirItem);
+  if (!(sameKind && first == kPassiveRad)) DisableItem(*m, kPrExcursionItem);
+
+  ColourHotKeys(*m, White, Red);
+  const uint16_t item = RunMenu(*m, PlotItemHelp, true, true);
+  const bool accepted = menuAccepted;
+  DisposeMenu(m);
+  if (!accepted) return false;
+  DrawGraph(PlotItemKind(item), systems);
+  return graphPrinted;
 }
 
 }  // namespace woof

@@ -3,6 +3,9 @@
 #include <array>
 #include <cstdint>
 
+#include "engine/graphkind.h"
+#include "engine/record.h"
+
 namespace woof {
 
 struct PlotSelection {
@@ -18,5 +21,13 @@ void SetPlotSelection(const std::array<bool, 4>& selected);
 // Config > Program > Graphs: "List systems to graph: ". A is selected as if typed when it is
 // missing but is the active system.
 void ListSystemsToGraph(int activeSystem);
+
+// The bar's Plot: the pull-down of the twelve graphs, enabled as the selection allows, then the
+// chosen graph of the selected systems. TRUE when that graph was printed (graphPrinted).
+bool PlotMenu(const std::array<SystemRecord, 4>& systems);
+// F1 on item 0..11 of the Plot pull-down.
+void PlotItemHelp(int item);
+// The graph kind of item 0..11: 300 + item, except Separate Resp (11), which gives 315.
+GraphKind PlotItemKind(int item);
 
 }  // namespace woof

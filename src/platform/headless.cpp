@@ -31,6 +31,11 @@ Key HeadlessTerminal::ReadKey(const TextPage& page) {
   return step.front();
 }
 
+Key HeadlessTerminal::ShowRaster(const Raster& raster, const TextPage& page) {
+  lastRaster_ = std::make_unique<Raster>(raster);
+  return ReadKey(page);
+}
+
 void HeadlessTerminal::FlushKeys() {
   keysFlushed_ += static_cast<int>(typeAhead_.size());
   typeAhead_.clear();

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,6 +28,10 @@ class HeadlessTerminal : public Terminal {
   Key ReadKey(const TextPage& page) override;
   void FlushKeys() override;
   int Colours() const override { return colours_; }
+  // Keeps a copy of the graphics screen, then waits for a key as ReadKey does.
+  Key ShowRaster(const Raster& raster, const TextPage& page) override;
+  // The graphics screen of the last ShowRaster; nullptr before the first.
+  const Raster* LastRaster() const { return lastRaster_.get(); }
 
   void SetColours(int n) { colours_ = n; }
   // The page as it was shown at the last ReadKey.
@@ -44,6 +49,7 @@ class HeadlessTerminal : public Terminal {
   std::deque<std::vector<Key>> steps_;
   std::deque<Key> typeAhead_;
   TextPage lastPage_;
+  std::unique_ptr<Raster> lastRaster_;
   int colours_ = 16;
   int keysRead_ = 0;
   int keysFlushed_ = 0;

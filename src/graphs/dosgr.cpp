@@ -1,0 +1,426 @@
+#include "graphs/dosgr.h"
+
+#include <algorithm>
+#include <string_view>
+
+#include "ui/sio.h"
+#include "ui/video.h"
+
+namespace woof {
+
+namespace {
+
+constexpr uint16_t kSolid = 0xFFFF;
+constexpr int kLeftX = 59;    // x of the first curve point and of the frame's left side
+constexpr int kRightX = 629;  // x of the last point and of the frame's right side
+constexpr int kScreenRight = Raster::kWidth - 1;
+constexpr uint8_t kLabelColour = 7;
+constexpr uint8_t kEmblemColour = 15;
+constexpr int kTitleColumn = 34;
+constexpr size_t kTitleField = 35;
+
+struct Scale {
+  double min, max;
+};
+
+// The fixed vertical scale of each kind; FALSE for a code that is no graph kind.
+bool ScaleOf(GraphKind kind, Scale& s) {
+  switch (kind) {
+    case RelativeResponse:
+    case BoxMagnitude:
+    case EqMagnitude:
+    case SeparateResponse:
+    case LeakageRaised:
+    case VentPrResponse:
+      s = {-18, 6};
+      return true;
+    case PhaseResponse:
+    case CoilPhase:
+    case BoxPhase:
+    case EqPhase:
+      s = {-180, 180};
+      return true;
+    case CoilMagnitude:
+      s = {0, 80};
+      return true;
+    case GroupDelay:
+      s = {-0.06, 0.06};
+      return true;
+    case MaxInputPower:
+      s = {0, 400};
+      return true;
+    case MaxLinearSpl:
+      s = {50, 130};
+      return true;
+    case DriverExcursion:
+    case VentAirSpeed:
+    case PrExcursion:
+      s = {0, 24};
+      return true;
+    case StepResponse:
+      s = {-0.5, 1.5};
+      return true;
+  }
+  return false;
+}
+
+using TickLabels = std::array<const char*, 9>;  // bottom to top
+
+constexpr TickLabels kDbTicks = {" -18", " -15", " -12", "  -9", "  -6",
+                                 "  -3", "   0", "   3", "   6"};
+constexpr TickLabels kDegreeTicks = {"-180", "-135", " -90", " -45", "   0",
+                                     "  45", "  90", " 135", " 180"};
+constexpr TickLabels kOhmTicks = {"   0", "  10", "  20", "  30", "  40",
+                                  "  50", "  60", "  70", "  80"};
+constexpr TickLabels kDelayTicks = {" -60", " -45", " -30", " -15", "   0",
+                                    "  15", "  30", "  45", "  60"};
+constexpr TickLabels kPowerTicks = {"   0", "  50", " 100", " 150", " 200",
+                                    " 250", " 300", " 350", " 400"};
+constexpr TickLabels kSplTicks = {"  50", "  60", "  70", "  80", "  90",
+                                  " 100", " 110", " 120", " 130"};
+constexpr TickLabels kMmTicks = {"   0", "   3", "   6", "   9", "  12",
+                                 "  15", "  18", "  21", "  24"};
+constexpr TickLabels kStepTicks = {"-0.5", "-.25", "   0", " .25", "  .5",
+                                   " .75", " 1.0", "1.25", " 1.5"};
+
+// The texts of a graph the user can ask for; FALSE for the kinds that are only extra curves.
+struct FrameTexts {
+  const char* title;  // for the step response the start of the title
+  const TickLabels* ticks;
+  const char* unit;
+  bool timeAxis;
+};
+
+bool FrameTextsOf(GraphKind kind, FrameTexts& t) {
+  switch (kind) {
+    case RelativeResponse:
+      t = {"Relative Response", &kDbTicks, " dB ", false};
+      return true;
+    case PhaseResponse:
+      t = {"Phase Response", &kDegreeTicks, " deg", false};
+      return true;
+    case CoilMagnitude:
+      t = {"Voice Coil Magnitude", &kOhmTicks, "ohms", false};
+      return true;
+    case CoilPhase:
+      t = {"Voice Coil Phase", &kDegreeTicks, " deg", false};
+      return true;
+    case GroupDelay:
+      t = {"System Group Delay", &kDelayTicks, " ms ", false};
+      return true;
+    case MaxInputPower:
+      t = {"Maximum Linear Input Power", &kPowerTicks, " W  ", false};
+      return true;
+    case MaxLinearSpl:
+      t = {"Maximum Linear SPL", &kSplTicks, " dB ", false};
+      return true;
+    case DriverExcursion:
+      t = {"Driver Excursion at Input Power", &kMmTicks, " mm ", false};
+      return true;
+    case VentAirSpeed:
+      t = {"Vent Air Speed at Input Power", &kMmTicks, " %c ", false};
+      return true;
+    case PrExcursion:
+      t = {"PR Excursion at Input Power", &kMmTicks, " mm ", false};
+      return true;
+    case StepResponse:
+      t = {"Step Response.  Overshoot is ", &kStepTicks, "   ", true};
+      return true;
+    case SeparateResponse:
+      t = {"Separate Response", &kDbTicks, " dB ", false};
+      return true;
+    default:
+      return false;
+  }
+}
+
+struct Tick {
+  int x;
+  const char* label;
+  int column;
+};
+
+constexpr std::array<Tick, 10> kFrequencyTicks = {{{59, "10 ", 8},
+                                                   {166, "20 ", 21},
+                                                   {273, "40 ", 34},
+                                                   {335, "60 ", 42},
+                                                   {380, "80 ", 47},
+                                                   {415, "100", 51},
+                                                   {477, "150", 59},
+                                                   {522, "200", 65},
+                                                   {585, "300", 72},
+                                                   {629, "400", 78}}};
+constexpr std::array<int, 4> kFrequencyMinors = {228, 307, 359, 398};  // 30, 50, 70, 90 Hz
+constexpr std::array<Tick, 7> kTimeTicks = {{{59, "0  ", 8},
+                                             {154, "  8", 19},
+                                             {249, " 17", 31},
+                                             {344, " 25", 43},
+                                             {439, " 33", 54},
+                                             {534, " 42", 66},
+                                             {629, " 50", 77}}};
+constexpr std::array<int, 6> kTimeMinors = {106, 202, 296, 392, 486, 582};
+
+void TextAt(Raster& r, int row, int col, std::string_view s) {
+  r.SetTextPosition(row, col);
+  r.Text(s);
+}
+
+// One character a row, from `row` down.
+void VerticalText(Raster& r, int row, int col, std::string_view s) {
+  for (char c : s) TextAt(r, row++, col, std::string_view(&c, 1));
+}
+
+template <size_t N>
+void AxisLabels(Raster& r, int row, const std::array<Tick, N>& ticks) {
+  for (const Tick& k : ticks) TextAt(r, row, k.column, k.label);
+}
+
+// In the line pattern already set: every labelled tick but the frame's own first and last, then
+// the unlabelled ones.
+template <size_t N, size_t M>
+void VerticalGrid(Raster& r, const std::array<Tick, N>& ticks, const std::array<int, M>& minors) {
+  const GraphLayout& L = Layout();
+  for (size_t i = 1; i + 1 < N; ++i) r.Line(ticks[i].x, L.top, ticks[i].x, L.bottom, L.frameColour);
+  for (int x : minors) r.Line(x, L.top, x, L.bottom, L.frameColour);
+}
+
+// A small woofer seen from the side, sounding to the right: magnet, cone with its surround, and
+// three wave fronts. It fits the box x 591..620, `top` + 11..`top` + 24.
+void DrawEmblem(Raster& r, int top) {
+  const int y = top + 11;  // the emblem's first pixel row
+  const uint8_t c = kEmblemColour;
+  r.SetLinePattern(kSolid);
+  r.Rect(591, y + 4, 595, y + 9, false, c);  // magnet
+  r.Line(596, y + 5, 598, y + 5, c);         // voice-coil former
+  r.Line(596, y + 8, 598, y + 8, c);
+  r.Line(598, y + 5, 607, y + 0, c);  // cone
+  r.Line(598, y + 8, 607, y + 13, c);
+  r.Line(603, y + 3, 603, y + 10, c);  // basket's middle rib
+  r.Line(608, y + 0, 608, y + 13, c);  // front of the cone
+  r.Pixel(609, y + 1, c);              // surround
+  r.Pixel(609, y + 12, c);
+  r.Line(612, y + 5, 612, y + 8, c);  // wave fronts
+  r.Pixel(611, y + 4, c);
+  r.Pixel(611, y + 9, c);
+  r.Line(616, y + 3, 616, y + 10, c);
+  r.Pixel(615, y + 2, c);
+  r.Pixel(615, y + 11, c);
+  r.Line(620, y + 1, 620, y + 12, c);
+  r.Pixel(619, y + 0, c);
+  r.Pixel(619, y + 13, c);
+}
+
+std::string_view LegendLabel(const FrameInfo& info, int i) {  // i = 1..4
+  static const char* const kEqualised[] = {"", "BOX", "EQ", ""};
+  static const char* const kClosed[] = {"DRVR", "RL, raised 20dB", "", ""};
+  static const char* const kVented[] = {"DRVR", "PORT", "RL, raised 20dB", ""};
+  static const char* const kPassiveRad[] = {"DRVR", "PR  ", "RL, raised 20dB", ""};
+  if (i == 1 || info.style == LegendStyle::Plain) return std::string_view(&info.letters[i - 1], 1);
+  switch (info.style) {
+    case LegendStyle::Equalised:
+      return kEqualised[i - 1];
+    case LegendStyle::SeparateClosed:
+      return kClosed[i - 2];
+    case LegendStyle::SeparateVented:
+      return kVented[i - 2];
+    case LegendStyle::SeparatePassiveRad:
+      return kPassiveRad[i - 2];
+    case LegendStyle::Plain:
+      break;
+  }
+  return {};
+}
+
+}  // namespace
+
+GraphLayout LayoutFor(int textRows, int charHeight, bool monochrome) {
+  GraphLayout L;
+  switch (textRows) {
+    case 30:
+      L.gridRow = {40, 88, 136, 184, 232, 280, 328, 376, 424};
+      L.labelRow = {27, 24, 21, 18, 15, 12, 9, 6, 3};
+      L.gridPattern = 0xAAAA;
+      break;
+    case 24:
+      L.gridRow = {49, 77, 105, 133, 161, 189, 217, 245, 273};
+      L.labelRow = {20, 18, 16, 14, 12, 10, 8, 6, 4};
+      L.gridPattern = 0xAAAA;
+      break;
+    case 25:
+      L.gridRow = {28, 44, 60, 76, 92, 108, 124, 140, 156};
+      L.labelRow = {20, 18, 16, 14, 12, 10, 8, 6, 4};
+      L.gridPattern = 0x8888;  // sparser dots on the low-resolution screen
+      break;
+    default:
+      return L;  // no layout: graphs cannot be drawn in such a mode
+  }
+  L.textRows = textRows;
+  L.charHeight = charHeight;
+  L.monochrome = monochrome;
+  for (int i = 0; i < kMaxCurves; ++i)
+    L.curveColour[i] = monochrome ? 7 : static_cast<uint8_t>(11 + i);
+  L.frameColour = 7;
+  L.legendY = 2 * charHeight - charHeight / 2;
+  L.top = L.gridRow[0];
+  L.bottom = L.gridRow[8];
+  L.xLabelRow = L.labelRow[0] + 1;
+  for (int k = 0; k < kGridPoints; ++k) L.pointX[k] = kLeftX + (570 * k) / 64;
+  return L;
+}
+
+namespace {
+GraphLayout layout = LayoutFor(30, 16, false);
+}
+
+const GraphLayout& Layout() {
+  return layout;
+}
+
+void StartGraphLayout() {
+  const GraphMetrics m = GetGraphMetrics();
+  layout = LayoutFor(m.textRows, m.charHeight, m.colours <= 2);
+}
+
+uint16_t ValueToRow(double value, GraphKind kind) {
+  Scale s{};
+  if (!ScaleOf(kind, s)) return 0;
+  const double t = (value - s.min) / (s.max - s.min);
+  const double r = layout.bottom - (layout.bottom - layout.top) * t;
+  // The range test comes before the conversion: a row that is not a number, not positive or too
+  // large for 16 bits (the most negative decibel value gives an infinite one) means "far off".
+  if (!(r > 0) || !(r < 65535)) return 0;
+  return static_cast<uint16_t>(r + 0.5);
+}
+
+std::string GraphTitle(GraphKind kind, const FrameInfo& info) {
+  FrameTexts t{};
+  if (!FrameTextsOf(kind, t)) return {};
+  if (kind != StepResponse) return t.title;
+  // The overshoot may be far larger than 100 % for a ringing system: the title then runs past
+  // its usual field, which leaves room enough before the right margin for the 15 characters
+  // a number can take.
+  TextBuffer b(kTitleField + 16);
+  AppendText(t.title, b);
+  if (info.overshootKnown)
+    AppendReal(info.overshootPercent, 1, b);  // a value beyond any field becomes "?"
+  else
+    AppendText("?", b);
+  AppendText("%", b);
+  return b.str();
+}
+
+void DrawMarker(Raster& r, int x, int y, int colour, int shape) {
+  constexpr int h = 4;  // half size
+  if (x < h || y < h) return;
+  if (colour > 15) colour = 15;
+  if (colour < 0) colour = 0;
+  x = std::min(x, Raster::kWidth - 1 - h);
+  // Kept whole on the screen: a centre near the last pixel row moves up to where the shape fits.
+  y = std::min(y, layout.textRows * layout.charHeight - 1 - h);
+  const uint8_t c = static_cast<uint8_t>(colour);
+  switch (shape) {
+    case 1:
+      r.Line(x, y - h, x, y + h, c);
+      r.Line(x - h, y, x + h, y, c);
+      break;
+    case 2:
+      r.Rect(x - h, y - h, x + h, y + h, false, c);
+      break;
+    case 3:
+      r.HLine(x - h, y + h, x + h, c);
+      r.Line(x - h, y + h, x, y - h, c);
+      r.Line(x, y - h, x + h, y + h, c);
+      break;
+    default:
+      break;
+  }
+}
+
+void DrawLegend(Raster& r, const FrameInfo& info) {
+  const GraphLayout& L = layout;
+  r.SetClip(0, 0, kScreenRight, L.bottom);
+  r.SetLinePattern(kSolid);
+  const int n = std::clamp(info.curveCount, 0, kMaxCurves);
+  for (int i = 1; i <= n; ++i) {
+    const uint8_t c = L.curveColour[i - 1];
+    r.SetTextColour(c);
+    const int x0 = 8 * (12 * i + 14);
+    const int y = L.legendY;
+    if (i == 1) {
+      r.Line(x0, y, x0 + 20, y, c);
+    } else {
+      r.Line(x0, y, x0 + 4, y, c);
+      DrawMarker(r, x0 + 10, y, c, i - 1);
+      r.Line(x0 + 16, y, x0 + 20, y, c);
+    }
+    const std::string_view label = LegendLabel(info, i);
+    // A label of up to four characters stands before its sample; the long leakage label, always
+    // the last entry, would run through its own sample there and goes after it instead.
+    const int column = label.size() <= 4 ? 12 * i + 10 : (x0 + 24) / 8 + 1;
+    TextAt(r, 2, column, label);
+  }
+}
+
+void DrawFrame(Raster& r, GraphKind kind, const FrameInfo& info) {
+  FrameTexts t{};
+  if (!FrameTextsOf(kind, t)) return;
+  const GraphLayout& L = layout;
+  r.SetClip(0, 0, kScreenRight, Raster::kHeight - 1);
+  r.SetLinePattern(kSolid);
+  r.Rect(kLeftX, L.top, kRightX, L.bottom, false, L.frameColour);
+
+  r.SetTextColour(kLabelColour);
+  VerticalText(r, 12, 1, t.unit);
+  TextAt(r, 1, kTitleColumn, GraphTitle(kind, info));
+  TextAt(r, L.xLabelRow + 2, kTitleColumn, t.timeAxis ? "  TIME (msec)  " : "FREQUENCY (Hz)");
+  if (L.textRows == 30) DrawEmblem(r, L.top);
+
+  if (t.timeAxis)
+    AxisLabels(r, L.xLabelRow, kTimeTicks);
+  else
+    AxisLabels(r, L.xLabelRow, kFrequencyTicks);
+
+  DrawLegend(r, info);
+
+  r.SetTextColour(kLabelColour);
+  VerticalText(r, 3, 80, "Woofcalc");
+
+  r.SetLinePattern(L.gridPattern);
+  if (t.timeAxis)
+    VerticalGrid(r, kTimeTicks, kTimeMinors);
+  else
+    VerticalGrid(r, kFrequencyTicks, kFrequencyMinors);
+
+  const TickLabels& labels = *t.ticks;
+  for (int i = 2; i <= 8; ++i) {  // labels 1 and 9 sit on the frame's bottom and top
+    const bool zero = std::string_view(labels[i - 1]) == "   0";
+    if (zero) r.SetLinePattern(kSolid);
+    r.Line(kLeftX, L.gridRow[9 - i], kRightX, L.gridRow[9 - i], L.frameColour);
+    if (zero) r.SetLinePattern(L.gridPattern);
+  }
+
+  r.SetTextColour(kLabelColour);
+  for (int i = 0; i < 9; ++i) TextAt(r, L.labelRow[i], 3, labels[i]);
+}
+
+void DrawCurves(Raster& r, int n, const std::array<CurveRows, kMaxCurves>& curves,
+                const std::array<bool, kMaxCurves>& drawn) {
+  const GraphLayout& L = layout;
+  r.SetLinePattern(kSolid);
+  r.SetClip(kLeftX, L.top, kRightX, L.bottom);
+  n = std::clamp(n, 0, kMaxCurves);
+  for (int c = 1; c <= n; ++c) {
+    if (!drawn[c - 1]) continue;
+    const CurveRows& rows = curves[c - 1];
+    const uint8_t colour = L.curveColour[c - 1];
+    for (int k = 1; k < kGridPoints; ++k)
+      r.Line(L.pointX[k - 1], rows[k - 1], L.pointX[k], rows[k], colour);
+    if (n > 1)
+      for (int p : {15, 23, 30}) {
+        const int k = p + 2 * (c - 1);
+        DrawMarker(r, L.pointX[k], rows[k], colour, c - 1);
+      }
+  }
+}
+
+}  // namespace woof

@@ -1,0 +1,78 @@
+// The graph screen's drawing steps: the layout of the screen, the conversion of a value to a
+// pixel row, and the frame, grid, labels, legend, markers and curves of one graph. Every graph
+// kind has a fixed vertical scale; the horizontal axis is a fixed logarithmic axis from 10 Hz to
+// 400 Hz (or, for the step response, 0 to 50 ms) with one curve point at each pointX.
+#pragma once
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "engine/graphkind.h"
+#include "engine/speaker.h"
+#include "platform/raster.h"
+
+namespace woof {
+
+// One curve: the pixel row of each of the 65 points (grid frequencies or time samples). Row 0
+// means the value lies far outside the scale.
+using CurveRows = std::array<uint16_t, kGridPoints>;
+
+constexpr int kMaxCurves = 4;
+
+struct GraphLayout {
+  int textRows = 0;  // character rows of the graphics screen: 30, 24 or 25
+  int charHeight = 0;
+  bool monochrome = false;
+  // Pixel rows of the nine horizontal scale lines, [0] the top one and [8] the bottom one.
+  std::array<int, 9> gridRow{};
+  // Character rows of the nine tick labels, [0] the bottom label and [8] the top one.
+  std::array<int, 9> labelRow{};
+  uint16_t gridPattern = 0;
+  uint8_t frameColour = 0;
+  std::array<uint8_t, kMaxCurves> curveColour{};  // of curves 1..4
+  int legendY = 0;
+  int top = 0, bottom = 0;
+  int xLabelRow = 0;  // character row of the horizontal axis labels
+  std::array<int, kGridPoints> pointX{};
+};
+
+// The layout of a graphics screen of `textRows` rows of `charHeight` pixels; a row count other
+// than 30, 24 or 25 gives the all-zero layout, with which no graph can be drawn.
+GraphLayout LayoutFor(int textRows, int charHeight, bool monochrome);
+// The layout in use: that of the graphics mode the video detection chose. StartGraphLayout
+// computes it from GetGraphMetrics; until then it is the 30-row colour layout.
+const GraphLayout& Layout();
+void StartGraphLayout();
+
+// The pixel row of `value` on the scale of `kind`: the scale minimum on the bottom grid line,
+// the maximum on the top one. A row that is not positive or not below 65535 (and a value that
+// is not a number) gives 0.
+uint16_t ValueToRow(double value, GraphKind kind);
+
+enum class LegendStyle { Plain, Equalised, SeparateClosed, SeparateVented, SeparatePassiveRad };
+
+// What the frame shows besides the kind's own texts.
+struct FrameInfo {
+  int curveCount = 1;
+  std::array<char, kMaxCurves> letters{'A', 'B', 'C', 'D'};  // of the systems, in legend order
+  LegendStyle style = LegendStyle::Plain;
+  // The step response's title: the overshoot in per cent, or "?" when it is not known.
+  bool overshootKnown = true;
+  double overshootPercent = 0;
+};
+
+// The title a graph of `kind` carries (empty for the kinds that are only extra curves).
+std::string GraphTitle(GraphKind kind, const FrameInfo& info);
+
+// Frame, title, captions, tick labels, emblem, legend, product name and grid of a graph of
+// kind 300..310 or 315; any other kind draws nothing.
+void DrawFrame(Raster& r, GraphKind kind, const FrameInfo& info);
+// Curves 1..n (n at most 4) in their colours, clipped to the plot area; with more than one
+// curve, curves 2..4 carry markers. A curve whose `drawn` flag is FALSE is left out.
+void DrawCurves(Raster& r, int n, const std::array<CurveRows, kMaxCurves>& curves,
+                const std::array<bool, kMaxCurves>& drawn);
+void DrawLegend(Raster& r, const FrameInfo& info);
+// Shape 0 nothing, 1 a plus, 2 a square, 3 a triangle, each 4 pixels from the centre (x, y).
+void DrawMarker(Raster& r, int x, int y, int colour, int shape);
+
+}  // namespace woof

@@ -1,0 +1,105 @@
+// Shared fixture of the graph tests: four default systems, system A selected for graphs, a
+// sixteen-colour headless terminal, and readers of the graphics screen it was last shown.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "engine/record.h"
+#include "engine/report.h"
+#include "graphs/dosgr.h"
+#include "graphs/gr.h"
+#include "graphs/splot.h"
+#include "params/params_fixture.h"
+#include "ui/video.h"
+
+namespace woof {
+
+class GraphsTest : public ParamsTest {
+ protected:
+  void SetUp() override {
+    ParamsTest::SetUp();
+    for (SystemRecord& r : sys) SetDefaults(r);
+    SetPlotSelection({true, false, false, false});
+    SetColours(16);
+  }
+  void TearDown() override {
+    SetPlotSelection({true, false, false, false});
+    SetColours(16);
+    ParamsTest::TearDown();
+  }
+
+  // A terminal of n colours, detected as the program detects it at start-up.
+  void SetColours(int n) {
+    term.SetColours(n);
+    DetectVideo();
+    StartGraphLayout();
+  }
+  void Select(bool a, bool b, bool c, bool d) { SetPlotSelection({a, b, c, d}); }
+
+  // Draws graph `kind` and leaves it with `key`; the screen the terminal was shown.
+  const Raster& Graph(GraphKind kind, Key key = CharKey('x')) {
+    term.Push(key);
+    DrawGraph(kind, sys);
+    EXPECT_NE(term.LastRaster(), nullptr);
+    return *term.LastRaster();
+  }
+
+  // The text drawn starting at (row, col), "" when none was.
+  static std::string TextAt(const Raster& r, int row, int col) {
+    std::string s;
+    for (const Raster::TextRun& t : r.Texts())
+      if (t.row == row && t.col == col) s = t.text;
+    return s;
+  }
+  static int ColourAt(const Raster& r, int row, int col) {
+    int c = -1;
+    for (const Raster::TextRun& t : r.Texts())
+      if (t.row == row && t.col == col) c = t.colour;
+    return c;
+  }
+  // The characters drawn one a row in column `col`, from `row` down, `n` of them.
+  static std::string Vertical(const Raster& r, int row, int col, int n) {
+    std::string s;
+    for (int i = 0; i < n; ++i) s += TextAt(r, row + i, col);
+    return s;
+  }
+  // The legend: the labels of row 2 from left to right, with their colours.
+  struct Entry {
+    std::string label;
+    int colour;
+    bool operator==(const Entry&) const = default;
+  };
+  static std::vector<Entry> Legend(const Raster& r) {
+    std::vector<const Raster::TextRun*> runs;
+    for (const Raster::TextRun& t : r.Texts())
+      if (t.row == 2) runs.push_back(&t);
+    std::sort(runs.begin(), runs.end(), [](auto* a, auto* b) { return a->col < b->col; });
+    std::vector<Entry> e;
+    for (auto* t : runs) e.push_back({t->text, t->colour});
+    return e;
+  }
+  // The colours found strictly inside the frame.
+  static std::set<int> PlotColours(const Raster& r) {
+    const GraphLayout& L = Layout();
+    std::set<int> s;
+    for (int y = L.top + 1; y < L.bottom; ++y)
+      for (int x = 60; x < 629; ++x) s.insert(r.At(x, y));
+    return s;
+  }
+  static int CountColour(const Raster& r, int colour, int x1 = 0, int y1 = 0,
+                         int x2 = Raster::kWidth - 1, int y2 = Raster::kHeight - 1) {
+    int n = 0;
+    for (int y = y1; y <= y2; ++y)
+      for (int x = x1; x <= x2; ++x) n += r.At(x, y) == colour;
+    return n;
+  }
+
+  std::array<SystemRecord, 4> sys;
+};
+
+}  // namespace woof

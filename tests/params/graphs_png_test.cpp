@@ -1,0 +1,53 @@
+// Pictures of a few graphs, written as PNG files to /tmp/woofcalc-graphs for a person to look at:
+// the default system's response, step response and impedance, and four systems together.
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "params/graphs_fixture.h"
+#include "platform/png.h"
+
+namespace woof {
+namespace {
+
+class GraphPictureTest : public GraphsTest {};
+
+TEST_F(GraphPictureTest, WritesPicturesOfGraphs) {
+  const std::filesystem::path dir = "/tmp/woofcalc-graphs";
+  std::error_code ec;
+  std::filesystem::create_directories(dir, ec);
+  ASSERT_FALSE(ec) << ec.message();
+  struct Case {
+    const char* file;
+    GraphKind kind;
+    std::array<bool, 4> selected;
+    std::function<void(std::array<SystemRecord, 4>&)> edit;
+  } cases[] = {
+      {"freq-response.png", RelativeResponse, {true, false, false, false}, [](auto&) {}},
+      {"step-response.png", StepResponse, {true, false, false, false}, [](auto&) {}},
+      {"impedance.png", CoilMagnitude, {true, false, false, false}, [](auto&) {}},
+      {"separate-response.png", SeparateResponse, {true, false, false, false}, [](auto&) {}},
+      {"four-systems.png",
+       RelativeResponse,
+       {true, true, true, true},
+       [](auto& s) {
+         s[1].box.kind = kClosed;
+         s[2].box.kind = kVented;
+         s[3].driver.fS = 70;
+         s[3].eq.order = 0;
+       }},
+  };
+  for (const Case& c : cases) {
+    for (SystemRecord& r : sys) SetDefaults(r);
+    c.edit(sys);
+    SetPlotSelection(c.selected);
+    const Raster& r = Graph(c.kind);
+    const std::filesystem::path path = dir / c.file;
+    std::string why;
+    ASSERT_TRUE(WritePng(r, path.string(), &why)) << path << ": " << why;
+    EXPECT_EQ(std::filesystem::file_size(path), EncodePng(r).size()) << path;
+  }
+}
+
+}  // namespace
+}  // namespace woof

@@ -1,0 +1,376 @@
+// Whole graphs as the user sees them: frame, texts, legend and curves of DrawGraph on the
+// headless terminal's graphics screen, and the text screen after the graph.
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <limits>
+#include <regex>
+
+#include "params/graphs_fixture.h"
+#include "ui/msg.h"
+
+namespace woof {
+namespace {
+
+class GraphRenderTest : public GraphsTest {};
+
+TEST_F(GraphRenderTest, FrameTextsAndGridOfTheFrequencyResponse) {
+  const Raster& r = Graph(RelativeResponse);
+  const GraphLayout& L = Layout();
+
+  EXPECT_EQ(TextAt(r, 1, 34), "Relative Response");
+  EXPECT_EQ(ColourAt(r, 1, 34), 7);
+  EXPECT_EQ(TextAt(r, 30, 34), "FREQUENCY (Hz)");
+  EXPECT_EQ(Vertical(r, 12, 1, 4), " dB ");
+  EXPECT_EQ(Vertical(r, 3, 80, 8), "Woofcalc");
+  EXPECT_EQ(TextAt(r, 11, 80), "");
+  const char* yTicks[] = {" -18", " -15", " -12", "  -9", "  -6", "  -3", "   0", "   3", "   6"};
+  const int yRows[] = {27, 24, 21, 18, 15, 12, 9, 6, 3};
+  for (int i = 0; i < 9; ++i) EXPECT_EQ(TextAt(r, yRows[i], 3), yTicks[i]) << i;
+  const std::pair<int, const char*> xTicks[] = {{8, "10 "},  {21, "20 "}, {34, "40 "}, {42, "60 "},
+                                                {47, "80 "}, {51, "100"}, {59, "150"}, {65, "200"},
+                                                {72, "300"}, {78, "400"}};
+  for (auto [col, label] : xTicks) EXPECT_EQ(TextAt(r, 28, col), label) << col;
+
+  // The frame is closed; the 0 dB line is solid, the other grid lines are dotted.
+  for (int x = 59; x <= 629; ++x) {
+    EXPECT_NE(r.At(x, L.top), 0) << x;
+    EXPECT_NE(r.At(x, L.bottom), 0) << x;
+  }
+  for (int y = L.top; y <= L.bottom; ++y) {
+    EXPECT_NE(r.At(59, y), 0) << y;
+    EXPECT_NE(r.At(629, y), 0) << y;
+  }
+  auto gaps = [&](int y) {
+    int n = 0;
+    for (int x = 60; x < 629; ++x) n += r.At(x, y) == 0;
+    return n;
+  };
+  EXPECT_EQ(gaps(ValueToRow(0, RelativeResponse)), 0);
+  EXPECT_GT(gaps(ValueToRow(-3, RelativeResponse)), 200);
+  EXPECT_GT(gaps(ValueToRow(3, RelativeResponse)), 200);
+  // A dotted vertical line at 20 Hz, x 166.
+  int dark = 0;
+  for (int y = L.top + 1; y < L.bottom; ++y) dark += r.At(166, y) == 0;
+  EXPECT_GT(dark, 150);
+
+  // The emblem stays inside its corner of the frame, in white; nothing else is white.
+  const int emblem = CountColour(r, 15, 591, L.top + 11, 620, L.top + 24);
+  EXPECT_GT(emblem, 30);
+  EXPECT_EQ(CountColour(r, 15), emblem);
+}
+
+TEST_F(GraphRenderTest, ZeroLineIsSolidWhereTheScaleHasOne) {
+  sys[0].eq.order = 0;
+  struct Case {
+    GraphKind kind;
+    const char* title;
+    const char* unit;
+    double zero;  // a value on the scale with the label "   0", NaN for none inside the frame
+  } cases[] = {
+      {PhaseResponse, "Phase Response", " deg", 0},
+      {CoilMagnitude, "Voice Coil Magnitude", "ohms", NAN},
+      {CoilPhase, "Voice Coil Phase", " deg", 0},
+      {GroupDelay, "System Group Delay", " ms ", 0},
+      {MaxInputPower, "Maximum Linear Input Power", " W  ", NAN},
+      {MaxLinearSpl, "Maximum Linear SPL", " dB ", NAN},
+      {DriverExcursion, "Driver Excursion at Input Power", " mm ", NAN},
+      {PrExcursion, "PR Excursion at Input Power", " mm ", NAN},
+      {SeparateResponse, "Separate Response", " dB ", 0},
+  };
+  for (const Case& c : cases) {
+    const Raster& r = Graph(c.kind);
+    EXPECT_EQ(TextAt(r, 1, 34), c.title);
+    EXPECT_EQ(Vertical(r, 12, 1, 4), c.unit) << c.title;
+    EXPECT_EQ(TextAt(r, 30, 34), "FREQUENCY (Hz)") << c.title;
+    int solidLines = 0;
+    for (int i = 1; i < 8; ++i) {
+      int gaps = 0;
+      for (int x = 60; x < 629; ++x) gaps += r.At(x, Layout().gridRow[i]) == 0;
+      solidLines += gaps == 0;
+      if (gaps == 0) {
+        EXPECT_EQ(Layout().gridRow[i], ValueToRow(c.zero, c.kind)) << c.title;
+      }
+    }
+    EXPECT_EQ(solidLines, std::isnan(c.zero) ? 0 : 1) << c.title;
+  }
+}
+
+std::string OneDecimal(double x) {
+  char b[32];
+  std::snprintf(b, sizeof b, "%.1f", x);
+  return b;
+}
+
+TEST_F(GraphRenderTest, StepResponseTitleAndTimeAxis) {
+  struct Case {
+    const char* name;
+    std::function<void(SystemRecord&)> edit;
+  } cases[] = {{"default", [](SystemRecord&) {}},
+               {"closed, no equaliser",
+                [](SystemRecord& r) {
+                  r.box.kind = kClosed;
+                  r.eq.order = 0;
+                }},
+               {"vented, second order", [](SystemRecord& r) {
+                  r.box.kind = kVented;
+                  r.eq.order = 2;
+                }}};
+  const std::regex title(R"(Step Response\.  Overshoot is [0-9]+\.[0-9]%)");
+  for (const Case& c : cases) {
+    SetDefaults(sys[0]);
+    c.edit(sys[0]);
+    const Raster& r = Graph(StepResponse);
+    const std::string t = TextAt(r, 1, 34);
+    EXPECT_TRUE(std::regex_match(t, title)) << c.name << ": " << t;
+    EXPECT_EQ(t, "Step Response.  Overshoot is " + OneDecimal(overshoot) + "%") << c.name;
+    EXPECT_GT(overshoot, 0) << c.name;
+    EXPECT_EQ(TextAt(r, 30, 34), "  TIME (msec)  ");
+    EXPECT_EQ(Vertical(r, 12, 1, 3), "   ");
+    const std::pair<int, const char*> xTicks[] = {
+        {8, "0  "}, {19, "  8"}, {31, " 17"}, {43, " 25"}, {54, " 33"}, {66, " 42"}, {77, " 50"}};
+    for (auto [col, label] : xTicks) EXPECT_EQ(TextAt(r, 28, col), label) << col;
+    EXPECT_EQ(TextAt(r, 3, 3), " 1.5");
+    EXPECT_EQ(TextAt(r, 21, 3), "   0");
+    EXPECT_TRUE(PlotColours(r).count(11)) << c.name;
+  }
+}
+
+TEST_F(GraphRenderTest, StepResponseThatCannotBeComputedShowsAQuestionMark) {
+  RecordingReporter recorder;
+  ScopedReporter scope(&recorder);
+  sys[0].driver.VAS = std::numeric_limits<double>::quiet_NaN();
+  const Raster& r = Graph(StepResponse);
+  ASSERT_FALSE(recorder.reports.empty());
+  EXPECT_EQ(TextAt(r, 1, 34), "Step Response.  Overshoot is ?%");
+  EXPECT_FALSE(PlotColours(r).count(11));
+}
+
+TEST_F(GraphRenderTest, CurvesAndLegendOfEachSelection) {
+  auto kind = [](uint8_t k) { return [k](SystemRecord& r) { r.box.kind = k; }; };
+  auto plain = [](SystemRecord& r) { r.eq.order = 0; };
+  struct Case {
+    const char* name;
+    std::array<bool, 4> selected;
+    std::function<void(std::array<SystemRecord, 4>&)> edit;
+    GraphKind kind;
+    std::vector<std::string> legend;
+  } cases[] = {
+      {"equalised A, response",
+       {true, false, false, false},
+       [](auto&) {},
+       RelativeResponse,
+       {"A", "BOX", "EQ"}},
+      {"equalised A, phase",
+       {true, false, false, false},
+       [](auto&) {},
+       PhaseResponse,
+       {"A", "BOX", "EQ"}},
+      {"equalised A, impedance", {true, false, false, false}, [](auto&) {}, CoilMagnitude, {"A"}},
+      {"plain A, response",
+       {true, false, false, false},
+       [&](auto& s) { plain(s[0]); },
+       RelativeResponse,
+       {"A"}},
+      {"equalised C alone",
+       {false, false, true, false},
+       [](auto&) {},
+       RelativeResponse,
+       {"C", "BOX", "EQ"}},
+      {"A equalised and B not",
+       {true, true, false, false},
+       [&](auto& s) {
+         plain(s[1]);
+         s[1].driver.fS = 55;
+       },
+       RelativeResponse,
+       {"A", "B"}},
+      {"A and C, in that order",
+       {true, false, true, false},
+       [&](auto& s) { s[2].driver.fS = 60; },
+       PhaseResponse,
+       {"A", "C"}},
+      {"separate, closed",
+       {true, false, false, false},
+       [&](auto& s) { kind(kClosed)(s[0]); },
+       SeparateResponse,
+       {"A", "DRVR", "RL, raised 20dB"}},
+      {"separate, vented",
+       {true, false, false, false},
+       [&](auto& s) { kind(kVented)(s[0]); },
+       SeparateResponse,
+       {"A", "DRVR", "PORT", "RL, raised 20dB"}},
+      {"separate, passive radiator",
+       {true, false, false, false},
+       [](auto&) {},
+       SeparateResponse,
+       {"A", "DRVR", "PR  ", "RL, raised 20dB"}},
+      {"four systems",
+       {true, true, true, true},
+       [&](auto& s) {
+         kind(kClosed)(s[1]);
+         kind(kVented)(s[2]);
+         s[3].driver.fS = 70;
+         plain(s[3]);
+       },
+       RelativeResponse,
+       {"A", "B", "C", "D"}},
+  };
+  for (const Case& c : cases) {
+    for (SystemRecord& r : sys) SetDefaults(r);
+    c.edit(sys);
+    SetPlotSelection(c.selected);
+    const Raster& r = Graph(c.kind);
+    const size_t n = c.legend.size();
+    std::vector<Entry> expected;
+    for (size_t i = 0; i < n; ++i) expected.push_back({c.legend[i], static_cast<int>(11 + i)});
+    EXPECT_EQ(Legend(r), expected) << c.name;
+    const std::set<int> colours = PlotColours(r);
+    for (int i = 0; i < 4; ++i)
+      EXPECT_EQ(colours.count(11 + i) == 1, i < static_cast<int>(n)) << c.name << ", curve " << i;
+    // Each legend entry has its sample line beside it, in the curve's colour, and no label
+    // runs through a sample.
+    for (int i = 1; i <= static_cast<int>(n); ++i) {
+      const int x0 = 8 * (12 * i + 14);
+      EXPECT_EQ(r.At(x0 + 18, Layout().legendY), 10 + i) << c.name;
+      for (const Raster::TextRun& t : r.Texts()) {
+        if (t.row != 2) continue;
+        const int left = 8 * (t.col - 1), right = left + 8 * static_cast<int>(t.text.size()) - 1;
+        EXPECT_TRUE(right < x0 || left > x0 + 20) << c.name << ": " << t.text << ", sample " << i;
+      }
+    }
+  }
+}
+
+TEST_F(GraphRenderTest, SecondAndThirdCurvesOfAnEqualisedSystemCarryMarkers) {
+  const GraphLayout& L = Layout();
+  const Raster& r = Graph(RelativeResponse);
+  CurveRows box, eq;
+  ASSERT_TRUE(FillCurve(sys[0], BoxMagnitude, box));
+  ASSERT_TRUE(FillCurve(sys[0], EqMagnitude, eq));
+  for (int k : {17, 25, 32}) {  // plus on the box curve
+    const int x = L.pointX[k], y = box[k];
+    if (y - 4 <= L.top || y + 4 >= L.bottom) continue;
+    EXPECT_EQ(r.At(x - 4, y), 12) << k;
+    EXPECT_EQ(r.At(x + 4, y), 12) << k;
+  }
+  int squares = 0;
+  for (int k : {19, 27, 34}) {  // square on the equaliser curve
+    const int x = L.pointX[k], y = eq[k];
+    if (y - 4 <= L.top || y + 4 >= L.bottom) continue;
+    EXPECT_EQ(r.At(x - 4, y - 4), 13) << k;
+    EXPECT_EQ(r.At(x + 4, y + 4), 13) << k;
+    ++squares;
+  }
+  EXPECT_GT(squares, 0);
+  // The system's own curve has none: where its line runs flatter than the diagonal inside the
+  // frame, the corners of a square around a point are not lit in its colour.
+  CurveRows own;
+  ASSERT_TRUE(FillCurve(sys[0], RelativeResponse, own));
+  int checked = 0;
+  for (int k = 10; k <= 40; ++k) {
+    const int y = own[k];
+    if (y - 4 <= L.top || y + 4 >= L.bottom || std::abs(own[k + 1] - own[k - 1]) >= 8) continue;
+    EXPECT_NE(r.At(L.pointX[k] - 4, y - 4), 11) << k;
+    EXPECT_NE(r.At(L.pointX[k] + 4, y + 4), 11) << k;
+    ++checked;
+  }
+  EXPECT_GT(checked, 0);
+}
+
+TEST_F(GraphRenderTest, ACurveThatCannotBeComputedIsLeftOutAndTheRestIsDrawn) {
+  RecordingReporter recorder;
+  ScopedReporter scope(&recorder);
+  Select(true, true, false, false);
+  sys[1].driver.VAS = 0;  // no excursion or power figures for B
+  const Raster& r = Graph(MaxInputPower);
+  ASSERT_EQ(recorder.reports.size(), 1u);
+  EXPECT_EQ(recorder.reports[0].kind, "ERROR");
+  EXPECT_EQ(Legend(r), (std::vector<Entry>{{"A", 11}, {"B", 12}}));
+  EXPECT_TRUE(PlotColours(r).count(11));
+  EXPECT_FALSE(PlotColours(r).count(12));
+}
+
+TEST_F(GraphRenderTest, TwoColourDisplayDrawsEverythingInLightGrey) {
+  SetColours(2);
+  Select(true, true, true, true);
+  sys[1].box.kind = kClosed;
+  sys[2].box.kind = kVented;
+  sys[3].driver.fS = 70;
+  const Raster& r = Graph(RelativeResponse);
+  EXPECT_EQ(Legend(r), (std::vector<Entry>{{"A", 7}, {"B", 7}, {"C", 7}, {"D", 7}}));
+  for (int c = 11; c <= 14; ++c) EXPECT_EQ(CountColour(r, c), 0) << c;
+  // The curves are there, in colour 7: more of it than in the frame alone.
+  FrameInfo info;
+  info.curveCount = 4;
+  Raster frame;
+  DrawFrame(frame, RelativeResponse, info);
+  EXPECT_GT(CountColour(r, 7), CountColour(frame, 7) + 1000);
+  // The legend's markers still tell the curves apart.
+  for (int i = 2; i <= 4; ++i) EXPECT_EQ(r.At(8 * (12 * i + 14) + 10, Layout().legendY - 4), 7);
+}
+
+TEST_F(GraphRenderTest, AnyKeyButPReturnsToTheTextScreenAsItWas) {
+  WindowSpec def;
+  def.Fore = Black, def.Back = LightGray;
+  def.showCursor = true;  // the text screen comes back with the cursor hidden
+  Window w = OpenWindow(def);
+  SetPosition(3, 4);
+  WriteText("The main screen, as it stood");
+  ShowCursor();
+  const TextPage before = CurrentPage();
+  ASSERT_TRUE(before.cursorVisible);
+  const Key keys[] = {CharKey('x'),     CharKey(kEsc), CharKey(kEnter),
+                      ScanKey(kScanF1), CharKey(' '),  CharKey('q')};
+  for (Key k : keys) {
+    pages.clear();
+    Graph(RelativeResponse, k);
+    EXPECT_EQ(CurrentPage().cells, before.cells) << int(k.ch) << "/" << int(k.scan);
+    EXPECT_FALSE(CurrentPage().cursorVisible);
+    EXPECT_FALSE(graphPrinted);
+    EXPECT_FALSE(Seen("Graphics printing"));
+    EXPECT_EQ(term.Pending(), 0u);
+  }
+  CloseWindow(w);
+}
+
+TEST_F(GraphRenderTest, KeyPPrintsTheGraphAndThenRestoresTheTextScreen) {
+  Window w = Canvas();
+  WriteText("Main");
+  const TextPage before = CurrentPage();
+  for (char p : {'P', 'p'}) {
+    pages.clear();
+    term.Push(CharKey(static_cast<uint8_t>(p)));
+    term.Push(CharKey(kEsc));  // dismisses the printer's message
+    DrawGraph(RelativeResponse, sys);
+    // Printing is not there yet: the message says so, and nothing counts as printed.
+    EXPECT_TRUE(Seen("Graphics printing is not available in this version yet."));
+    EXPECT_FALSE(graphPrinted);
+    EXPECT_EQ(CurrentPage().cells, before.cells);
+    EXPECT_EQ(term.Pending(), 0u);
+  }
+  CloseWindow(w);
+}
+
+TEST_F(GraphRenderTest, NoSystemSelectedIsRefusedWithAMessage) {
+  Select(false, false, false, false);
+  term.Push(CharKey(kEsc));
+  DrawGraph(RelativeResponse, sys);
+  EXPECT_TRUE(Seen("No system is selected for graphs;"));
+  EXPECT_TRUE(Seen("choose them in Config > Program > Graphs."));
+  EXPECT_EQ(term.LastRaster(), nullptr);
+}
+
+TEST_F(GraphRenderTest, KindsThatAreOnlyCurvesDrawNothing) {
+  for (int k : {299, 311, 314, 316, 317, 318}) {
+    DrawGraph(static_cast<GraphKind>(k), sys);
+    EXPECT_EQ(term.LastRaster(), nullptr) << k;
+    Raster r;
+    DrawFrame(r, static_cast<GraphKind>(k), FrameInfo{});
+    EXPECT_EQ(CountColour(r, 0), Raster::kWidth * Raster::kHeight) << k;
+    EXPECT_TRUE(r.Texts().empty()) << k;
+  }
+}
+
+}  // namespace
+}  // namespace woof
