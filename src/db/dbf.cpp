@@ -1,0 +1,465 @@
+#include "db/dbf.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <new>
+
+#include "platform/clock.h"
+#include "ui/msg.h"
+
+namespace woof {
+
+bool dbfShared = false;
+uint16_t dbfErrorMode = 1;
+uint16_t dbfError = 0;
+uint16_t dbfDosError = 0;
+
+namespace {
+
+// What a read reports when another process holds a lock on the bytes (a mandatory lock makes
+// read fail with EAGAIN); the counterpart of DOS's lock violation.
+constexpr int kLockViolation = EAGAIN;
+// Attempts at re-reading the record count while the header is locked.
+constexpr int kLockRetries = 20;
+constexpr size_t kHeaderSize = 32;
+constexpr size_t kDescriptorSize = 32;
+constexpr size_t kChains = 128;
+// The procedure text of GetFieldNum's error holds at most this many characters.
+constexpr size_t kProcedureMax = 26;
+constexpr char kLineBreak = '\r';
+
+PosixDbfIo posixIo;
+DbfIo* io = &posixIo;
+
+uint16_t Le16(const uint8_t* p) {
+  return static_cast<uint16_t>(p[0] | p[1] << 8);
+}
+uint32_t Le32(const uint8_t* p) {
+  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
+         static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
+}
+char Upper(char c) {
+  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+std::string UpperCase(std::string_view s) {
+  std::string u(s);
+  for (char& c : u) c = Upper(c);
+  return u;
+}
+
+// The chain of a field name: h := rotate-left-by-3(h XOR c) + i over the characters, in 16 bits.
+size_t Chain(std::string_view name) {
+  uint16_t h = 0;
+  for (size_t i = 0; i < name.size() && name[i] != '\0'; ++i) {
+    const uint16_t x = h ^ static_cast<uint8_t>(name[i]);
+    h = static_cast<uint16_t>(static_cast<uint16_t>(x << 3 | x >> 13) + i);
+  }
+  return h % kChains;
+}
+
+bool ValidFlag(uint8_t b) {
+  return b == 0 || b == 1;
+}
+
+// Closes the descriptor of a file whose operation failed, without reporting anything.
+void Abandon(DbfFile& f) {
+  if (f.fd >= 0) io->Close(f.fd);
+  f.fd = -1;
+}
+
+// dbfDosError keeps the number of the last error reported.
+void Succeed() {
+  dbfError = 0;
+}
+
+// Reads the descriptor block and builds the field list and the index. Returns the error code.
+uint16_t ReadDescriptors(DbfFile& f, int& err) {
+  const size_t bytes = f.HeaderLength() - kHeaderSize;
+  const size_t count = bytes / kDescriptorSize;
+  std::vector<uint8_t> block(bytes);
+  f.record.assign(static_cast<size_t>(f.RecordLength()) + 1, ' ');
+  f.copy = f.record;
+  size_t got = 0;
+  err = io->Read(f.fd, block.data(), bytes, got);
+  if (err != 0 || got < bytes) return err == kLockViolation ? kDbfFileLocked : kDbfDamaged;
+
+  // Start positions: the first field follows the deletion flag. Every field must lie inside the
+  // record, or reading it would run past the record buffer.
+  uint32_t p = 2;
+  f.fields.reserve(count);
+  for (size_t i = 0; i < count; ++i) {
+    const uint8_t* d = &block[i * kDescriptorSize];
+    DbfField fd;
+    const uint8_t* end = std::find(d, d + 11, 0);
+    fd.name.assign(d, end);
+    fd.type = static_cast<char>(d[11]);
+    fd.length = d[16];
+    fd.decimals = d[17];
+    fd.start = static_cast<uint16_t>(p);
+    p += fd.length;
+    if (p - 1 > f.RecordLength()) return kDbfDamaged;
+    f.fields.push_back(std::move(fd));
+  }
+  for (size_t i = 0; i < f.fields.size(); ++i)
+    f.index[Chain(f.fields[i].name)].push_back({f.fields[i].name, static_cast<uint16_t>(i + 1)});
+  return 0;
+}
+
+// Checks the header just read; the record count must fit the file (a damaged count would make a
+// reader walk through billions of empty records).
+uint16_t CheckHeader(const DbfFile& f, uint64_t fileSize) {
+  const uint8_t* h = f.header.data();
+  if (h[0] != 0x03 && h[0] != 0x83) return kDbfDamaged;
+  if (f.RecordLength() == 0 || f.RecordLength() > kDbfMaxRecordLength) return kDbfDamaged;
+  if (!ValidFlag(h[14]) || !ValidFlag(h[15]) || !ValidFlag(h[28])) return kDbfDamaged;
+  if (f.HeaderLength() < kHeaderSize) return kDbfDamaged;
+  const uint32_t n = f.HeaderRecordCount();
+  if (n > 0 && f.HeaderLength() + static_cast<uint64_t>(n - 1) * f.RecordLength() >= fileSize)
+    return kDbfDamaged;
+  return 0;
+}
+
+}  // namespace
+
+// ---- the system calls
+
+int PosixDbfIo::Open(const std::string& path, bool readWrite, int& fd) {
+  // O_NONBLOCK keeps a FIFO of that name from blocking the open; anything but a regular file is
+  // refused.
+  const int flags = (readWrite ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+  const int d = ::open(path.c_str(), flags);
+  if (d < 0) return errno;
+  struct stat st {};
+  if (::fstat(d, &st) != 0 || !S_ISREG(st.st_mode)) {
+    const int err = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+    ::close(d);
+    return err;
+  }
+  const int status = ::fcntl(d, F_GETFL);
+  if (status != -1) ::fcntl(d, F_SETFL, status & ~O_NONBLOCK);
+  fd = d;
+  return 0;
+}
+
+int PosixDbfIo::Seek(int fd, uint64_t offset) {
+  return ::lseek(fd, static_cast<off_t>(offset), SEEK_SET) < 0 ? errno : 0;
+}
+
+int PosixDbfIo::Read(int fd, void* buf, size_t n, size_t& got) {
+  got = 0;
+  while (got < n) {
+    const ssize_t r = ::read(fd, static_cast<char*>(buf) + got, n - got);
+    if (r < 0 && errno == EINTR) continue;
+    if (r < 0) return errno;
+    if (r == 0) break;
+    got += static_cast<size_t>(r);
+  }
+  return 0;
+}
+
+int PosixDbfIo::Write(int fd, const void* buf, size_t n) {
+  size_t done = 0;
+  while (done < n) {
+    const ssize_t r = ::write(fd, static_cast<const char*>(buf) + done, n - done);
+    if (r < 0 && errno == EINTR) continue;
+    if (r < 0) return errno;
+    done += static_cast<size_t>(r);
+  }
+  return 0;
+}
+
+int PosixDbfIo::Size(int fd, uint64_t& size) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return errno;
+  size = static_cast<uint64_t>(st.st_size);
+  return 0;
+}
+
+int PosixDbfIo::Close(int fd) {
+  // On Linux the descriptor is released even when close reports EINTR.
+  return ::close(fd) != 0 && errno != EINTR ? errno : 0;
+}
+
+void SetDbfIo(DbfIo* i) {
+  io = i ? i : &posixIo;
+}
+
+// ---- the handle
+
+uint32_t DbfFile::HeaderRecordCount() const {
+  return Le32(&header[4]);
+}
+uint16_t DbfFile::HeaderLength() const {
+  return Le16(&header[8]);
+}
+uint16_t DbfFile::RecordLength() const {
+  return Le16(&header[10]);
+}
+
+DbfFile::~DbfFile() {
+  Abandon(*this);
+}
+
+std::string DbfFileName(std::string_view given) {
+  const size_t slash = given.rfind('/');
+  const size_t base = slash == std::string_view::npos ? 0 : slash + 1;
+  std::string name(given.substr(0, base));
+  const std::string file = UpperCase(given.substr(base));
+  name += file;
+  if (file.find('.') == std::string::npos) name += ".DBF";
+  return name;
+}
+
+// ---- the operations
+
+bool OpenDBF(DbfHandle& f, std::string_view given) {
+  f.reset();
+  DbfHandle h;
+  try {
+    h = std::make_unique<DbfFile>();
+    h->name = DbfFileName(given);
+  } catch (const std::bad_alloc&) {
+    ShowDbfError("OpenDBF", kDbfNoMemory, nullptr, ENOMEM);
+    return false;
+  }
+  h->shared = dbfShared;
+
+  // Read-write, so that closing can stamp the header; a file we may only read (an installed,
+  // read-only data directory) is opened for reading and closed without the stamp.
+  int err = io->Open(h->name, true, h->fd);
+  if (err == EACCES || err == EROFS || err == EPERM) {
+    err = io->Open(h->name, false, h->fd);
+    h->readOnly = err == 0;
+  }
+  if (err != 0) {
+    h->fd = -1;
+    ShowDbfError("OpenDBF", kDbfCannotOpen, h.get(), err);
+    return false;
+  }
+
+  uint16_t code = 0;
+  size_t got = 0;
+  uint64_t size = 0;
+  err = io->Read(h->fd, h->header.data(), kHeaderSize, got);
+  if (err != 0 || got < kHeaderSize) {
+    code = err == kLockViolation ? kDbfFileLocked : kDbfDamaged;
+  } else if ((err = io->Size(h->fd, size)) != 0) {
+    code = kDbfCannotRead;
+  } else if ((code = CheckHeader(*h, size)) == 0) {
+    try {
+      code = ReadDescriptors(*h, err);
+    } catch (const std::bad_alloc&) {
+      code = kDbfNoMemory;
+      err = ENOMEM;
+    }
+  }
+  if (code != 0) {
+    Abandon(*h);
+    ShowDbfError("OpenDBF", code, h.get(), err);
+    return false;
+  }
+  h->recNo = 0;
+  f = std::move(h);
+  Succeed();
+  return true;
+}
+
+bool CloseDBF(DbfHandle& f) {
+  if (!f) return true;
+  bool ok = true;
+  const Date today = Today();
+  const int year = today.year > 1900 ? today.year - 1900 : today.year;
+  f->header[1] = static_cast<uint8_t>(std::clamp(year, 0, 255));
+  f->header[2] = static_cast<uint8_t>(today.month);
+  f->header[3] = static_cast<uint8_t>(today.day);
+
+  if (!f->readOnly) {
+    int err = io->Seek(f->fd, 1);
+    if (err != 0) {
+      ShowDbfError("CloseDBF", kDbfCannotSeek, f.get(), err);
+      ok = false;
+    } else if ((err = io->Write(f->fd, &f->header[1], f->shared ? 3 : 7)) != 0) {
+      ShowDbfError("CloseDBF", kDbfCannotWrite, f.get(), err);
+      ok = false;
+    }
+  }
+  const int err = io->Close(f->fd);
+  f->fd = -1;
+  if (err != 0) {
+    ShowDbfError("CloseDBF", kDbfCannotClose, f.get(), err);
+    ok = false;
+  }
+  f.reset();
+  if (ok) Succeed();
+  return ok;
+}
+
+bool GetRec(DbfFile& f, uint32_t n) {
+  if (n < 1 || n > f.HeaderRecordCount()) {
+    ShowDbfError("GetRec", kDbfBadRecordNumber, &f, 0);
+    return false;
+  }
+  const uint64_t at = f.HeaderLength() + static_cast<uint64_t>(n - 1) * f.RecordLength();
+  int err = io->Seek(f.fd, at);
+  if (err != 0) {
+    ShowDbfError("GetRec", kDbfCannotSeek, &f, err);
+    return false;
+  }
+  // A record cut short by the end of the file is accepted; its missing bytes read as blanks, never
+  // as what the previous record left in the buffer.
+  std::vector<uint8_t> buf(f.record.size(), ' ');
+  size_t got = 0;
+  err = io->Read(f.fd, buf.data(), f.RecordLength(), got);
+  if (err != 0) {
+    ShowDbfError("GetRec", err == kLockViolation ? kDbfRecordLocked : kDbfCannotRead, &f, err);
+    return false;
+  }
+  f.record = std::move(buf);
+  f.copy = f.record;
+  f.recNo = n;
+  Succeed();
+  return true;
+}
+
+uint16_t GetFieldNum(DbfFile& f, std::string_view name) {
+  const std::string key = UpperCase(name);
+  for (const DbfFile::IndexNode& node : f.index[Chain(key)]) {
+    if (node.name == key) {
+      Succeed();
+      return node.number;
+    }
+  }
+  std::string procedure = "GetFieldNum - ";
+  procedure += name;
+  procedure.resize(std::min(procedure.size(), kProcedureMax));
+  ShowDbfError(procedure, kDbfBadFieldName, &f, 0);
+  return 0;
+}
+
+std::string GetField(DbfFile& f, std::string_view name, size_t capacity) {
+  if (f.recNo < 1 || f.recNo > f.HeaderRecordCount()) {
+    ShowDbfError("GetField", kDbfBadRecordNumber, &f, 0);
+    return {};
+  }
+  const uint16_t num = GetFieldNum(f, name);
+  if (num == 0) return {};
+  const DbfField& fd = f.fields[num - 1];
+  const size_t n = std::min<size_t>(fd.length, capacity);
+  const auto first = f.record.begin() + (fd.start - 1);
+  std::string text(first, first + static_cast<std::ptrdiff_t>(n));
+  // The text ends at a NUL, as a terminated buffer would.
+  text.resize(std::min(text.size(), text.find('\0')));
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  Succeed();
+  return text;
+}
+
+uint32_t RecCount(DbfFile& f) {
+  if (!f.shared) {
+    Succeed();
+    return f.HeaderRecordCount();
+  }
+  // Another program may have appended records since the file was opened: read the count again.
+  int err = io->Seek(f.fd, 4);
+  if (err != 0) {
+    ShowDbfError("RecCount", kDbfCannotSeek, &f, err);
+    return 0;
+  }
+  uint8_t bytes[4];
+  size_t got = 0;
+  for (int attempt = 0;; ++attempt) {
+    err = io->Read(f.fd, bytes, sizeof bytes, got);
+    if (err == 0 && got == sizeof bytes) break;
+    if (err != kLockViolation) {
+      ShowDbfError("RecCount", kDbfCannotRead, &f, err);
+      return 0;
+    }
+    if (attempt + 1 >= kLockRetries) {
+      ShowDbfError("RecCount", kDbfRecordLocked, &f, err);
+      return 0;
+    }
+    if ((err = io->Seek(f.fd, 4)) != 0) {
+      ShowDbfError("RecCount", kDbfCannotSeek, &f, err);
+      return 0;
+    }
+  }
+  std::copy(bytes, bytes + 4, &f.header[4]);
+  Succeed();
+  return f.HeaderRecordCount();
+}
+
+uint32_t RecNo(DbfFile& f) {
+  Succeed();
+  return f.recNo;
+}
+
+// ---- errors
+
+std::string_view DbfErrorMessage(uint16_t code) {
+  switch (code) {
+    case kDbfCannotOpen:
+      return "Unable to find/open file.";
+    case kDbfCannotClose:
+      return "Unable to close file.";
+    case kDbfCannotRead:
+      return "Unable to read record.";
+    case kDbfCannotWrite:
+      return "Unable to write record.";
+    case kDbfCannotSeek:
+      return "Unable to seek to record.";
+    case kDbfRecordLocked:
+      return "Record locked by another user.";
+    case kDbfCannotUnlock:
+      return "Unable to unlock record.";
+    case kDbfNotOpen:
+      return "Data file not open.";
+    case kDbfNoMemory:
+      return "Insufficient memory.";
+    case kDbfBadRecordNumber:
+      return "Invalid Record Number.";
+    case kDbfBadFieldName:
+      return "Invalid field name.";
+    case kDbfDamaged:
+      return "Data file invalid or damaged.";
+    case kDbfFileLocked:
+      return "Data file locked by another user.";
+    default:
+      return "error cause unknown.";
+  }
+}
+
+std::string DbfErrorText(std::string_view procedure, uint16_t code, const DbfFile* f, int dosCode) {
+  std::string t = "Error:";
+  t += kLineBreak;
+  t += "  Procedure: ";
+  t += procedure;
+  t += kLineBreak;
+  if (f) {
+    t += "  Data file: ";
+    t += f->name;
+    t += kLineBreak;
+  }
+  t += "  Message  : ";
+  t += DbfErrorMessage(code);
+  t += kLineBreak;
+  if (code < 100) {
+    t += "  DOS Code : ";
+    t += std::to_string(dosCode);
+    t += kLineBreak;
+  }
+  return t;
+}
+
+void ShowDbfError(std::string_view procedure, uint16_t code, const DbfFile* f, int dosCode) {
+  dbfError = code;
+  dbfDosError = static_cast<uint16_t>(dosCode);
+  if (dbfErrorMode == 0) return;
+  ShowError(DbfErrorText(procedure, code, f, dosCode));
+}
+
+}  // namespace woof

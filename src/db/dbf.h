@@ -1,0 +1,153 @@
+// Module dbf: read access to dBase III data files (".DBF"). Open a file and check its header,
+// index its field names, read one record, fetch one field of the current record as text, tell the
+// record count and the current record number, and close the file, stamping the date of last
+// update into its header. Every failure goes through ShowDbfError with its fixed message table.
+//
+// File layout (all numbers little-endian): a 32-byte header (version byte 0x03 or 0x83; date of
+// last update as year - 1900, month, day; record count, 32 bits; header length, 16 bits; record
+// length including the deletion flag, 16 bits; the incomplete-transaction, encryption and
+// production-index flags at offsets 14, 15 and 28), then one 32-byte descriptor per field (name of
+// 11 bytes, NUL-padded; type; length at offset 16; decimal count at 17), a 0x0D byte, and the
+// records: record n starts at header length + (n - 1) x record length, with its deletion flag
+// first and the fields in descriptor order without separators.
+#pragma once
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace woof {
+
+// Error codes. Codes below 100 come from the operating system's file calls and carry its error
+// number ("DOS code", here errno); 100 and above are found by this module.
+constexpr uint16_t kDbfUnknown = 0;
+constexpr uint16_t kDbfCannotOpen = 1;
+constexpr uint16_t kDbfCannotClose = 2;
+constexpr uint16_t kDbfCannotRead = 3;
+constexpr uint16_t kDbfCannotWrite = 4;
+constexpr uint16_t kDbfCannotSeek = 5;
+constexpr uint16_t kDbfRecordLocked = 6;
+constexpr uint16_t kDbfCannotUnlock = 7;
+constexpr uint16_t kDbfNotOpen = 8;
+constexpr uint16_t kDbfNoMemory = 9;
+constexpr uint16_t kDbfBadRecordNumber = 100;
+constexpr uint16_t kDbfBadFieldName = 101;
+constexpr uint16_t kDbfDamaged = 102;
+constexpr uint16_t kDbfFileLocked = 103;
+
+// The largest record length accepted.
+constexpr uint16_t kDbfMaxRecordLength = 4000;
+
+// Module state.
+extern bool dbfShared;  // open files in shared mode (nothing in the program sets it)
+// 0: errors are only recorded in dbfError and dbfDosError; any other value: they are also shown
+// in an ERROR window, and the operation returns to its caller. (No value ends the program: a
+// missing or damaged database must not cost the user the systems in memory.)
+extern uint16_t dbfErrorMode;
+extern uint16_t dbfError;     // code of the last error, 0 after a successful operation
+extern uint16_t dbfDosError;  // the system's error number (errno) when the last error was reported
+
+// The system calls the module makes, behind one small interface so that tests can make any of
+// them fail. Every operation returns 0 or the errno value of its failure.
+class DbfIo {
+ public:
+  virtual ~DbfIo() = default;
+  // Opens a regular file for reading, and for writing too when readWrite.
+  virtual int Open(const std::string& path, bool readWrite, int& fd) = 0;
+  virtual int Seek(int fd, uint64_t offset) = 0;
+  // Reads up to n bytes from the current offset; got < n without an error means the end of the
+  // file came first.
+  virtual int Read(int fd, void* buf, size_t n, size_t& got) = 0;
+  // Writes all n bytes at the current offset.
+  virtual int Write(int fd, const void* buf, size_t n) = 0;
+  virtual int Size(int fd, uint64_t& size) = 0;
+  virtual int Close(int fd) = 0;
+};
+
+class PosixDbfIo : public DbfIo {
+ public:
+  int Open(const std::string& path, bool readWrite, int& fd) override;
+  int Seek(int fd, uint64_t offset) override;
+  int Read(int fd, void* buf, size_t n, size_t& got) override;
+  int Write(int fd, const void* buf, size_t n) override;
+  int Size(int fd, uint64_t& size) override;
+  int Close(int fd) override;
+};
+
+// The calls in use; nullptr reinstalls the real ones.
+void SetDbfIo(DbfIo* io);
+
+// One field descriptor as the module keeps it.
+struct DbfField {
+  std::string name;  // up to the first NUL of the 11 name bytes
+  char type = 'C';   // not interpreted: every field is returned as text
+  uint8_t length = 0;
+  uint8_t decimals = 0;
+  uint16_t start = 0;  // position in the record, 1-based; the deletion flag is position 1
+};
+
+// An open data file.
+struct DbfFile {
+  std::string name;  // the name as opened: upper case, ".DBF" added when it had no extension
+  int fd = -1;
+  bool shared = false;    // dbfShared as it was at opening
+  bool readOnly = false;  // the file could be opened for reading only: its header is not stamped
+  std::array<uint8_t, 32> header{};
+  std::vector<DbfField> fields;
+  uint32_t recNo = 0;           // current record, 0 = none read yet
+  std::vector<uint8_t> record;  // the current record as read (record length + 1 bytes)
+  std::vector<uint8_t> copy;    // a copy of it
+  // Field-name index: 128 chains of (name, field number 1..fields).
+  struct IndexNode {
+    std::string name;
+    uint16_t number;
+  };
+  std::array<std::vector<IndexNode>, 128> index;
+
+  uint32_t HeaderRecordCount() const;
+  uint16_t HeaderLength() const;
+  uint16_t RecordLength() const;
+
+  DbfFile() = default;
+  DbfFile(const DbfFile&) = delete;
+  DbfFile& operator=(const DbfFile&) = delete;
+  // A file that was never passed to CloseDBF (an operation cut short) is closed without its header
+  // being stamped.
+  ~DbfFile();
+};
+using DbfHandle = std::unique_ptr<DbfFile>;
+
+// The name a file is opened under: the last path component upper-cased, with ".DBF" appended when
+// that component has no '.'; a directory part is kept as given.
+std::string DbfFileName(std::string_view given);
+
+// Opens and checks the file. On failure `f` is empty, nothing stays open and dbfError is set.
+bool OpenDBF(DbfHandle& f, std::string_view name);
+// Stamps today's date (and, unless shared, the record count as read) into the header, closes the
+// file and frees everything; `f` is empty afterwards, whatever failed. A file opened read-only is
+// closed without the stamp. Returns false when some step failed.
+bool CloseDBF(DbfHandle& f);
+// Makes record n (1..RecCount) the current one.
+bool GetRec(DbfFile& f, uint32_t n);
+// The current record's field `name` as text: at most `capacity` characters of it, trailing blanks
+// removed, leading blanks kept (numeric fields are right-aligned). Empty on failure.
+std::string GetField(DbfFile& f, std::string_view name, size_t capacity);
+// The number 1..fields of the field `name` (any case), or 0 with error 101.
+uint16_t GetFieldNum(DbfFile& f, std::string_view name);
+// The record count; in shared mode read again from the file (0 on failure).
+uint32_t RecCount(DbfFile& f);
+uint32_t RecNo(DbfFile& f);
+
+// The message of an error code; codes outside the table give "error cause unknown.".
+std::string_view DbfErrorMessage(uint16_t code);
+// The error report, lines separated by the character 13: "Error:", the procedure, the data file
+// (when there is one), the message, the system's error number (for codes below 100), and an
+// empty line.
+std::string DbfErrorText(std::string_view procedure, uint16_t code, const DbfFile* f, int dosCode);
+// Records the error (dbfError := code, dbfDosError := dosCode) and, unless dbfErrorMode is 0,
+// shows its report in an ERROR window and returns once it is read.
+void ShowDbfError(std::string_view procedure, uint16_t code, const DbfFile* f, int dosCode = 0);
+
+}  // namespace woof

@@ -1,0 +1,521 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "db/dbfwrite.h"
+#include "db/ddb.h"
+#include "db_fixture.h"
+#include "ui/colors.h"
+
+namespace woof {
+namespace {
+
+constexpr Key kDown = ScanKey(kScanDown);
+constexpr Key kUp = ScanKey(kScanUp);
+constexpr Key kPgDn = ScanKey(kScanPgDn);
+constexpr Key kPgUp = ScanKey(kScanPgUp);
+constexpr Key kEnterKey = CharKey(kEnter);
+constexpr Key kEscKey = CharKey(kEsc);
+
+constexpr uint8_t kListAttr = Attr(Blue, White);
+constexpr uint8_t kHighlight = Attr(White, Black);
+
+// One driver as the texts of its twelve fields (MANUF, ID, QTS, FS, DIAM, RE, VAS, QES, QMS, SD,
+// PE, XMAX), numbers as they stand in the file before right-alignment.
+DbfRow Driver(const std::string& manuf, const std::string& id, const std::string& fs = "40.0") {
+  return {manuf,      id,        "0.350",   fs,         "0.210", "6.00",
+          "0.028300", "0.40000", "9.35000", "0.022000", "80.0",  "0.004000"};
+}
+
+// Drivers M D01, M D02, ...: their sort order is their file order.
+std::vector<DbfRow> Numbered(int n) {
+  std::vector<DbfRow> rows;
+  for (int i = 1; i <= n; ++i) {
+    const std::string id = (i < 10 ? "D0" : "D") + std::to_string(i);
+    rows.push_back(Driver("M", id));
+  }
+  return rows;
+}
+
+// The 55 inner columns of a list row: manufacturer, model, Qts, fs and diameter start at window
+// columns 2, 17, 33, 42 and 50; each column blanks 16 cells from its start before it is written,
+// so a 16-character manufacturer loses its last character to the model column.
+std::string ExpectedRow(const std::string& manuf, const std::string& model, const std::string& qts,
+                        const std::string& fs, const std::string& diam) {
+  std::string row(55, ' ');
+  const int starts[] = {2, 17, 33, 42, 50};
+  const std::string* texts[] = {&manuf, &model, &qts, &fs, &diam};
+  for (int c = 0; c < 5; ++c) {
+    for (int i = 0; i < 16 && starts[c] - 1 + i < 55; ++i) row[starts[c] - 1 + i] = ' ';
+    for (size_t i = 0; i < texts[c]->size() && starts[c] - 1 + i < 55; ++i)
+      row[starts[c] - 1 + i] = (*texts[c])[i];
+  }
+  return row;
+}
+// The row of a driver made by Driver(): its list slices.
+std::string RowOf(const std::string& manuf, const std::string& id) {
+  return ExpectedRow(manuf, id, "0.350", " 40.0", "0.210");
+}
+const std::string kBlankRow(55, ' ');
+
+class BrowserTest : public DbTest {
+ protected:
+  void SetUp() override {
+    DbTest::SetUp();
+    old = fs::current_path();
+    fs::current_path(dir);
+    SetDataDirectory("");  // only the test's directory is searched
+    driverLoaded = true;
+    selectedRecord = 12345;
+  }
+  void TearDown() override {
+    fs::current_path(old);
+    SetDataDirectory(DefaultDataDirectory());
+    DbTest::TearDown();
+  }
+
+  void WriteDemo(const std::vector<DbfRow>& rows, const std::string& path = "DEMO.DBF") {
+    std::string bytes, error;
+    ASSERT_TRUE(BuildDbf(DriverDatabaseFields(), rows, Date{2020, 1, 1}, bytes, error)) << error;
+    WriteBytes(path, bytes);
+  }
+  void Push(std::initializer_list<Key> keys) {
+    for (Key k : keys) term.Push(k);
+  }
+
+  // List row r (1..20) of a page: the window's inner columns 9..63 of screen row 3 + r.
+  static std::string ListRow(const TextPage& p, int r) { return Text(p, 3 + r, 9, 63); }
+  // The row highlighted on a page, 0 when none.
+  static int HighlightedRow(const TextPage& p) {
+    int found = 0;
+    for (int r = 1; r <= 20; ++r) {
+      if (AllAttr(p, 3 + r, 9, 63, kHighlight)) {
+        if (found) return -1;  // two rows highlighted
+        found = r;
+      } else {
+        EXPECT_TRUE(AllAttr(p, 3 + r, 9, 63, kListAttr)) << "row " << r << Dump(p);
+      }
+    }
+    return found;
+  }
+
+  fs::path old;
+};
+
+TEST_F(BrowserTest, EmptyDatabaseShowsTwentyBlankRowsAndLoadsNothing) {
+  WriteDemo({});
+  DriverPart d;
+  d.Mfr = "Mine";
+  d.dbRef = 7;
+  DriverPart expected = d;
+  expected.dbRef = kNoDbRef;
+  const TextPage before = Page();
+  Push({kDown, kPgDn, kEnterKey});
+  LoadDriverFromDatabase(d);
+  EXPECT_EQ(selectedRecord, 0);
+  EXPECT_FALSE(driverLoaded);
+  EXPECT_EQ(d, expected);
+  const TextPage& p = Shown();
+  for (int r = 1; r <= 20; ++r) EXPECT_EQ(ListRow(p, r), kBlankRow) << r << Dump(p);
+  EXPECT_EQ(HighlightedRow(p), 1);
+  EXPECT_EQ(Page(), before) << "the window is closed";
+}
+
+TEST_F(BrowserTest, HeadingStandsOverTheColumns) {
+  WriteDemo({Driver("ABCDEFGHIJKLMNOP", "0123456789abcdef", "122.8")});
+  Push({kEscKey});
+  BrowseDriverDatabase();
+  const TextPage& p = Shown();
+  const std::string line = "\xC4";
+  auto rep = [&](int n) {
+    std::string s;
+    for (int i = 0; i < n; ++i) s += line;
+    return s;
+  };
+  EXPECT_EQ(Text(p, 3, 8, 64), "\xDA MANUF" + rep(9) + "-MODEL" + rep(11) + "QTS" + rep(5) + "-FS" +
+                                   rep(5) + "-DIA" + rep(3) + "\xBF")
+      << Dump(p);
+  EXPECT_TRUE(AllAttr(p, 3, 8, 64, kListAttr));
+  EXPECT_EQ(Text(p, 24, 8, 64), "\xC0" + rep(55) + "\xD9");
+  for (int y = 4; y <= 23; ++y) {
+    EXPECT_EQ(p.At(8, y).ch, 0xB3);
+    EXPECT_EQ(p.At(64, y).ch, 0xB3);
+  }
+  EXPECT_EQ(p.At(7, 10), Cell{}) << "nothing outside columns 8 to 64";
+  EXPECT_EQ(p.At(65, 10), Cell{});
+  // Each name stands over the first character of its column.
+  EXPECT_EQ(Text(p, 3, 10, 14), "MANUF");
+  EXPECT_EQ(Text(p, 4, 10, 24), "ABCDEFGHIJKLMNO");
+  EXPECT_EQ(Text(p, 3, 25, 29), "MODEL");
+  EXPECT_EQ(Text(p, 4, 25, 40), "0123456789abcdef");
+  EXPECT_EQ(Text(p, 3, 41, 43), "QTS");
+  EXPECT_EQ(Text(p, 4, 41, 45), "0.350");
+  EXPECT_EQ(Text(p, 3, 50, 51), "FS");
+  EXPECT_EQ(Text(p, 4, 50, 54), "122.8");
+  EXPECT_EQ(Text(p, 3, 58, 60), "DIA");
+  EXPECT_EQ(Text(p, 4, 58, 62), "0.210");
+  EXPECT_FALSE(p.cursorVisible);
+}
+
+TEST_F(BrowserTest, SortedByManufacturerThenModelByCharacterCode) {
+  // File order; W10 sorts before W8 (1 before 8), Acme after ACME (upper case first), W1 before
+  // W10 (a prefix first).
+  WriteDemo({Driver("ACME", "W8"), Driver("Acme", "A1"), Driver("ACME", "W10"), Driver("B", "X"),
+             Driver("ACME", "W1")});
+  Push({kDown, kDown, kEnterKey});
+  BrowseDriverDatabase();
+  const TextPage& p = Shown();
+  EXPECT_EQ(ListRow(p, 1), RowOf("ACME", "W1")) << Dump(p);
+  EXPECT_EQ(ListRow(p, 2), RowOf("ACME", "W10"));
+  EXPECT_EQ(ListRow(p, 3), RowOf("ACME", "W8"));
+  EXPECT_EQ(ListRow(p, 4), RowOf("Acme", "A1"));
+  EXPECT_EQ(ListRow(p, 5), RowOf("B", "X"));
+  for (int r = 6; r <= 20; ++r) EXPECT_EQ(ListRow(p, r), kBlankRow) << r;
+  EXPECT_EQ(HighlightedRow(p), 3);
+  EXPECT_EQ(selectedRecord, 1) << "ACME W8 is the file's first record";
+}
+
+TEST_F(BrowserTest, CursorKeysInAListOfThree) {
+  WriteDemo(Numbered(3));
+  const Key typedH = CharKey('H'), typedP = CharKey('P'), typedI = CharKey('I'),
+            typedQ = CharKey('Q');
+  const struct {
+    const char* what;
+    std::vector<Key> keys;
+    int record;  // chosen by Enter, which is also its row
+  } cases[] = {
+      {"nothing", {}, 1},
+      {"Down", {kDown}, 2},
+      {"Down past the last", {kDown, kDown, kDown, kDown}, 3},
+      {"Page Down from the first", {kPgDn}, 3},
+      {"Page Down from the last", {kDown, kDown, kPgDn}, 3},
+      {"Page Down, Up", {kPgDn, kUp}, 2},
+      {"Page Down, Page Up", {kPgDn, kPgUp}, 1},
+      {"Up on the first", {kUp}, 1},
+      {"Page Up on the first", {kPgUp}, 1},
+      {"typed letters are no cursor keys", {typedP, typedQ, typedH, typedI, typedP}, 1},
+      {"typed H after Down", {kDown, typedH}, 2},
+  };
+  for (const auto& c : cases) {
+    for (Key k : c.keys) term.Push(k);
+    term.Push(kEnterKey);
+    BrowseDriverDatabase();
+    EXPECT_EQ(selectedRecord, c.record) << c.what;
+    const TextPage& p = Shown();
+    EXPECT_EQ(HighlightedRow(p), c.record) << c.what << Dump(p);
+    for (int r = 1; r <= 3; ++r) EXPECT_EQ(ListRow(p, r), RowOf("M", "D0" + std::to_string(r)));
+  }
+}
+
+TEST_F(BrowserTest, PagingAndScrollingTwentyFiveDrivers) {
+  WriteDemo(Numbered(25));
+  auto entry = [](int i) { return RowOf("M", (i < 10 ? "D0" : "D") + std::to_string(i)); };
+  // Shows `first`.. on rows 1.. and blanks below.
+  auto expectPage = [&](const TextPage& p, int first, const char* what) {
+    for (int r = 1; r <= 20; ++r) {
+      const int i = first + r - 1;
+      EXPECT_EQ(ListRow(p, r), i <= 25 ? entry(i) : kBlankRow) << what << " row " << r << Dump(p);
+    }
+  };
+  const struct {
+    const char* what;
+    std::vector<Key> keys;
+    int firstShown, row, record;
+  } cases[] = {
+      {"first page", {}, 1, 1, 1},
+      {"Page Down shows 21..25", {kPgDn}, 21, 1, 21},
+      {"Page Down twice: the last", {kPgDn, kPgDn}, 21, 5, 25},
+      {"Page Down, Page Up", {kPgDn, kPgUp}, 1, 1, 1},
+      {"Page Down, Down, Page Up", {kPgDn, kDown, kPgUp}, 2, 1, 2},
+      {"Down to row 20", std::vector<Key>(19, kDown), 1, 20, 20},
+      {"Down from row 20 scrolls", std::vector<Key>(20, kDown), 2, 20, 21},
+      {"scrolled to the end", std::vector<Key>(30, kDown), 6, 20, 25},
+  };
+  for (const auto& c : cases) {
+    for (Key k : c.keys) term.Push(k);
+    term.Push(kEnterKey);
+    BrowseDriverDatabase();
+    EXPECT_EQ(selectedRecord, c.record) << c.what;
+    expectPage(Shown(), c.firstShown, c.what);
+    EXPECT_EQ(HighlightedRow(Shown()), c.row) << c.what;
+  }
+
+  // Up within the page moves the highlight; Up on row 1 redraws with the previous entry on top.
+  std::vector<Key> keys(20, kDown);  // entries 2..21 shown, 21 current on row 20
+  keys.insert(keys.end(), 19, kUp);  // entry 2 on row 1
+  for (Key k : keys) term.Push(k);
+  term.Push(kUp);
+  term.Push(kEnterKey);
+  pages.clear();
+  BrowseDriverDatabase();
+  ASSERT_GE(pages.size(), 2u);
+  const TextPage& beforeLastUp = pages[pages.size() - 2];
+  expectPage(beforeLastUp, 2, "before the last Up");
+  EXPECT_EQ(HighlightedRow(beforeLastUp), 1);
+  expectPage(Shown(), 1, "after the last Up");
+  EXPECT_EQ(HighlightedRow(Shown()), 1);
+  EXPECT_EQ(selectedRecord, 1);
+}
+
+TEST_F(BrowserTest, PageDownToALastEntryBeyondThePageShowsIt) {
+  WriteDemo(Numbered(30));
+  // Entry 16 on row 16; 20 further down does not exist, so the last entry becomes current and,
+  // lying beyond the page shown, is shown on top of a page of its own.
+  for (int i = 0; i < 15; ++i) term.Push(kDown);
+  Push({kPgDn, kEnterKey});
+  BrowseDriverDatabase();
+  EXPECT_EQ(selectedRecord, 30);
+  EXPECT_EQ(ListRow(Shown(), 1), RowOf("M", "D30")) << Dump(Shown());
+  EXPECT_EQ(HighlightedRow(Shown()), 1);
+  EXPECT_EQ(ListRow(Shown(), 2), kBlankRow);
+}
+
+TEST_F(BrowserTest, LoadCopiesTheChosenDriver) {
+  DbfRow other = Driver("Other", "O1");
+  DbfRow chosen = {"Seas", "L26ROY", "0.3",    "24.5", "0.22",  " 6.2", "0.12",
+                   "0.33", "5.1",    "0.0346", "150",  "0.00 8"};  // RE with a leading blank; XMAX
+                                                                   // with one inside
+  WriteDemo({other, chosen});
+  DriverPart d;
+  d.arrangement = kParallelCompound;
+  d.dbRef = 9;
+  Push({kDown, kEnterKey});
+  LoadDriverFromDatabase(d);
+  EXPECT_TRUE(driverLoaded);
+  EXPECT_EQ(selectedRecord, 2);
+  DriverPart expected;
+  expected.Mfr = "Seas";
+  expected.Mdl = "L26ROY";
+  expected.RE = 6.2;
+  expected.fS = 24.5;
+  expected.VAS = 0.12;
+  expected.QES = 0.33;
+  expected.QMS = 5.1;
+  expected.SD = 0.0346;
+  expected.PE = 150;
+  expected.xmx = 0.008;
+  expected.arrangement = kParallelCompound;  // not a database field
+  expected.dbRef = kNoDbRef;
+  EXPECT_EQ(d, expected);
+}
+
+TEST_F(BrowserTest, OnlyTheLeadingCharactersOfEachFieldAreLoaded) {
+  // Fields wider than the loader reads: RE 6 characters, FS 7, the others 8; MANUF and ID 16.
+  RawDbf raw;
+  raw.fields = {{"MANUF", 'C', 20}, {"ID", 'C', 20}, {"QTS", 'N', 9},  {"FS", 'N', 10},
+                {"DIAM", 'N', 7},   {"RE", 'N', 9},  {"VAS", 'N', 11}, {"QES", 'N', 11},
+                {"QMS", 'N', 11},   {"SD", 'N', 11}, {"PE", 'N', 11},  {"XMAX", 'N', 11}};
+  std::string rec;
+  const char* texts[] = {"ABCDEFGHIJKLMNOPQRST",
+                         "abcdefghijklmnopqrst",
+                         "    0.350",
+                         "  35.12345",
+                         "  0.210",
+                         "  6.23456",
+                         "0.028312345",
+                         "0.412345678",
+                         "9.351234567",
+                         "0.022123456",
+                         "80.12345678",
+                         "0.004123456"};
+  for (size_t i = 0; i < 12; ++i) rec += texts[i];
+  raw.records = {rec};
+  WriteBytes("DEMO.DBF", raw.Bytes());
+  DriverPart d;
+  Push({kEnterKey});
+  LoadDriverFromDatabase(d);
+  ASSERT_TRUE(driverLoaded);
+  EXPECT_EQ(d.Mfr, "ABCDEFGHIJKLMNOP");
+  EXPECT_EQ(d.Mdl, "abcdefghijklmnop");
+  EXPECT_DOUBLE_EQ(d.RE, 6.23);
+  EXPECT_DOUBLE_EQ(d.fS, 35.12);
+  EXPECT_DOUBLE_EQ(d.VAS, 0.028312);
+  EXPECT_DOUBLE_EQ(d.QES, 0.412345);
+  EXPECT_DOUBLE_EQ(d.QMS, 9.351234);
+  EXPECT_DOUBLE_EQ(d.SD, 0.022123);
+  EXPECT_DOUBLE_EQ(d.PE, 80.12345);
+  EXPECT_DOUBLE_EQ(d.xmx, 0.004123);
+}
+
+TEST_F(BrowserTest, EscLeavesTheRecordUnchanged) {
+  WriteDemo(Numbered(3));
+  DriverPart d;
+  d.Mfr = "Mine";
+  d.Mdl = "Special";
+  d.RE = 3.9;
+  d.fS = 21;
+  d.xmx = 0.011;
+  d.dbRef = 42;
+  DriverPart expected = d;
+  expected.dbRef = kNoDbRef;
+  Push({kDown, kDown, kEscKey});
+  LoadDriverFromDatabase(d);
+  EXPECT_EQ(selectedRecord, -1);
+  EXPECT_FALSE(driverLoaded);
+  EXPECT_EQ(d, expected);
+}
+
+TEST_F(BrowserTest, FieldThatIsNotANumberRefusesTheLoad) {
+  const struct {
+    size_t field;
+    const char* text;
+    const char* name;
+  } cases[] = {
+      {3, "abc", "FS"}, {8, "", "QMS"}, {11, "1e999", "XMAX"}, {9, "0x10", "SD"}, {5, "6,2", "RE"},
+  };
+  for (const auto& c : cases) {
+    DbfRow bad = Driver("Bad", "B1");
+    bad[c.field] = c.text;
+    WriteDemo({Driver("Good", "G1"), bad});
+    DriverPart d;
+    d.Mfr = "Mine";
+    const DriverPart before = d;
+    autoAnswer = false;
+    pages.clear();
+    Push({kEnterKey, CharKey(' ')});  // Enter on "Bad B1" (sorted first), a key for the error
+    LoadDriverFromDatabase(d);
+    EXPECT_FALSE(driverLoaded) << c.name;
+    EXPECT_EQ(d, before) << c.name;
+    EXPECT_TRUE(Seen(std::string("The database field ") + c.name + " of record 2 is not a number."))
+        << c.name << Dump(Shown());
+    EXPECT_EQ(term.Pending(), 0u);
+  }
+}
+
+TEST_F(BrowserTest, DatabaseErrorsAreShownAndNothingIsLoaded) {
+  const struct {
+    const char* what;
+    void (*make)(BrowserTest&);
+    const char* procedure;
+    const char* message;
+    bool listShown;
+  } cases[] = {
+      {"no database", [](BrowserTest&) {}, "OpenDBF", "Unable to find/open file.", false},
+      {"damaged database", [](BrowserTest&) { WriteBytes("DEMO.DBF", std::string(40, '\x04')); },
+       "OpenDBF", "Data file invalid or damaged.", false},
+      {"no DIAM field",
+       [](BrowserTest&) {
+         RawDbf raw;
+         raw.fields = {{"MANUF", 'C', 4}, {"ID", 'C', 4}, {"QTS", 'N', 9}, {"FS", 'N', 7}};
+         raw.records = {"ACMEW10     0.350   40.0"};
+         WriteBytes("DEMO.DBF", raw.Bytes());
+       },
+       "GetFieldNum - DIAM", "Invalid field name.", true},
+  };
+  for (const auto& c : cases) {
+    fs::remove("DEMO.DBF");
+    c.make(*this);
+    DriverPart d;
+    d.Mfr = "Mine";
+    DriverPart expected = d;
+    expected.dbRef = kNoDbRef;
+    pages.clear();
+    const TextPage before = Page();
+    autoAnswer = true;  // answers the error window; the list, if it shows, never waits
+    LoadDriverFromDatabase(d);
+    autoAnswer = false;
+    EXPECT_FALSE(driverLoaded) << c.what;
+    EXPECT_EQ(selectedRecord, -1) << c.what;
+    EXPECT_EQ(d, expected) << c.what;
+    ASSERT_EQ(pages.size(), 1u) << c.what << ": one error window, and no list to choose from";
+    EXPECT_TRUE(Seen(std::string("   Procedure: ") + c.procedure)) << c.what << Dump(pages[0]);
+    EXPECT_TRUE(Seen(std::string("   Message  : ") + c.message)) << c.what;
+    EXPECT_EQ(Seen("-MODEL"), c.listShown) << c.what;
+    EXPECT_EQ(Page(), before) << c.what << ": every window is closed";
+    EXPECT_EQ(term.Pending(), 0u);
+  }
+}
+
+TEST_F(BrowserTest, RecordGoneBeforeTheLoadIsReported) {
+  WriteDemo(Numbered(3));
+  // While the list waits, another program shortens the database to one record.
+  term.onRead = [this](const TextPage& p) {
+    pages.push_back(p);
+    if (pages.size() == 1) WriteDemo(Numbered(1));
+  };
+  Push({kDown, kDown, kEnterKey, CharKey(' ')});
+  DriverPart d;
+  const DriverPart before = d;
+  LoadDriverFromDatabase(d);
+  EXPECT_EQ(selectedRecord, 3);
+  EXPECT_FALSE(driverLoaded);
+  EXPECT_EQ(d, before);
+  EXPECT_TRUE(Seen("   Procedure: GetRec"));
+  EXPECT_TRUE(Seen("   Message  : Invalid Record Number."));
+}
+
+TEST_F(BrowserTest, DatabaseInTheDataDirectoryIsUsedWhenNoneIsHere) {
+  fs::create_directory("share");
+  WriteDemo(Numbered(2), "share/DEMO.DBF");
+  SetDataDirectory((dir / "share").string());
+  DriverPart d;
+  Push({kDown, kEnterKey});
+  LoadDriverFromDatabase(d);
+  EXPECT_TRUE(driverLoaded);
+  EXPECT_EQ(d.Mdl, "D02");
+}
+
+// The database the build writes from data/drivers.csv, next to the test program.
+std::string BuiltDemoDatabase() {
+  char exe[4096];
+  const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
+  if (n <= 0) return {};
+  return (fs::path(std::string(exe, static_cast<size_t>(n))).parent_path() / "DEMO.DBF").string();
+}
+
+TEST_F(BrowserTest, LoadsFromTheBuiltDemonstrationDatabase) {
+  const std::string built = BuiltDemoDatabase();
+  ASSERT_TRUE(fs::exists(built)) << built << " is missing: build the target demo_dbf";
+  // A copy, so that the header stamp leaves the build's file alone.
+  fs::copy_file(built, "DEMO.DBF");
+  {
+    dbfErrorMode = 0;
+    DbfHandle f;
+    ASSERT_TRUE(OpenDBF(f, "DEMO.DBF"));
+    EXPECT_EQ(RecCount(*f), 377u) << "one record for each driver of data/drivers.csv";
+    CloseDBF(f);
+    dbfErrorMode = 1;
+  }
+
+  // The first of the sorted list: AE IB15HT-8 (0.699372, 15.9957 Hz, 0.325083 m in the CSV).
+  DriverPart d;
+  Push({kEnterKey});
+  LoadDriverFromDatabase(d);
+  ASSERT_TRUE(driverLoaded);
+  EXPECT_EQ(ListRow(Shown(), 1), ExpectedRow("AE", "IB15HT-8", "0.699", " 16.0", "0.325"))
+      << Dump(Shown());
+  EXPECT_EQ(ListRow(Shown(), 2), ExpectedRow("AE", "SB10-4ohm", "0.475", " 24.0", "0.210"));
+  // CSV: 5.5, 15.9957, 0.439758, 0.779548, 6.8, 0.083, 300, 0.018, as the fields keep them.
+  EXPECT_EQ(d.Mfr, "AE");
+  EXPECT_EQ(d.Mdl, "IB15HT-8");
+  EXPECT_DOUBLE_EQ(d.RE, 5.5);
+  EXPECT_DOUBLE_EQ(d.fS, 16.0);
+  EXPECT_DOUBLE_EQ(d.VAS, 0.439758);
+  EXPECT_DOUBLE_EQ(d.QES, 0.77955);
+  EXPECT_DOUBLE_EQ(d.QMS, 6.8);
+  EXPECT_DOUBLE_EQ(d.SD, 0.083);
+  EXPECT_DOUBLE_EQ(d.PE, 300);
+  EXPECT_DOUBLE_EQ(d.xmx, 0.018);
+
+  // The last: vifa NE123W-08 (lower case sorts after every capital). 18 pages take entry 361 to
+  // row 1; the next Page Down finds no entry 381 and makes entry 377, on row 17, current.
+  for (int i = 0; i < 19; ++i) term.Push(kPgDn);
+  term.Push(kEnterKey);
+  LoadDriverFromDatabase(d);
+  ASSERT_TRUE(driverLoaded);
+  EXPECT_EQ(HighlightedRow(Shown()), 17);
+  EXPECT_EQ(ListRow(Shown(), 17), ExpectedRow("vifa", "NE123W-08", "0.347", " 61.3", "0.083"));
+  EXPECT_EQ(d.Mfr, "vifa");
+  EXPECT_EQ(d.Mdl, "NE123W-08");
+  EXPECT_DOUBLE_EQ(d.RE, 6.3);
+  EXPECT_DOUBLE_EQ(d.fS, 61.3);
+  EXPECT_DOUBLE_EQ(d.VAS, 0.00595);
+  EXPECT_DOUBLE_EQ(d.QES, 0.37309);
+  EXPECT_DOUBLE_EQ(d.PE, 90);
+  EXPECT_DOUBLE_EQ(d.xmx, 0.0031);
+}
+
+}  // namespace
+}  // namespace woof

@@ -1,0 +1,641 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <random>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "db/datafile.h"
+#include "db/dbf.h"
+#include "db_fixture.h"
+
+namespace woof {
+namespace {
+
+std::string Pad(std::string s, size_t n) {
+  s.resize(n, ' ');
+  return s;
+}
+std::string RightAlign(const std::string& s, size_t n) {
+  return std::string(n - s.size(), ' ') + s;
+}
+
+// MANUF C(16), ID C(16), FS N(7), NOTE C(10): record length 50.
+RawDbf Sample() {
+  RawDbf d;
+  d.fields = {{"MANUF", 'C', 16}, {"ID", 'C', 16}, {"FS", 'N', 7}, {"NOTE", 'C', 10}};
+  auto rec = [](const char* m, const char* id, const char* fs, const char* note) {
+    return Pad(m, 16) + Pad(id, 16) + RightAlign(fs, 7) + Pad(note, 10);
+  };
+  d.records = {rec("ACME", "W10", "35.5", "ABCD  GHIJ"), rec("Acme", "W8", "122.8", "x"),
+               rec("Zeta", "Z1", "9.0", "")};
+  return d;
+}
+
+// Fails chosen system calls: each fault gives `err` from call number `after` (0-based) on.
+struct Fault {
+  int err = 0;
+  int after = 0;
+  int calls = 0;
+  bool Hit() { return err != 0 && calls++ >= after; }
+};
+
+class FaultyIo : public PosixDbfIo {
+ public:
+  int Open(const std::string& path, bool readWrite, int& fd) override {
+    if (readWrite && openReadWrite.Hit()) return openReadWrite.err;
+    return PosixDbfIo::Open(path, readWrite, fd);
+  }
+  int Seek(int fd, uint64_t offset) override {
+    return seek.Hit() ? seek.err : PosixDbfIo::Seek(fd, offset);
+  }
+  int Read(int fd, void* buf, size_t n, size_t& got) override {
+    got = 0;
+    return read.Hit() ? read.err : PosixDbfIo::Read(fd, buf, n, got);
+  }
+  int Write(int fd, const void* buf, size_t n) override {
+    ++writes;
+    return write.Hit() ? write.err : PosixDbfIo::Write(fd, buf, n);
+  }
+  int Close(int fd) override {
+    ++closes;
+    const int r = PosixDbfIo::Close(fd);  // the descriptor goes whatever is reported
+    return close.Hit() ? close.err : r;
+  }
+  Fault openReadWrite, seek, read, write, close;
+  int writes = 0, closes = 0;
+};
+
+class DbfTest : public DbTest {
+ protected:
+  void SetUp() override {
+    DbTest::SetUp();
+    dbfErrorMode = 0;  // most tests read the codes; those that look at the window switch it on
+  }
+  // Writes the sample (or `d`) as `name` in the test directory and returns its path.
+  std::string Write(const RawDbf& d, const std::string& name = "SAMPLE.DBF") {
+    WriteBytes(Path(name), d.Bytes());
+    return Path(name);
+  }
+  DbfHandle Open(const std::string& path) {
+    DbfHandle f;
+    OpenDBF(f, path);
+    return f;
+  }
+};
+
+TEST_F(DbfTest, NameIsUpperCasedAndGetsTheDefaultExtension) {
+  Write(Sample(), "DEMO.DBF");
+  Write(Sample(), "DEMO.DAT");
+  // The directory part is kept as given (it holds a '.' and lower-case letters of its own).
+  const struct {
+    const char* given;
+    const char* opened;
+  } cases[] = {{"demo", "DEMO.DBF"}, {"Demo.dbf", "DEMO.DBF"}, {"demo.dat", "DEMO.DAT"}};
+  for (const auto& c : cases) {
+    DbfHandle f = Open(Path(c.given));
+    ASSERT_TRUE(f) << c.given << " error " << dbfError;
+    EXPECT_EQ(f->name, Path(c.opened));
+    EXPECT_EQ(dbfError, 0);
+    EXPECT_EQ(RecCount(*f), 3u);
+    EXPECT_EQ(RecNo(*f), 0u);
+    EXPECT_TRUE(CloseDBF(f));
+    EXPECT_FALSE(f);
+  }
+  EXPECT_EQ(DbfFileName("data.d/x"), "data.d/X.DBF");
+}
+
+TEST_F(DbfTest, HeaderIsChecked) {
+  const struct {
+    const char* what;
+    void (*change)(RawDbf&);
+    uint16_t code;
+  } cases[] = {
+      {"version 0x03", [](RawDbf&) {}, 0},
+      {"version 0x83", [](RawDbf& d) { d.version = 0x83; }, 0},
+      {"version 0x04", [](RawDbf& d) { d.version = 0x04; }, kDbfDamaged},
+      {"version 0x02", [](RawDbf& d) { d.version = 0x02; }, kDbfDamaged},
+      {"record length 4000",
+       [](RawDbf& d) {
+         d.recordLength = 4000;
+         d.records.resize(1);
+       },
+       0},
+      {"record length 4001",
+       [](RawDbf& d) {
+         d.recordLength = 4001;
+         d.records.resize(1);
+       },
+       kDbfDamaged},
+      {"record length 0", [](RawDbf& d) { d.recordLength = 0; }, kDbfDamaged},
+      {"transaction flag 1", [](RawDbf& d) { d.transaction = 1; }, 0},
+      {"transaction flag 2", [](RawDbf& d) { d.transaction = 2; }, kDbfDamaged},
+      {"encryption flag 1", [](RawDbf& d) { d.encryption = 1; }, 0},
+      {"encryption flag 0xFF", [](RawDbf& d) { d.encryption = 0xFF; }, kDbfDamaged},
+      {"production index flag 1", [](RawDbf& d) { d.productionIndex = 1; }, 0},
+      {"production index flag 2", [](RawDbf& d) { d.productionIndex = 2; }, kDbfDamaged},
+      // Fields that would run past the record, and a header too short for itself.
+      {"fields longer than the record", [](RawDbf& d) { d.recordLength = 49; }, kDbfDamaged},
+      {"header length 31", [](RawDbf& d) { d.headerLength = 31; }, kDbfDamaged},
+      // A header length past the end of the file: the descriptors cannot be read.
+      {"header length 60000", [](RawDbf& d) { d.headerLength = 60000; }, kDbfDamaged},
+      // More records than the file holds.
+      {"count 5 of 3", [](RawDbf& d) { d.count = 5; }, kDbfDamaged},
+      // The end-of-file mark is where a fourth record would start: it reads as a blank record.
+      {"count 4 of 3", [](RawDbf& d) { d.count = 4; }, 0},
+      {"count 0xFFFFFFFF", [](RawDbf& d) { d.count = 0xFFFFFFFF; }, kDbfDamaged},
+      {"count 2 of 3", [](RawDbf& d) { d.count = 2; }, 0},
+  };
+  for (const auto& c : cases) {
+    RawDbf d = Sample();
+    c.change(d);
+    dbfError = 77;
+    DbfHandle f = Open(Write(d));
+    EXPECT_EQ(dbfError, c.code) << c.what;
+    EXPECT_EQ(static_cast<bool>(f), c.code == 0) << c.what;
+    if (f) {
+      EXPECT_TRUE(CloseDBF(f));
+    }
+  }
+}
+
+TEST_F(DbfTest, DamageIsReportedInTheErrorWindowAndTheCallerGoesOn) {
+  RawDbf d = Sample();
+  d.version = 0x04;
+  const std::string path = Write(d);
+  dbfErrorMode = 1;
+  autoAnswer = true;
+  const int before = KeysRead();
+  DbfHandle f = Open(path);
+  EXPECT_FALSE(f);
+  EXPECT_EQ(KeysRead(), before + 1);
+  EXPECT_TRUE(Seen("ERROR"));
+  EXPECT_TRUE(Seen(" Error:"));
+  EXPECT_TRUE(Seen("   Procedure: OpenDBF"));
+  EXPECT_TRUE(Seen("   Data file: " + path.substr(0, 40)));
+  EXPECT_TRUE(Seen("   Message  : Data file invalid or damaged."));
+  EXPECT_FALSE(Seen("DOS Code"));
+  EXPECT_FALSE(Seen("Program aborted."));
+  // The window is gone once it has been read.
+  for (int y = 0; y < kRows; ++y) EXPECT_EQ(Text(Page(), y).find("ERROR"), std::string::npos);
+
+  // Mode 0 only records the error.
+  dbfErrorMode = 0;
+  dbfError = 0;
+  f = Open(path);
+  EXPECT_EQ(dbfError, kDbfDamaged);
+  EXPECT_EQ(KeysRead(), before + 1);
+}
+
+TEST_F(DbfTest, RecordNumbersOutsideTheFileAreRefused) {
+  DbfHandle f = Open(Write(Sample()));
+  ASSERT_TRUE(f);
+  dbfErrorMode = 1;
+  autoAnswer = true;
+  for (uint32_t n : {0u, 4u, 0xFFFFFFFFu}) {
+    pages.clear();
+    EXPECT_FALSE(GetRec(*f, n)) << n;
+    EXPECT_EQ(dbfError, kDbfBadRecordNumber) << n;
+    EXPECT_TRUE(Seen("   Procedure: GetRec")) << n;
+    EXPECT_TRUE(Seen("   Message  : Invalid Record Number.")) << n;
+    EXPECT_FALSE(Seen("DOS Code")) << n;
+    EXPECT_EQ(RecNo(*f), 0u);
+    EXPECT_EQ(dbfError, 0);
+  }
+  ASSERT_TRUE(GetRec(*f, 3));
+  EXPECT_EQ(RecNo(*f), 3u);
+  EXPECT_FALSE(GetRec(*f, 4));
+  EXPECT_EQ(RecNo(*f), 3u) << "a refused record number keeps the current record";
+  EXPECT_EQ(GetField(*f, "MANUF", 16), "Zeta");
+}
+
+TEST_F(DbfTest, FieldBeforeAnyRecordIsRefused) {
+  DbfHandle f = Open(Write(Sample()));
+  ASSERT_TRUE(f);
+  dbfErrorMode = 1;
+  autoAnswer = true;
+  EXPECT_EQ(GetField(*f, "MANUF", 16), "");
+  EXPECT_EQ(dbfError, kDbfBadRecordNumber);
+  EXPECT_TRUE(Seen("   Procedure: GetField"));
+  EXPECT_TRUE(Seen("   Message  : Invalid Record Number."));
+}
+
+TEST_F(DbfTest, UnknownFieldIsNamedInTheProcedure) {
+  DbfHandle f = Open(Write(Sample()));
+  ASSERT_TRUE(f);
+  ASSERT_TRUE(GetRec(*f, 1));
+  dbfErrorMode = 1;
+  autoAnswer = true;
+  EXPECT_EQ(GetField(*f, "NOSUCH", 16), "");
+  EXPECT_EQ(dbfError, kDbfBadFieldName);
+  EXPECT_TRUE(Seen("   Procedure: GetFieldNum - NOSUCH "));
+  EXPECT_TRUE(Seen("   Message  : Invalid field name."));
+  // The procedure text holds at most 26 characters.
+  pages.clear();
+  EXPECT_EQ(GetFieldNum(*f, "ABCDEFGHIJKLMNOPQRST"), 0);
+  EXPECT_TRUE(Seen("   Procedure: GetFieldNum - ABCDEFGHIJKL "));
+  EXPECT_FALSE(Seen("ABCDEFGHIJKLM"));
+  // A prefix or an extension of a field name is another name.
+  dbfErrorMode = 0;
+  for (const char* name : {"MANU", "MANUFX", "", "ID "}) {
+    EXPECT_EQ(GetFieldNum(*f, name), 0) << name;
+    EXPECT_EQ(dbfError, kDbfBadFieldName) << name;
+  }
+}
+
+TEST_F(DbfTest, FieldTextIsCutToTheCapacityAndLosesTrailingBlanks) {
+  DbfHandle f = Open(Write(Sample()));
+  ASSERT_TRUE(f);
+  ASSERT_TRUE(GetRec(*f, 1));
+  const struct {
+    const char* field;
+    size_t capacity;
+    const char* text;
+  } cases[] = {
+      {"NOTE", 6, "ABCD"},  // "ABCD  " of the 10 characters "ABCD  GHIJ"
+      {"NOTE", 7, "ABCD  G"},
+      {"NOTE", 10, "ABCD  GHIJ"},
+      {"NOTE", 200, "ABCD  GHIJ"},
+      {"NOTE", 3, "ABC"},
+      {"NOTE", 0, ""},
+      {"FS", 7, "   35.5"},  // numbers keep their leading blanks
+      {"FS", 3, ""},         // only blanks
+      {"MANUF", 16, "ACME"},
+      {"ID", 16, "W10"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(GetField(*f, c.field, c.capacity), c.text) << c.field << " " << c.capacity;
+    EXPECT_EQ(dbfError, 0);
+  }
+  ASSERT_TRUE(GetRec(*f, 3));
+  EXPECT_EQ(GetField(*f, "NOTE", 10), "");
+  EXPECT_EQ(GetField(*f, "FS", 7), "    9.0");
+}
+
+TEST_F(DbfTest, FieldNamesAreFoundInAnyCase) {
+  DbfHandle f = Open(Write(Sample()));
+  ASSERT_TRUE(f);
+  ASSERT_TRUE(GetRec(*f, 2));
+  const struct {
+    const char* name;
+    uint16_t number;
+  } cases[] = {{"MANUF", 1}, {"manuf", 1}, {"Id", 2}, {"fS", 3}, {"note", 4}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(GetFieldNum(*f, c.name), c.number) << c.name;
+    EXPECT_EQ(dbfError, 0);
+  }
+  EXPECT_EQ(GetField(*f, "id", 16), "W8");
+  EXPECT_EQ(GetField(*f, "fs", 7), "  122.8");
+}
+
+TEST_F(DbfTest, EveryOfTwoHundredFieldsIsFound) {
+  // 200 names share 128 chains, so many chains hold several names.
+  RawDbf d;
+  std::string rec;
+  for (int i = 0; i < 200; ++i) {
+    const std::string name = "F" + std::to_string(i);
+    d.fields.push_back({name, 'C', 4});
+    rec += Pad(std::to_string(i * 7), 4);
+  }
+  d.fields.push_back({"LONGESTNAME", 'C', 1});  // 11 characters, no NUL
+  rec += "L";
+  d.records = {rec};
+  DbfHandle f = Open(Write(d));
+  ASSERT_TRUE(f) << dbfError;
+  ASSERT_TRUE(GetRec(*f, 1));
+  for (int i = 0; i < 200; ++i) {
+    const std::string name = "f" + std::to_string(i);
+    EXPECT_EQ(GetFieldNum(*f, name), i + 1) << name;
+    EXPECT_EQ(GetField(*f, name, 10), std::to_string(i * 7)) << name;
+  }
+  EXPECT_EQ(GetField(*f, "longestname", 10), "L");
+  EXPECT_EQ(GetFieldNum(*f, "F200"), 0);
+}
+
+TEST_F(DbfTest, ClosingStampsTheDateAndNothingElse) {
+  const struct {
+    Date date;
+    uint8_t year;
+  } cases[] = {
+      {{1999, 12, 31}, 99}, {{2000, 1, 1}, 100}, {{2024, 3, 5}, 124}, {{2155, 6, 30}, 255}};
+  for (const auto& c : cases) {
+    const std::string path = Write(Sample());
+    const std::string before = ReadBytes(path);
+    SetFixedDate(c.date);
+    DbfHandle f = Open(path);
+    ASSERT_TRUE(f);
+    ASSERT_TRUE(GetRec(*f, 2));
+    EXPECT_TRUE(CloseDBF(f));
+    EXPECT_EQ(dbfError, 0);
+    const std::string after = ReadBytes(path);
+    ASSERT_EQ(after.size(), before.size());
+    EXPECT_EQ(static_cast<uint8_t>(after[1]), c.year) << c.date.year;
+    EXPECT_EQ(static_cast<uint8_t>(after[2]), c.date.month);
+    EXPECT_EQ(static_cast<uint8_t>(after[3]), c.date.day);
+    std::string expected = before;
+    expected.replace(1, 3, after.substr(1, 3));
+    EXPECT_EQ(after, expected) << "only the date bytes change; the record count is written back";
+  }
+}
+
+TEST_F(DbfTest, SharedModeReadsTheCountAgainAndStampsOnlyTheDate) {
+  const std::string path = Write(Sample());
+  dbfShared = true;
+  DbfHandle f = Open(path);
+  dbfShared = false;
+  ASSERT_TRUE(f);
+  EXPECT_TRUE(f->shared);
+  // Another program appends a record while the file is open.
+  RawDbf more = Sample();
+  more.records.push_back(Pad("New", 16) + Pad("N1", 16) + "   50.0");
+  WriteBytes(path, more.Bytes());
+  EXPECT_EQ(RecCount(*f), 4u);
+  ASSERT_TRUE(GetRec(*f, 4));
+  EXPECT_EQ(GetField(*f, "MANUF", 16), "New");
+  // Closing writes the 3 date bytes only: a count changed on disk meanwhile stays.
+  RawDbf fewer = more;
+  fewer.count = 2;
+  WriteBytes(path, fewer.Bytes());
+  EXPECT_TRUE(CloseDBF(f));
+  const std::string after = ReadBytes(path);
+  EXPECT_EQ(static_cast<uint8_t>(after[1]), 124);
+  EXPECT_EQ(static_cast<uint8_t>(after[4]), 2);
+}
+
+TEST_F(DbfTest, ReadOnlyFileIsReadAndLeftUntouched) {
+  const std::string path = Write(Sample());
+  const std::string before = ReadBytes(path);
+  FaultyIo io;
+  io.openReadWrite.err = EROFS;
+  SetDbfIo(&io);
+  DbfHandle f = Open(path);
+  ASSERT_TRUE(f) << dbfError;
+  EXPECT_TRUE(f->readOnly);
+  ASSERT_TRUE(GetRec(*f, 1));
+  EXPECT_EQ(GetField(*f, "ID", 16), "W10");
+  EXPECT_TRUE(CloseDBF(f));
+  EXPECT_EQ(dbfError, 0);
+  EXPECT_EQ(io.writes, 0);
+  EXPECT_EQ(io.closes, 1);
+  EXPECT_EQ(ReadBytes(path), before);
+}
+
+TEST_F(DbfTest, FailedSystemCallsAreReportedWithTheirCode) {
+  // Each case: the failing call, the step it hits (opening, reading a record, closing) and the
+  // error shown. Faults of the open are armed before it, the others after it.
+  enum Step { kOpen, kRecord, kClose };
+  const struct {
+    const char* what;
+    void (*arm)(FaultyIo&, int err);
+    int err;
+    Step step;
+    uint16_t code;
+    const char* procedure;
+  } cases[] = {
+      {"read error of a record",
+       [](FaultyIo& io, int e) {
+         io.read = {e, 0};
+       },
+       EIO, kRecord, kDbfCannotRead, "GetRec"},
+      {"locked record",
+       [](FaultyIo& io, int e) {
+         io.read = {e, 0};
+       },
+       EAGAIN, kRecord, kDbfRecordLocked, "GetRec"},
+      {"seek to a record",
+       [](FaultyIo& io, int e) {
+         io.seek = {e, 0};
+       },
+       ESPIPE, kRecord, kDbfCannotSeek, "GetRec"},
+      {"header write",
+       [](FaultyIo& io, int e) {
+         io.write = {e, 0};
+       },
+       ENOSPC, kClose, kDbfCannotWrite, "CloseDBF"},
+      {"seek to the header",
+       [](FaultyIo& io, int e) {
+         io.seek = {e, 0};
+       },
+       EINVAL, kClose, kDbfCannotSeek, "CloseDBF"},
+      {"close",
+       [](FaultyIo& io, int e) {
+         io.close = {e, 0};
+       },
+       EIO, kClose, kDbfCannotClose, "CloseDBF"},
+      {"read error of the header",
+       [](FaultyIo& io, int e) {
+         io.read = {e, 0};
+       },
+       EIO, kOpen, kDbfDamaged, "OpenDBF"},
+      {"locked descriptors",
+       [](FaultyIo& io, int e) {
+         io.read = {e, 1};
+       },
+       EAGAIN, kOpen, kDbfFileLocked, "OpenDBF"},
+      {"open refused",
+       [](FaultyIo& io, int e) {
+         io.openReadWrite = {e, 0};
+       },
+       EMFILE, kOpen, kDbfCannotOpen, "OpenDBF"},
+  };
+  const std::string path = Write(Sample());
+  dbfErrorMode = 1;
+  autoAnswer = true;
+  for (const auto& c : cases) {
+    FaultyIo io;
+    SetDbfIo(&io);
+    if (c.step == kOpen) c.arm(io, c.err);
+    pages.clear();
+    DbfHandle f;
+    OpenDBF(f, path);
+    if (c.step == kOpen) {
+      EXPECT_FALSE(f) << c.what;
+      EXPECT_EQ(io.closes, c.code == kDbfCannotOpen ? 0 : 1) << c.what << ": nothing stays open";
+    } else {
+      ASSERT_TRUE(f) << c.what;
+      c.arm(io, c.err);
+      if (c.step == kRecord) {
+        EXPECT_FALSE(GetRec(*f, 1)) << c.what;
+        EXPECT_EQ(f->recNo, 0u) << c.what;
+      } else {
+        EXPECT_FALSE(CloseDBF(f)) << c.what;
+        EXPECT_FALSE(f) << c.what;
+        EXPECT_EQ(io.closes, 1) << c.what << ": closed however the stamp went";
+      }
+    }
+    EXPECT_EQ(dbfError, c.code) << c.what;
+    EXPECT_EQ(dbfDosError, c.err) << c.what;
+    EXPECT_TRUE(Seen(std::string("   Procedure: ") + c.procedure)) << c.what;
+    EXPECT_TRUE(Seen("   Message  : " + std::string(DbfErrorMessage(c.code)))) << c.what;
+    if (c.code < 100)
+      EXPECT_TRUE(Seen("   DOS Code : " + std::to_string(c.err) + " ")) << c.what;
+    else
+      EXPECT_FALSE(Seen("DOS Code")) << c.what;
+    if (f) CloseDBF(f);
+    SetDbfIo(nullptr);
+  }
+}
+
+TEST_F(DbfTest, MissingFileIsReportedWithTheSystemCode) {
+  dbfErrorMode = 1;
+  autoAnswer = true;
+  DbfHandle f = Open(Path("nothere"));
+  EXPECT_FALSE(f);
+  EXPECT_EQ(dbfError, kDbfCannotOpen);
+  EXPECT_EQ(dbfDosError, ENOENT);
+  EXPECT_TRUE(Seen("   Message  : Unable to find/open file."));
+  EXPECT_TRUE(Seen("   DOS Code : " + std::to_string(ENOENT)));
+  // A directory of that name is no data file either.
+  fs::create_directory(Path("SUB.DBF"));
+  f = Open(Path("sub"));
+  EXPECT_FALSE(f);
+  EXPECT_EQ(dbfError, kDbfCannotOpen);
+}
+
+TEST_F(DbfTest, ErrorTextAndMessageTable) {
+  RawDbf d = Sample();
+  DbfHandle f = Open(Write(d));
+  ASSERT_TRUE(f);
+  EXPECT_EQ(DbfErrorText("GetRec", 3, f.get(), 5),
+            "Error:\r  Procedure: GetRec\r  Data file: " + f->name +
+                "\r  Message  : Unable to read record.\r  DOS Code : 5\r");
+  EXPECT_EQ(DbfErrorText("OpenDBF", 9, nullptr, 12),
+            "Error:\r  Procedure: OpenDBF\r  Message  : Insufficient memory.\r  DOS Code : 12\r");
+  const struct {
+    uint16_t code;
+    const char* message;
+    bool dosLine;
+  } cases[] = {
+      {0, "error cause unknown.", true},
+      {1, "Unable to find/open file.", true},
+      {2, "Unable to close file.", true},
+      {4, "Unable to write record.", true},
+      {5, "Unable to seek to record.", true},
+      {6, "Record locked by another user.", true},
+      {7, "Unable to unlock record.", true},
+      {8, "Data file not open.", true},
+      {10, "error cause unknown.", true},
+      {99, "error cause unknown.", true},
+      {100, "Invalid Record Number.", false},
+      {101, "Invalid field name.", false},
+      {102, "Data file invalid or damaged.", false},
+      {103, "Data file locked by another user.", false},
+      {104, "error cause unknown.", false},
+      {65535, "error cause unknown.", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(DbfErrorMessage(c.code), c.message) << c.code;
+    const std::string t = DbfErrorText("X", c.code, nullptr, 33);
+    EXPECT_EQ(t.find("\r  DOS Code : 33\r") != std::string::npos, c.dosLine) << c.code;
+  }
+}
+
+// A valid file cut at every length: the open refuses what is too short for the header, the
+// descriptors or the last record's first byte; a file cut inside its last record reads that
+// record's missing bytes as blanks.
+TEST_F(DbfTest, TruncatedFilesAreRefusedOrReadAsFarAsTheyGo) {
+  const RawDbf d = Sample();
+  const std::string whole = d.Bytes();
+  const size_t lastRecord = d.HeaderLength() + 2 * d.RecordLength();
+  for (size_t len = 0; len <= whole.size(); ++len) {
+    const std::string path = Path("CUT.DBF");
+    WriteBytes(path, whole.substr(0, len));
+    DbfHandle f = Open(path);
+    if (len <= lastRecord) {
+      EXPECT_FALSE(f) << len;
+      EXPECT_EQ(dbfError, kDbfDamaged) << len;
+      continue;
+    }
+    ASSERT_TRUE(f) << len;
+    for (uint32_t n = 1; n <= 3; ++n) {
+      ASSERT_TRUE(GetRec(*f, n)) << len;
+      const size_t recStart = d.HeaderLength() + (n - 1) * d.RecordLength();
+      const std::tuple<const char*, int, int> parts[] = {
+          {"MANUF", 1, 16}, {"ID", 17, 16}, {"FS", 33, 7}, {"NOTE", 40, 10}};
+      for (const auto& [name, from, width] : parts) {
+        // What the file still holds of the field, blanks for the rest.
+        std::string expected;
+        for (int i = 0; i < width; ++i) {
+          const size_t at = recStart + static_cast<size_t>(from + i);
+          expected += at < len ? whole[at] : ' ';
+        }
+        while (!expected.empty() && expected.back() == ' ') expected.pop_back();
+        EXPECT_EQ(GetField(*f, name, 16), expected) << len << " " << n << " " << name;
+      }
+    }
+    EXPECT_TRUE(CloseDBF(f));
+  }
+}
+
+// Random bytes, and random bytes behind a header that passes the first checks: every operation
+// either works or reports one of the table's codes.
+TEST_F(DbfTest, GarbageFilesNeverCrash) {
+  std::mt19937 rng(20240305);
+  const std::string path = Path("JUNK.DBF");
+  const std::string names[] = {"MANUF", "ID", "FS", "NOTE", "F0", ""};
+  int opened = 0;
+  for (int round = 0; round < 600; ++round) {
+    std::string b(std::uniform_int_distribution<size_t>(0, 700)(rng), '\0');
+    for (char& c : b) c = static_cast<char>(rng());
+    if (round % 2 == 1 && b.size() >= 32) {
+      b[0] = 0x03;
+      b[4] = static_cast<char>(rng() % 8), b[5] = b[6] = b[7] = 0;
+      b[8] = static_cast<char>(32 + 32 * (rng() % 8) + 1), b[9] = 0;
+      b[10] = static_cast<char>(rng() % 60), b[11] = 0;
+      b[14] = b[15] = b[28] = 0;
+      // Short fields, so that they often fit the record.
+      for (size_t at = 32 + 16; at < b.size() && at < 32 + 8 * 32; at += 32)
+        b[at] = static_cast<char>(rng() % 12);
+    }
+    WriteBytes(path, b);
+    DbfHandle f = Open(path);
+    if (!f) {
+      EXPECT_TRUE(dbfError == kDbfDamaged) << round << " " << dbfError;
+      continue;
+    }
+    ++opened;
+    const uint32_t n = RecCount(*f);
+    for (uint32_t r = 0; r <= n + 1; ++r) {
+      const bool got = GetRec(*f, r);
+      EXPECT_EQ(got, r >= 1 && r <= n) << round;
+      for (const std::string& name : names) {
+        const std::string t = GetField(*f, name, 255);
+        EXPECT_TRUE(dbfError == 0 || dbfError == kDbfBadFieldName ||
+                    dbfError == kDbfBadRecordNumber)
+            << round;
+        EXPECT_LE(t.size(), 255u);
+      }
+    }
+    EXPECT_TRUE(CloseDBF(f));
+  }
+  EXPECT_GT(opened, 20) << "the forged headers should open often enough to exercise reading";
+}
+
+TEST_F(DbfTest, DataFilesAreFoundHereFirstThenInTheDataDirectory) {
+  const fs::path data = dir / "share";
+  fs::create_directory(data);
+  const fs::path here = dir / "cwd";
+  fs::create_directory(here);
+  const fs::path old = fs::current_path();
+  fs::current_path(here);
+  SetDataDirectory(data.string());
+
+  EXPECT_EQ(FindDataFile("DEMO.DBF"), "DEMO.DBF") << "nowhere: the name as given";
+  WriteBytes(data / "DEMO.DBF", "x");
+  EXPECT_EQ(FindDataFile("DEMO.DBF"), (data / "DEMO.DBF").string());
+  WriteBytes(here / "DEMO.DBF", "x");
+  EXPECT_EQ(FindDataFile("DEMO.DBF"), "DEMO.DBF");
+  EXPECT_EQ(FindDataFile("sub/DEMO.DBF"), "sub/DEMO.DBF") << "a path is not looked up";
+  SetDataDirectory("");
+  fs::remove(here / "DEMO.DBF");
+  EXPECT_EQ(FindDataFile("DEMO.DBF"), "DEMO.DBF");
+
+  SetDataDirectory(DefaultDataDirectory());
+  fs::current_path(old);
+  EXPECT_FALSE(DefaultDataDirectory().empty());
+}
+
+}  // namespace
+}  // namespace woof
