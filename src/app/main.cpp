@@ -2,13 +2,16 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
+#include <system_error>
 
 #include "core/program.h"
 #include "core/session.h"
 #include "core/version.h"
+#include "db/datafile.h"
 #include "platform/tty/curses_terminal.h"
 #include "ui/colors.h"
 
@@ -59,6 +62,14 @@ int main(int argc, char** argv) {
   if (!terminal) {
     std::fprintf(stderr, "woofcalc: %s\n", why.c_str());
     return 1;
+  }
+
+  // Data files not in the current directory come from the installed data directory; a program
+  // that was built but not installed finds them beside itself, where the build puts them.
+  std::error_code ec;
+  if (!std::filesystem::is_directory(DataDirectory(), ec)) {
+    const auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (!ec) SetDataDirectory(self.parent_path().string());
   }
 
   StartUp();

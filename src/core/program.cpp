@@ -4,6 +4,7 @@
 #include "core/printer.h"
 #include "core/wcscr.h"
 #include "core/wcses.h"
+#include "db/ddb.h"
 #include "engine/align.h"
 #include "engine/figures.h"
 #include "engine/report.h"
@@ -59,7 +60,12 @@ void FilesAction(uint16_t item) {
       break;
     }
     case 1:
-      NotAvailable("The driver database");
+      LoadDriverFromDatabase(Active().driver);
+      if (driverLoaded) {
+        LimitPowerIn(Active());
+        ClearMaxFlat();
+        leaveMenu = true;
+      }
       break;
     case 2: {
       const uint16_t i = RunMenu(*s.moveToMenu, NoItemHelp, true, true);
@@ -229,7 +235,8 @@ void MainLoop() {
         RunPullDown(*s.dataMenu, DataItemHelp, DataAction);
         break;
       case 3:
-        NotAvailable("Plotting");
+        // A graph sent to the printer is followed by a print of the system data.
+        printRequest = PlotMenu(systems);
         break;
       case 4: {
         const uint16_t i = RunMenu(*s.miscMenu, MiscItemHelp, true, true);

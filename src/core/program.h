@@ -20,6 +20,11 @@ class QuitKeyTerminal : public Terminal {
     if (k.ch == kCtrlC) throw QuitRequested{};
     return k;
   }
+  Key ShowRaster(const Raster& raster, const TextPage& page) override {
+    const Key k = inner_.ShowRaster(raster, page);
+    if (k.ch == kCtrlC) throw QuitRequested{};
+    return k;
+  }
   void FlushKeys() override { inner_.FlushKeys(); }
   int Colours() const override { return inner_.Colours(); }
 
