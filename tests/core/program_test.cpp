@@ -274,3 +274,43 @@ TEST_F(ProgramTest, PlotSelectionAndCtrlC) {
 
 }  // namespace
 }  // namespace woof
+
+namespace woof {
+namespace {
+
+TEST_F(ProgramTest, DatabaseLoadClearsMaxFlatAndEscKeepsTheDriver) {
+  Active().maxFlat = true;
+  const DriverPart before = Active().driver;
+  std::vector<bool> filesOpen;
+  term.onRead = [&](const TextPage&) {
+    filesOpen.push_back(IsShown(mainScreen.filesMenu->window));
+  };
+  Keys("Fd");           // reads 0, 1: the bar and Files; 2: the list
+  Key1(CharKey(kEsc));  // nothing chosen: back to Files
+  Keys("d");            // 3: Files; 4: the list
+  Key1(ScanKey(kScanDown));
+  Key1(CharKey(kEnter));  // 5: the second driver of the sorted list
+  EXPECT_FALSE(Run());    // 6: the bar
+  ASSERT_EQ(filesOpen.size(), 7u);
+  EXPECT_TRUE(filesOpen[3]);
+  EXPECT_FALSE(filesOpen[6]);
+  EXPECT_NE(Active().driver, before);
+  EXPECT_EQ(Active().driver.Mfr, "AE");
+  EXPECT_EQ(Active().driver.Mdl, "SB10-4ohm");
+  EXPECT_FALSE(Active().maxFlat);
+  EXPECT_EQ(Text(CurrentPage(), 6, 1, 20), "Mdl : SB10-4ohm     ");
+}
+
+TEST_F(ProgramTest, PlotShowsTheGraphAndComesBackToTheSameScreen) {
+  RedrawMain();
+  const TextPage before = CurrentPage();
+  Keys("PF");  // Freq Response of system A
+  Keys("x");   // any key but P leaves the graph
+  EXPECT_FALSE(Run());
+  ASSERT_NE(term.LastRaster(), nullptr);
+  EXPECT_EQ(term.LastRaster()->Texts().empty(), false);
+  EXPECT_EQ(CurrentPage().RowText(10), before.RowText(10));
+}
+
+}  // namespace
+}  // namespace woof
