@@ -1,0 +1,45 @@
+// The graphics screen encoded for the three ways a terminal can show it: sixel images, the kitty
+// graphics protocol, and braille characters with the labels as text. Pure functions of the
+// raster: nothing is written to the terminal here.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/raster.h"
+
+namespace woof {
+
+// The size in pixels of the sixel image for a target area: the largest 4:3 size that fits, at
+// most four times the screen; (0, 0) when it would be under one pixel.
+std::pair<int, int> SixelImageSize(int targetWidthPx, int targetHeightPx);
+
+// A complete sixel stream (DCS ... ST) of the raster at SixelImageSize, the 16 palette colours as
+// colour registers 0..15, runs compressed. Scaling down keeps thin lines: an image pixel takes
+// the commonest non-black colour of the screen pixels it covers. Empty when the size is (0, 0).
+std::string EncodeSixel(const Raster& raster, int targetWidthPx, int targetHeightPx);
+
+// Kitty graphics protocol: the raster as PNG, transmitted and displayed at the cursor over cols x
+// rows cells in chunks of 4096 base64 characters; the cursor does not move and the terminal is
+// asked not to answer. Empty when cols or rows is below 1.
+std::string EncodeKitty(const Raster& raster, int cols, int rows);
+
+// One character cell of the braille rendering: a code point of the braille block (U+2800 plus
+// the dot bits) or a blank, or a character of a label; and its PC colour.
+struct BrailleCell {
+  uint32_t codepoint;
+  uint8_t fore;
+};
+
+// The raster on cols x rows cells, row by row. Each cell covers an equal block of the screen
+// split into 2 x 4 dots; a dot is lit when any pixel of its part is not black, and the cell takes
+// the commonest non-black colour of its block (a cell without dots is a blank in colour 0). The
+// raster's texts are then written over it as real characters, each line of text from its scaled
+// position onwards, one cell per character; blanks in a text leave the cell below. The pixels of
+// the texts' glyphs light no dots. A line that
+// would land on characters of an earlier text moves down a row or two if that clears it. Empty
+// when cols or rows is not in 1..2048.
+std::vector<BrailleCell> RenderBraille(const Raster& raster, int cols, int rows);
+
+}  // namespace woof
