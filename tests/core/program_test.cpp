@@ -4,12 +4,14 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
 #include "core/constant.h"
 #include "core/wcscr.h"
 #include "core/wcses.h"
+#include "db/datafile.h"
 #include "graphs/splot.h"
 #include "platform/clock.h"
 #include "ui/screen_fixture.h"
@@ -279,6 +281,8 @@ namespace woof {
 namespace {
 
 TEST_F(ProgramTest, DatabaseLoadClearsMaxFlatAndEscKeepsTheDriver) {
+  // The build writes the demonstration database beside the test programs.
+  SetDataDirectory(std::filesystem::read_symlink("/proc/self/exe").parent_path().string());
   Active().maxFlat = true;
   const DriverPart before = Active().driver;
   std::vector<bool> filesOpen;
@@ -299,6 +303,7 @@ TEST_F(ProgramTest, DatabaseLoadClearsMaxFlatAndEscKeepsTheDriver) {
   EXPECT_EQ(Active().driver.Mdl, "SB10-4ohm");
   EXPECT_FALSE(Active().maxFlat);
   EXPECT_EQ(Text(CurrentPage(), 6, 1, 20), "Mdl : SB10-4ohm     ");
+  SetDataDirectory(DefaultDataDirectory());
 }
 
 TEST_F(ProgramTest, PlotShowsTheGraphAndComesBackToTheSameScreen) {
