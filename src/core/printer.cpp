@@ -1,11 +1,12 @@
 #include "core/printer.h"
 
-#include "ui/msg.h"
+#include "ui/video.h"
 
 namespace woof {
 
 void PrintMainScreen() {
-  ShowInfo("Printing is not available in this version yet.");
+  // The system data of the main screen: rows 3 to 15, then the page is ejected.
+  PrintScreenRows(3, 15, true);
 }
 
 }  // namespace woof

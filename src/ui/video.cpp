@@ -1,7 +1,12 @@
 #include "ui/video.h"
 
+#include <algorithm>
+#include <string>
+
+#include "platform/printer.h"
 #include "platform/terminal.h"
 #include "platform/window.h"
+#include "ui/msg.h"
 
 namespace woof {
 
@@ -96,6 +101,36 @@ const TextPage& SavedTextScreen() {
 }
 
 void SetBlink(bool) {}
+
+bool PrinterReady() {
+  return CurrentPrinter().Ready(nullptr);
+}
+
+namespace {
+
+void ShowPrinterNotReady(const std::string& why) {
+  ShowError(why.empty() ? "Printer not ready!" : "Printer not ready!\r" + why);
+}
+
+}  // namespace
+
+void PrintScreenRows(int first, int last, bool formFeed) {
+  std::string why;
+  if (!CurrentPrinter().Ready(&why)) {
+    ShowPrinterNotReady(why);
+    return;
+  }
+  SaveTextScreen();
+  first = std::clamp(first, 1, kRows);
+  last = std::clamp(last, 1, kRows);
+  std::string bytes;
+  for (int r = first; r <= last; ++r) {
+    for (int x = 0; x < kCols; ++x) bytes += static_cast<char>(savedScreen.At(x, r - 1).ch);
+    bytes += '\n';
+  }
+  if (formFeed) bytes += '\f';
+  if (!CurrentPrinter().Send(bytes, true, &why)) ShowPrinterNotReady(why);
+}
 
 GraphMetrics GetGraphMetrics() {
   return GraphMetrics{videoInfo.colours, videoInfo.textRows, videoInfo.charHeight};

@@ -35,6 +35,15 @@ const TextPage& SavedTextScreen();
 // Bright backgrounds are always on in a terminal; the call is kept so that the drawing order reads
 // as the program intends.
 void SetBlink(bool on);
+// The printer of text rows: TRUE when a printout would be accepted now (the printer device of
+// platform/printer.h; for the spooler, a destination that accepts jobs).
+bool PrinterReady();
+// Prints rows first..last (1-based, clamped to 1..25) of the text screen as one printout: the 80
+// characters of each row followed by a line feed (10), no carriage return, then a form feed (12)
+// when formFeed. The characters go as they are, in code page 437, and raw to the printer: a PC
+// printer prints the box characters of that code page. When the printer is not ready, nothing is
+// sent and the error window says "Printer not ready!", with the printer's reason on a second line.
+void PrintScreenRows(int first, int last, bool formFeed);
 struct GraphMetrics {
   int colours, textRows, charHeight;
 };

@@ -1,0 +1,297 @@
+#include "graphs/prselect.h"
+
+#include <cstdint>
+#include <memory>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "core/printer.h"
+#include "db/datafile.h"
+#include "platform/prkit.h"
+#include "platform/prlib.h"
+#include "platform/window.h"
+#include "ui/kb.h"
+#include "ui/msg.h"
+#include "ui/video.h"
+
+namespace woof {
+namespace {
+
+constexpr std::string_view kDriverPattern = "*.PRD";
+constexpr int kListRows = 16;     // rows 1..16 of the window hold the list
+constexpr int kInputRow = 18;     // "Enter selection: " and the typed number
+constexpr int kInputColumn = 20;  // where the typed number starts
+constexpr size_t kMaxDigits = 3;
+constexpr size_t kMaxNames = 500;
+
+// Closes the library and the window however the selection ends (a quit key unwinds through it).
+struct SelectionScope {
+  Window w;
+  PrinterLibrary lib;
+  ~SelectionScope() {
+    ClosePrinterLibrary(lib);
+    HideCursor();
+    CloseWindow(w);
+  }
+};
+
+Window OpenSelectionWindow() {
+  WindowSpec def;
+  def.X1 = 2, def.Y1 = 4, def.X2 = 75, def.Y2 = 23;
+  def.Fore = Blue, def.Back = White;
+  def.frameFore = Blue, def.frameBack = White;
+  def.framed = true;
+  def.frameChars = kSingleFrame;
+  def.showCursor = true;
+  def.wrapText = false;
+  Window w = OpenWindow(def);
+  SetTitle(w, " Select Printer by number: ");
+  ShowCursor();
+  return w;
+}
+
+// A library error in the selection window: the code as an unsigned 16-bit number, then a key.
+void ShowLibraryError(std::string_view before, int code, std::string_view after,
+                      std::string_view secondLine = {}) {
+  ClearWindow();
+  SetTextColour(Blue);
+  WriteText(before);
+  WriteNumber(static_cast<uint16_t>(code), 3);
+  WriteText(after);
+  if (!secondLine.empty()) {
+    NewLine();
+    WriteText(secondLine);
+  }
+  WaitKey();
+}
+
+void WriteInputRow() {
+  SetPosition(3, kInputRow);
+  SetTextColour(Blue);
+  WriteText("Enter selection: ");
+  SetPosition(45, kInputRow);
+  SetTextColour(LightGray);
+  WriteText("(Press SPACE to scroll list)");
+  SetTextColour(Blue);
+}
+
+void ShowEntry(int row, int number, const PrinterDriver& d) {
+  SetTextColour(Blue);
+  SetPosition(1, row);
+  ClearToEnd();
+  WriteNumber(static_cast<unsigned long>(number), 3);
+  SetPosition(4, row);
+  WriteChar(':');
+  SetPosition(5, row);
+  WriteText(d.text1);
+  // The second text starts where a long first one would go on, and covers its end.
+  SetPosition(28, row);
+  WriteText(d.text2);
+  SetPosition(59, row);
+  WriteNumber(static_cast<unsigned long>(d.hres), 3);
+  SetPosition(63, row);
+  WriteChar('x');
+  SetPosition(65, row);
+  WriteNumber(static_cast<unsigned long>(d.vres), 3);
+  SetPosition(70, row);
+  WriteText(d.bwFlag == 1 ? "B&W" : "COL");
+}
+
+void ClearTypedDigits() {
+  SetPosition(kInputColumn, kInputRow);
+  WriteText(std::string(kMaxDigits, ' '));
+  SetPosition(kInputColumn, kInputRow);
+}
+
+enum class PageAnswer { NextPage, Chosen, Escaped };
+
+// Reads the selection at the input row once a page is full. `chosen` is a 1-based entry of the
+// name list.
+PageAnswer ReadSelection(size_t namesCollected, size_t& chosen) {
+  std::string digits;
+  SetTextColour(Blue);
+  SetPosition(kInputColumn, kInputRow);
+  for (;;) {
+    const KeyCode k = ReadKey();
+    if (!k.isChar) continue;
+    const uint8_t c = k.code;
+    if (c >= '0' && c <= '9') {
+      if (digits.size() < kMaxDigits) {
+        digits += static_cast<char>(c);
+        WriteChar(c);
+      }
+    } else if (c == kBackspace) {
+      if (!digits.empty()) {
+        digits.pop_back();
+        SetPosition(kInputColumn + static_cast<int>(digits.size()), kInputRow);
+        WriteChar(' ');
+        SetPosition(kInputColumn + static_cast<int>(digits.size()), kInputRow);
+      }
+    } else if (c == ' ') {
+      ClearTypedDigits();
+      return PageAnswer::NextPage;
+    } else if (c == kEnter) {
+      if (digits.empty()) return PageAnswer::NextPage;
+      const size_t n = std::stoul(digits);
+      if (n >= 1 && n <= namesCollected) {
+        chosen = n;
+        return PageAnswer::Chosen;
+      }
+      ClearTypedDigits();
+      WaitKey();
+      return PageAnswer::NextPage;
+    } else if (c == kEsc) {
+      return PageAnswer::Escaped;
+    }
+  }
+}
+
+// "text" and the code, one blank between them unless the text ends in one.
+std::string WithCode(std::string_view text, int code) {
+  std::string s(text);
+  if (!s.empty() && s.back() != ' ') s += ' ';
+  return s + std::to_string(code);
+}
+
+void ReportPrintError(std::string_view text, int code, const std::string& why = "") {
+  std::string message = WithCode(text, code);
+  if (!why.empty()) message += "\r" + why;
+  ShowError(message);
+}
+
+}  // namespace
+
+void StartGraphicsKit() {
+  if (!ValidDriverName(printerDriverName)) printerDriverName = std::string(kDefaultPrinterDriver);
+  // The kit's font: read now, so that the first graph does not wait for it.
+  if (&GraphFont() == &BuiltinFont())
+    ShowError(
+        "The console font for graph texts could not be read;\rgraphs are written in a plain "
+        "built-in font.");
+}
+
+bool SelectGraphicsPrinter() {
+  SelectionScope scope{OpenSelectionWindow(), {}};
+  const int opened = OpenPrinterLibrary(FindDataFile(std::string(kPrinterLibraryName)), scope.lib);
+  if (opened != kPrOk) {
+    ShowLibraryError("  Error opening GXPRINT.GXL library: [ ", opened, " ]",
+                     "  Make sure it is located in the current directory ...");
+    return false;
+  }
+  WriteInputRow();
+
+  std::vector<std::string> names;  // in the order first listed
+  int row = 1;
+  for (;;) {
+    // One pass over the library, numbered from 1.
+    int passCount = 0;
+    bool first = true;
+    for (;;) {
+      std::string name;
+      const int found = FindPrinterEntry(scope.lib, kDriverPattern, first, name);
+      if (found != kPrOk) {
+        if (first) {
+          ShowLibraryError("  Error searching GXPRINT.GXL library: [ ", found, " ]");
+          return false;
+        }
+        break;  // the list wraps around to the first driver
+      }
+      first = false;
+      PrinterDriver d;
+      const int loaded = LoadPrinterDriver(scope.lib, name, d);
+      if (loaded != kPrOk) {
+        ShowLibraryError("  Error loading PRD file: [", loaded, "]");
+        return false;
+      }
+      bool listed = false;
+      for (const std::string& n : names) listed = listed || n == name;
+      if (!listed && names.size() < kMaxNames) names.push_back(name);
+      ShowEntry(row, ++passCount, d);
+      if (++row <= kListRows) continue;
+
+      row = 1;
+      size_t chosen = 0;
+      switch (ReadSelection(names.size(), chosen)) {
+        case PageAnswer::Chosen:
+          printerDriverName = names[chosen - 1];
+          return true;
+        case PageAnswer::Escaped:
+          return true;
+        case PageAnswer::NextPage:
+          break;
+      }
+    }
+  }
+}
+
+bool DumpGraphScreen(const Raster& screen) {
+  PrinterLibrary lib;
+  int st = OpenPrinterLibrary(FindDataFile(std::string(kPrinterLibraryName)), lib);
+  if (st != kPrOk) {
+    ReportPrintError("Error opening GXPRINT.GXL driver library:", st);
+    return false;
+  }
+  struct Closer {
+    PrinterLibrary& lib;
+    ~Closer() { ClosePrinterLibrary(lib); }
+  } closer{lib};
+
+  PrinterDriver driver;
+  if ((st = LoadPrinterDriver(lib, printerDriverName, driver)) != kPrOk) {
+    ReportPrintError("Error loading driver :", st);
+    return false;
+  }
+  PrinterKit kit;
+  if ((st = kit.SetDriver(driver)) != kPrOk) {
+    ReportPrintError("Error setting the driver: ", st);
+    return false;
+  }
+  if ((st = kit.SetPort(0)) != kPrOk) ReportPrintError("Port failure", st);
+  if ((st = kit.SetUnits(1)) != kPrOk) ReportPrintError("Set units failure", st);
+  // The printable area of 8 x 10 inches, the image scaled into 7 x 4 inches half an inch from
+  // its top-left corner, upright, dark on white, the page ejected afterwards.
+  kit.SetPrintArea(800, 1000);
+  kit.SetImageSize(700, 400);
+  kit.SetImageOffset(50, 50);
+  kit.SetOrientation(0);
+  kit.SetInverse(0);
+  kit.SetEject(0);
+  const int width = videoInfo.widthPx, height = videoInfo.heightPx;
+  if ((st = kit.DescribeDisplay(videoInfo.graphicsAvailable ? videoInfo.displayCode : 0, width,
+                                height)) != kPrOk) {
+    ReportPrintError("Error above printer dump call:", st);
+    return false;
+  }
+  if ((st = kit.PrinterReady()) != kPrOk) {
+    ReportPrintError("Printer is not ready:", st, kit.Why());
+    return false;
+  }
+
+  if (PrinterKit::VirtualSize(width - 1, height - 1) < PrinterKit::FreeMemory()) {
+    // Printed from an off-screen copy, so that the display may change meanwhile.
+    std::unique_ptr<Raster> copy;
+    try {
+      copy = std::make_unique<Raster>();
+    } catch (const std::bad_alloc&) {
+      ShowError("Failure of CreateVirtual");
+      return false;
+    }
+    try {
+      *copy = screen;
+    } catch (const std::bad_alloc&) {
+      ShowError("Failure of DisplayVirtual");
+      return false;
+    }
+    st = kit.Print(*copy);
+  } else {
+    st = kit.Print(screen);
+  }
+  if (st != kPrOk) {
+    ReportPrintError("Error printing screen: ", st, kit.Why());
+    return false;
+  }
+  return true;
+}
+
+}  // namespace woof

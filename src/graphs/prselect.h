@@ -1,0 +1,29 @@
+// Graphics printing: the start of the graphics kit, the choice of the printer driver for graph
+// printouts from the driver library GXPRINT.GXL (Files > GPrint), and the printout of the graph
+// on the screen (key P on a graph).
+#pragma once
+#include <string_view>
+
+#include "platform/raster.h"
+
+namespace woof {
+
+constexpr std::string_view kPrinterLibraryName = "GXPRINT.GXL";
+constexpr std::string_view kDefaultPrinterDriver = "EPSON2H.PRD";
+
+// Start-up of the graphics kit. printerDriverName becomes "EPSON2H.PRD" unless it already holds
+// a valid driver name (the one the session file brought back). Nothing here can fail: a missing
+// console font only means graph texts in a plain built-in font, which an ERROR window says.
+void StartGraphicsKit();
+
+// The selection window: lists the library's "*.PRD" drivers sixteen at a time and reads the
+// number of the driver to use. TRUE after a valid choice (printerDriverName is then that
+// driver) or Esc (it is kept); FALSE after an error of the library, which the window has shown.
+bool SelectGraphicsPrinter();
+
+// Prints `screen`, the graph on display, through the driver printerDriverName. A failure is
+// reported in an ERROR window on the text screen with the kit's status code; the graph driver
+// restores the text screen afterwards. TRUE when the printout went to the printer.
+bool DumpGraphScreen(const Raster& screen);
+
+}  // namespace woof

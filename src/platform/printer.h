@@ -1,0 +1,112 @@
+// The printer: where text rows and graph printouts go. The real device hands each printout to the
+// system's spooler as one job, running `lp` with an argument vector (never through a shell) and
+// writing the data to its standard input; a recording device keeps the jobs for tests.
+//
+// The destination is the spooler queue named by the environment variable WOOFCALC_PRINTER, or the
+// system's default destination when that variable is unset or empty. A queue name is accepted
+// only when it is 1 to 127 letters, digits, '-', '_' or '.' (the default destination may carry an
+// "/instance" of the same characters), so that nothing from outside can turn into an option of
+// `lp`.
+#pragma once
+#include <chrono>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace woof {
+
+class PrinterDevice {
+ public:
+  virtual ~PrinterDevice() = default;
+  // TRUE when a printout sent now would be accepted; otherwise `why` (when given) says why not.
+  virtual bool Ready(std::string* why) = 0;
+  // Sends one printout. `raw`: the bytes are printer commands that go to the printer as they are
+  // (the text rows, ESC/P graphics); otherwise the spooler may convert them (PostScript, PNG).
+  // TRUE only when the spooler took the job; otherwise `why` says what went wrong.
+  virtual bool Send(std::string_view bytes, bool raw, std::string* why) = 0;
+};
+
+// The device printouts go to. Until one is installed, the spooler device stands in.
+PrinterDevice& CurrentPrinter();
+void SetPrinter(PrinterDevice* device);  // nullptr reinstalls the spooler device
+
+// A queue name as described above (without an instance).
+bool ValidPrinterName(std::string_view name);
+
+// What became of one program run to its end.
+struct ProcessResult {
+  bool started = false;     // FALSE: it could not be started; `error` says why
+  bool exited = false;      // TRUE: it ended by itself with `status`; FALSE: killed (signal)
+  bool timedOut = false;    // it ran too long and was killed
+  bool inputTaken = false;  // all of `input` was written to it
+  int status = -1;          // exit status, or the signal number when not exited
+  std::string out, err;     // what it wrote to its standard output and standard error
+  std::string error;
+};
+
+// Runs programs for the spooler device: a seam so that tests can see the argument vectors and make
+// a program fail.
+class ProcessRunner {
+ public:
+  virtual ~ProcessRunner() = default;
+  // Runs argv[0], found on PATH, with the argument vector `argv`, with `input` on its standard
+  // input and the current environment with `env` (NAME=VALUE) put over it; kills it after
+  // `timeout`.
+  virtual ProcessResult Run(const std::vector<std::string>& argv, std::string_view input,
+                            const std::vector<std::string>& env,
+                            std::chrono::milliseconds timeout) = 0;
+  // TRUE when `program` is an executable file in one of the directories of PATH.
+  virtual bool OnPath(const std::string& program) = 0;
+};
+
+// The real runner: posix_spawnp, pipes for the three standard streams, signals at their defaults
+// in the child; a spooler that stops reading makes a failure, never a SIGPIPE.
+class PosixProcessRunner : public ProcessRunner {
+ public:
+  ProcessResult Run(const std::vector<std::string>& argv, std::string_view input,
+                    const std::vector<std::string>& env,
+                    std::chrono::milliseconds timeout) override;
+  bool OnPath(const std::string& program) override;
+};
+
+// The spooler device. `getEnv` reads the environment (tests pass their own).
+class SpoolerPrinter : public PrinterDevice {
+ public:
+  using GetEnv = const char* (*)(const char*);
+  explicit SpoolerPrinter(ProcessRunner& runner, GetEnv getEnv = nullptr);
+
+  // Ready: `lp` is on PATH, a destination is known (WOOFCALC_PRINTER, or `lpstat -d` names a
+  // system default) and `lpstat -a` says that destination accepts requests.
+  bool Ready(std::string* why) override;
+  // Runs `lp -s [-d DEST] [-o raw]` with the bytes on its standard input; the job counts as sent
+  // only when lp exits with status 0.
+  bool Send(std::string_view bytes, bool raw, std::string* why) override;
+
+ private:
+  // The destination from WOOFCALC_PRINTER: {TRUE, ""} when unset or empty, {FALSE, ...} when it
+  // is not a valid queue name.
+  std::pair<bool, std::string> ConfiguredDestination(std::string* why) const;
+
+  ProcessRunner& runner_;
+  GetEnv getEnv_;
+};
+
+// A device for tests: it accepts or refuses as told and keeps every job it accepts.
+class RecordingPrinter : public PrinterDevice {
+ public:
+  struct Job {
+    std::string bytes;
+    bool raw;
+  };
+  bool Ready(std::string* why) override;
+  bool Send(std::string_view bytes, bool raw, std::string* why) override;
+
+  bool ready = true;
+  bool acceptJobs = true;  // FALSE: Send fails although Ready said yes
+  std::string reason = "the test printer is off line";
+  std::vector<Job> jobs;
+  int readyCalls = 0;
+};
+
+}  // namespace woof

@@ -1,0 +1,185 @@
+#include "platform/prkit.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <new>
+
+#include "platform/png.h"
+#include "platform/printer.h"
+
+namespace woof {
+
+bool PngOutputAvailable() {
+  return true;
+}
+
+namespace {
+
+// The image of a PNG driver: the whole screen in the colours of paper (the region outside the
+// described display left white), or in black and white for a black-and-white driver.
+std::string PngPrintout(const Raster& r, int width, int height, const PrinterDriver& d,
+                        const PrintSettings& s, int* status) {
+  Raster page;
+  page.Clear(15);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      const uint8_t c = r.At(x, y);
+      uint8_t out;
+      if (d.bwFlag == 1) {
+        out = InkDot(c, s.inverse) ? 0 : 15;
+      } else if (!s.inverse && (c == 0 || c == 15)) {
+        out = c == 0 ? 15 : 0;
+      } else {
+        out = c;
+      }
+      page.Pixel(x, y, out);
+    }
+  std::string png = EncodePng(page);
+  *status = png.empty() ? kPrEncodeFailed : kPrOk;
+  return png;
+}
+
+}  // namespace
+
+std::string Printout(const Raster& r, int width, int height, const PrinterDriver& d,
+                     const PrintSettings& s, int* status) {
+  std::string data;
+  switch (d.output) {
+    case PrinterOutput::EscP24:
+      data = EncodeEscP24(r, width, height, d, s);
+      break;
+    case PrinterOutput::PostScript:
+      data = EncodePostScript(r, width, height, d, s);
+      break;
+    case PrinterOutput::Png:
+      return PngPrintout(r, width, height, d, s, status);
+  }
+  // The encoders give nothing only when the image has no room on the page.
+  *status = data.empty() ? kPrBadParameter : kPrOk;
+  return data;
+}
+
+std::optional<int> PrinterKit::ToHundredths(int v, int dpi) const {
+  switch (units_) {
+    case 0:
+      if (!driver_) return std::nullopt;
+      return static_cast<int>(std::lround(v * 100.0 / dpi));
+    case 2:
+      return static_cast<int>(std::lround(v * 100.0 / 254.0));
+    default:
+      return v;
+  }
+}
+
+int PrinterKit::SetDriver(const PrinterDriver& d) {
+  if (d.output == PrinterOutput::Png && !PngOutputAvailable()) return kPrUnsupported;
+  if (d.hres <= 0 || d.vres <= 0) return kPrBadOutput;
+  driver_ = d;
+  return kPrOk;
+}
+
+int PrinterKit::SetPort(int port) {
+  if (port != 0) return kPrBadPort;
+  port_ = port;
+  return kPrOk;
+}
+
+int PrinterKit::SetUnits(int units) {
+  if (units < 0 || units > 2) return kPrBadUnits;
+  if (units == 0 && !driver_) return kPrNoDriver;
+  units_ = units;
+  return kPrOk;
+}
+
+int PrinterKit::SetPrintArea(int width, int height) {
+  const int hres = driver_ ? driver_->hres : 1, vres = driver_ ? driver_->vres : 1;
+  const auto w = ToHundredths(width, hres), h = ToHundredths(height, vres);
+  if (!w || !h) return kPrNoDriver;
+  if (*w <= 0 || *h <= 0) return kPrBadParameter;
+  settings_.areaWidth = *w, settings_.areaHeight = *h;
+  return kPrOk;
+}
+
+int PrinterKit::SetImageSize(int width, int height) {
+  const int hres = driver_ ? driver_->hres : 1, vres = driver_ ? driver_->vres : 1;
+  const auto w = ToHundredths(width, hres), h = ToHundredths(height, vres);
+  if (!w || !h) return kPrNoDriver;
+  if (*w <= 0 || *h <= 0) return kPrBadParameter;
+  settings_.sizeWidth = *w, settings_.sizeHeight = *h;
+  return kPrOk;
+}
+
+int PrinterKit::SetImageOffset(int x, int y) {
+  const int hres = driver_ ? driver_->hres : 1, vres = driver_ ? driver_->vres : 1;
+  const auto ox = ToHundredths(x, hres), oy = ToHundredths(y, vres);
+  if (!ox || !oy) return kPrNoDriver;
+  if (*ox < 0 || *oy < 0) return kPrBadParameter;
+  settings_.offsetX = *ox, settings_.offsetY = *oy;
+  return kPrOk;
+}
+
+int PrinterKit::SetOrientation(int option) {
+  if (option < 0 || option > 2) return kPrBadParameter;
+  settings_.orientation = option;
+  return kPrOk;
+}
+
+int PrinterKit::SetInverse(int option) {
+  if (option < 0 || option > 1) return kPrBadParameter;
+  settings_.inverse = option == 1;
+  return kPrOk;
+}
+
+int PrinterKit::SetEject(int option) {
+  if (option < 0 || option > 1) return kPrBadParameter;
+  settings_.eject = option == 0;
+  return kPrOk;
+}
+
+int PrinterKit::DescribeDisplay(int displayType, int width, int height) {
+  if (displayType <= 0 || width <= 0 || height <= 0 || width > Raster::kWidth ||
+      height > Raster::kHeight)
+    return kPrBadDisplay;
+  displayWidth_ = width, displayHeight_ = height;
+  return kPrOk;
+}
+
+int PrinterKit::PrinterReady() {
+  why_.clear();
+  return CurrentPrinter().Ready(&why_) ? kPrOk : kPrNotReady;
+}
+
+int PrinterKit::Print(const Raster& screen) {
+  if (!driver_) return kPrNoDriver;
+  if (displayWidth_ == 0) return kPrBadDisplay;
+  int status = kPrOk;
+  std::string data;
+  try {
+    data = Printout(screen, displayWidth_, displayHeight_, *driver_, settings_, &status);
+  } catch (const std::bad_alloc&) {
+    return kPrNoMemory;
+  }
+  if (status != kPrOk) return status;
+  why_.clear();
+  // ESC/P is the printer's own language; PostScript and images may be converted by the spooler.
+  const bool raw = driver_->output == PrinterOutput::EscP24;
+  return CurrentPrinter().Send(data, raw, &why_) ? kPrOk : kPrSendFailed;
+}
+
+uint32_t PrinterKit::VirtualSize(int maxX, int maxY) {
+  // One byte a pixel.
+  return static_cast<uint32_t>(maxX + 1) * static_cast<uint32_t>(maxY + 1);
+}
+
+uint32_t PrinterKit::FreeMemory() {
+  const long pages = ::sysconf(_SC_AVPHYS_PAGES), size = ::sysconf(_SC_PAGESIZE);
+  if (pages <= 0 || size <= 0) return 0;
+  const unsigned long long bytes = static_cast<unsigned long long>(pages) * size;
+  return static_cast<uint32_t>(
+      std::min<unsigned long long>(bytes, std::numeric_limits<uint32_t>::max()));
+}
+
+}  // namespace woof

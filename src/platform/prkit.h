@@ -1,0 +1,64 @@
+// The printer side of the graphics kit: a loaded driver made active, the printer port and units,
+// the print parameters, the display to print, and the printout itself. Every operation returns a
+// status, 0 or one of the negative PrinterStatus codes of prlib.h.
+//
+// Port 0 is the printer device (CurrentPrinter(), the system's spooler); there are no others.
+// Units: 0 dots of the active driver, 1 hundredths of an inch, 2 tenths of a millimetre. The print
+// parameters (see PrintSettings) are given in the units in force when they are set.
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "platform/prlib.h"
+#include "platform/prout.h"
+#include "platform/raster.h"
+
+namespace woof {
+
+class PrinterKit {
+ public:
+  int SetDriver(const PrinterDriver& d);  // kPrUnsupported for an output this build lacks
+  int SetPort(int port);
+  int SetUnits(int units);
+  int SetPrintArea(int width, int height);
+  int SetImageSize(int width, int height);
+  int SetImageOffset(int x, int y);
+  int SetOrientation(int option);  // 0 upright, 1 sideways, 2 whichever gives the larger image
+  int SetInverse(int option);      // 0 dark on white, 1 as shown on the screen
+  int SetEject(int option);        // 0 a form feed after the image, 1 none (ESC/P drivers)
+  // The screen to print: its display type (0 is none: a text-only adapter) and size in pixels.
+  int DescribeDisplay(int displayType, int width, int height);
+  int PrinterReady();
+  // Prints the described region (0, 0)-(width - 1, height - 1) of `screen`.
+  int Print(const Raster& screen);
+
+  // What an off-screen copy of (0, 0)-(maxX, maxY) needs, and the memory free for one.
+  static uint32_t VirtualSize(int maxX, int maxY);
+  static uint32_t FreeMemory();
+
+  // The printer's own reason after kPrNotReady or kPrSendFailed.
+  const std::string& Why() const { return why_; }
+  const PrintSettings& Settings() const { return settings_; }
+
+ private:
+  // A length in the current units -> hundredths of an inch; `dpi` converts dots.
+  std::optional<int> ToHundredths(int v, int dpi) const;
+
+  std::optional<PrinterDriver> driver_;
+  int port_ = 0;
+  int units_ = 1;
+  PrintSettings settings_;
+  int displayWidth_ = 0, displayHeight_ = 0;
+  std::string why_;
+};
+
+// TRUE when this build can write PNG images.
+bool PngOutputAvailable();
+
+// The printer data of driver `d` for the region (0, 0)-(width - 1, height - 1) of `r`, or an
+// empty text with *status set when it cannot be made.
+std::string Printout(const Raster& r, int width, int height, const PrinterDriver& d,
+                     const PrintSettings& s, int* status);
+
+}  // namespace woof

@@ -1,0 +1,210 @@
+#include "platform/prlib.h"
+
+#include <cctype>
+#include <charconv>
+#include <fstream>
+#include <map>
+
+namespace woof {
+namespace {
+
+std::string_view Trim(std::string_view s) {
+  const size_t b = s.find_first_not_of(" \t\r");
+  if (b == std::string_view::npos) return {};
+  const size_t e = s.find_last_not_of(" \t\r");
+  return s.substr(b, e - b + 1);
+}
+
+bool IsComment(std::string_view trimmed) {
+  return trimmed.empty() || trimmed[0] == '#' || trimmed[0] == ';';
+}
+
+char Upper(char c) {
+  return static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+}
+
+bool SameName(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (Upper(a[i]) != Upper(b[i])) return false;
+  return true;
+}
+
+bool NamePart(std::string_view s, size_t maxLen) {
+  if (s.empty() || s.size() > maxLen) return false;
+  for (char c : s)
+    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '-' && c != '_') return false;
+  return true;
+}
+
+// A whole number from `lo` to `hi`, nothing else.
+bool ParseWhole(std::string_view s, int lo, int hi, int& value) {
+  const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), value);
+  return ec == std::errc() && end == s.data() + s.size() && value >= lo && value <= hi;
+}
+
+bool ValidText(std::string_view s) {
+  if (s.size() > kMaxDescription) return false;
+  for (char c : s)
+    if (static_cast<unsigned char>(c) < 32 || c == 127) return false;
+  return true;
+}
+
+}  // namespace
+
+bool MatchesPattern(std::string_view pattern, std::string_view name) {
+  // Iterative wildcard match with one back-tracking point (the last '*').
+  size_t p = 0, n = 0, star = std::string_view::npos, mark = 0;
+  while (n < name.size()) {
+    if (p < pattern.size() && (pattern[p] == '?' || Upper(pattern[p]) == Upper(name[n]))) {
+      ++p, ++n;
+    } else if (p < pattern.size() && pattern[p] == '*') {
+      star = p++;
+      mark = n;
+    } else if (star != std::string_view::npos) {
+      p = star + 1;
+      n = ++mark;
+    } else {
+      return false;
+    }
+  }
+  while (p < pattern.size() && pattern[p] == '*') ++p;
+  return p == pattern.size();
+}
+
+bool ValidDriverName(std::string_view name) {
+  const size_t dot = name.find('.');
+  if (dot == std::string_view::npos) return false;
+  return NamePart(name.substr(0, dot), 8) && NamePart(name.substr(dot + 1), 3);
+}
+
+int ParsePrinterLibrary(std::string_view text, PrinterLibrary& lib) {
+  lib = PrinterLibrary{};
+  if (text.size() > kMaxLibraryBytes) return kPrTooLarge;
+  bool signed_ = false;
+  size_t start = 0;
+  while (start <= text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string_view::npos) end = text.size();
+    const std::string_view raw = text.substr(start, end - start);
+    const std::string_view line = Trim(raw);
+    start = end + 1;
+    if (!signed_) {
+      if (IsComment(line)) continue;
+      if (line != kLibrarySignature) return kPrNotALibrary;
+      signed_ = true;
+      continue;
+    }
+    if (line.size() >= 2 && line.front() == '[' && line.back() == ']') {
+      lib.entries.push_back({std::string(Trim(line.substr(1, line.size() - 2))), {}});
+    } else if (!lib.entries.empty()) {
+      // Checked when the entry is loaded, so that one damaged entry is reported with its name.
+      lib.entries.back().lines.emplace_back(raw);
+    } else if (!IsComment(line)) {
+      return kPrNotALibrary;
+    }
+  }
+  if (!signed_) return kPrNotALibrary;
+  lib.open = true;
+  return kPrOk;
+}
+
+int OpenPrinterLibrary(const std::string& path, PrinterLibrary& lib) {
+  lib = PrinterLibrary{};
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return kPrCannotOpen;
+  std::string text;
+  char buf[8192];
+  while (in.read(buf, sizeof buf) || in.gcount() > 0) {
+    text.append(buf, static_cast<size_t>(in.gcount()));
+    if (text.size() > kMaxLibraryBytes) return kPrTooLarge;
+  }
+  if (in.bad()) return kPrCannotOpen;
+  return ParsePrinterLibrary(text, lib);
+}
+
+void ClosePrinterLibrary(PrinterLibrary& lib) {
+  lib = PrinterLibrary{};
+}
+
+int FindPrinterEntry(PrinterLibrary& lib, std::string_view pattern, bool first, std::string& name) {
+  if (!lib.open) return kPrNotOpen;
+  if (first) lib.next = 0;
+  while (lib.next < lib.entries.size()) {
+    const PrinterLibrary::Entry& e = lib.entries[lib.next++];
+    if (MatchesPattern(pattern, e.name)) {
+      name = e.name;
+      return kPrOk;
+    }
+  }
+  return kPrNoMoreEntries;
+}
+
+int LoadPrinterDriver(const PrinterLibrary& lib, std::string_view name, PrinterDriver& driver) {
+  if (!lib.open) return kPrNotOpen;
+  const PrinterLibrary::Entry* entry = nullptr;
+  for (const PrinterLibrary::Entry& e : lib.entries)
+    if (SameName(e.name, name)) {
+      entry = &e;
+      break;
+    }
+  if (!entry) return kPrNoSuchDriver;
+  if (!ValidDriverName(entry->name)) return kPrBadName;
+
+  std::map<std::string, std::string, std::less<>> values;
+  for (const std::string& raw : entry->lines) {
+    const std::string_view line = Trim(raw);
+    if (IsComment(line)) continue;
+    const size_t eq = line.find('=');
+    if (eq == std::string_view::npos) return kPrBadLine;
+    const std::string key(Trim(line.substr(0, eq)));
+    if (key.empty()) return kPrBadLine;
+    if (!values.emplace(key, std::string(Trim(line.substr(eq + 1)))).second) return kPrDuplicateKey;
+  }
+  for (const auto& [key, value] : values)
+    if (key != "text1" && key != "text2" && key != "hres" && key != "vres" && key != "bw" &&
+        key != "output" && key != "paper")
+      return kPrUnknownKey;
+  for (const char* key : {"text1", "text2", "hres", "vres", "bw", "output"})
+    if (!values.contains(key)) return kPrMissingKey;
+
+  PrinterDriver d;
+  d.name = entry->name;
+  d.text1 = values["text1"];
+  d.text2 = values["text2"];
+  if (!ValidText(d.text1) || !ValidText(d.text2)) return kPrBadText;
+  if (!ParseWhole(values["hres"], 1, 999, d.hres) || !ParseWhole(values["vres"], 1, 999, d.vres) ||
+      !ParseWhole(values["bw"], 0, 1, d.bwFlag))
+    return kPrBadNumber;
+
+  const std::string& output = values["output"];
+  if (output == "escp24") {
+    d.output = PrinterOutput::EscP24;
+    // The bit-image densities of 24-pin printers that print adjacent dots: 60, 120 or 180 dots
+    // per inch across, always 180 down; the pins print black only.
+    const bool density = d.hres == 60 || d.hres == 120 || d.hres == 180;
+    if (!density || d.vres != 180 || d.bwFlag != 1) return kPrBadOutput;
+  } else if (output == "postscript") {
+    d.output = PrinterOutput::PostScript;
+  } else if (output == "png") {
+    d.output = PrinterOutput::Png;
+  } else {
+    return kPrBadOutput;
+  }
+  if (auto p = values.find("paper"); p != values.end()) {
+    if (d.output != PrinterOutput::PostScript) return kPrUnknownKey;
+    if (p->second == "letter") {
+      d.paperWidth = 612, d.paperHeight = 792;
+    } else if (p->second == "a4") {
+      d.paperWidth = 595, d.paperHeight = 842;
+    } else if (p->second == "legal") {
+      d.paperWidth = 612, d.paperHeight = 1008;
+    } else {
+      return kPrBadOutput;
+    }
+  }
+  driver = d;
+  return kPrOk;
+}
+
+}  // namespace woof

@@ -1,0 +1,328 @@
+// The printer devices: the spooler device's argument vectors, its reading of lpstat and its
+// handling of failures (through a scripted process runner), and the real process runner on
+// small system programs.
+#include "platform/printer.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace woof {
+namespace {
+
+using namespace std::chrono_literals;
+
+// The environment the spooler device reads in these tests.
+std::map<std::string, std::string> fakeEnv;
+const char* FakeGetEnv(const char* name) {
+  const auto it = fakeEnv.find(name);
+  return it == fakeEnv.end() ? nullptr : it->second.c_str();
+}
+
+// Answers each program by its name and records every run.
+class ScriptedRunner : public ProcessRunner {
+ public:
+  struct Run_ {
+    std::vector<std::string> argv;
+    std::string input;
+    std::vector<std::string> env;
+  };
+  ProcessResult Run(const std::vector<std::string>& argv, std::string_view input,
+                    const std::vector<std::string>& env, std::chrono::milliseconds) override {
+    runs.push_back({argv, std::string(input), env});
+    std::string key = argv[0];
+    for (size_t i = 1; i < argv.size(); ++i) key += " " + argv[i];
+    const auto it = answers.find(key);
+    if (it == answers.end()) {
+      ProcessResult r;
+      r.error = "No such file or directory";
+      return r;
+    }
+    return it->second;
+  }
+  bool OnPath(const std::string& program) override { return program == "lp" && lpInstalled; }
+
+  static ProcessResult Exit(int status, std::string out = "", std::string err = "") {
+    ProcessResult r;
+    r.started = true;
+    r.exited = true;
+    r.inputTaken = true;
+    r.status = status;
+    r.out = std::move(out);
+    r.err = std::move(err);
+    return r;
+  }
+
+  bool lpInstalled = true;
+  std::map<std::string, ProcessResult> answers;  // by the command line joined with blanks
+  std::vector<Run_> runs;
+};
+
+class SpoolerTest : public ::testing::Test {
+ protected:
+  void SetUp() override { fakeEnv.clear(); }
+  ScriptedRunner runner;
+  SpoolerPrinter printer{runner, FakeGetEnv};
+};
+
+TEST(PrinterNames, OnlyPlainQueueNamesAreAccepted) {
+  struct Case {
+    std::string name;
+    bool valid;
+  } cases[] = {
+      {"woofcalc-test", true},
+      {"HP_LaserJet.4", true},
+      {"a", true},
+      {std::string(127, 'q'), true},
+      {"", false},
+      {std::string(128, 'q'), false},
+      {"two words", false},
+      {"-oraw", true},  // a name, never an option: it goes after -d as its own argument
+      {"q;rm", false},
+      {"q/inst", false},
+      {"q$(x)", false},
+      {"caf\xC3\xA9", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ValidPrinterName(c.name), c.valid) << c.name;
+}
+
+TEST_F(SpoolerTest, ReadyAsksTheSchedulerAboutTheConfiguredQueue) {
+  fakeEnv["WOOFCALC_PRINTER"] = "woofcalc-test";
+  runner.answers["lpstat -a woofcalc-test"] =
+      ScriptedRunner::Exit(0, "woofcalc-test accepting requests since Mon 01 Jan 2024\n");
+  std::string why;
+  EXPECT_TRUE(printer.Ready(&why)) << why;
+  ASSERT_EQ(runner.runs.size(), 1u);
+  // lpstat answers in English, so that its answer can be read.
+  EXPECT_EQ(runner.runs[0].env, (std::vector<std::string>{"LC_ALL=C", "LANG=C"}));
+}
+
+TEST_F(SpoolerTest, ReadyCases) {
+  struct Case {
+    const char* what;
+    const char* envPrinter;  // nullptr: unset
+    bool lpInstalled;
+    std::map<std::string, ProcessResult> answers;
+    bool ready;
+    const char* why;  // a part of the reason
+  } cases[] = {
+      {"default destination accepting",
+       nullptr,
+       true,
+       {{"lpstat -d", ScriptedRunner::Exit(0, "system default destination: office\n")},
+        {"lpstat -a office", ScriptedRunner::Exit(0, "office accepting requests since x\n")}},
+       true,
+       ""},
+      {"empty variable means the default",
+       "",
+       true,
+       {{"lpstat -d", ScriptedRunner::Exit(0, "system default destination: office/draft\n")},
+        {"lpstat -a office/draft",
+         ScriptedRunner::Exit(0, "office/draft accepting requests since x\n")}},
+       true,
+       ""},
+      {"no default destination",
+       nullptr,
+       true,
+       {{"lpstat -d", ScriptedRunner::Exit(0, "no system default destination\n")}},
+       false,
+       "WOOFCALC_PRINTER"},
+      {"a default that is not a name",
+       nullptr,
+       true,
+       {{"lpstat -d", ScriptedRunner::Exit(0, "system default destination: a;b\n")}},
+       false,
+       "not a valid printer name"},
+      {"queue not accepting",
+       "q",
+       true,
+       {{"lpstat -a q", ScriptedRunner::Exit(0, "q not accepting requests since x -\n")}},
+       false,
+       "q is not accepting jobs"},
+      {"queue of a longer name does not count",
+       "q",
+       true,
+       {{"lpstat -a q", ScriptedRunner::Exit(0, "q2 accepting requests since x\n")}},
+       false,
+       "does not know"},
+      {"scheduler not running",
+       "q",
+       true,
+       {{"lpstat -a q", ScriptedRunner::Exit(1, "", "lpstat: Scheduler is not running.\n")}},
+       false,
+       "Scheduler is not running"},
+      {"unknown queue",
+       "q",
+       true,
+       {{"lpstat -a q", ScriptedRunner::Exit(1, "", "")}},
+       false,
+       "lpstat ended with status 1"},
+      {"lp not installed", "q", false, {}, false, "not installed"},
+      {"lpstat not installed", nullptr, true, {}, false, "cannot run lpstat"},
+      {"invalid variable", "q w", true, {}, false, "WOOFCALC_PRINTER is not a valid"},
+  };
+  for (const Case& c : cases) {
+    fakeEnv.clear();
+    if (c.envPrinter) fakeEnv["WOOFCALC_PRINTER"] = c.envPrinter;
+    runner.lpInstalled = c.lpInstalled;
+    runner.answers = c.answers;
+    runner.runs.clear();
+    std::string why;
+    EXPECT_EQ(printer.Ready(&why), c.ready) << c.what;
+    EXPECT_NE(why.find(c.why), std::string::npos) << c.what << ": " << why;
+    if (std::string(c.what) == "invalid variable") {
+      EXPECT_TRUE(runner.runs.empty()) << "an invalid name runs nothing";
+    }
+  }
+}
+
+TEST_F(SpoolerTest, SendRunsLpWithItsArgumentVectorAndTheDataOnStdin) {
+  struct Case {
+    const char* envPrinter;
+    bool raw;
+    std::vector<std::string> argv;
+  } cases[] = {
+      {"woofcalc-test", true, {"lp", "-s", "-d", "woofcalc-test", "-o", "raw"}},
+      {"woofcalc-test", false, {"lp", "-s", "-d", "woofcalc-test"}},
+      {nullptr, true, {"lp", "-s", "-o", "raw"}},
+      {nullptr, false, {"lp", "-s"}},
+  };
+  for (const Case& c : cases) {
+    fakeEnv.clear();
+    if (c.envPrinter) fakeEnv["WOOFCALC_PRINTER"] = c.envPrinter;
+    std::string key;
+    for (const std::string& a : c.argv) key += (key.empty() ? "" : " ") + a;
+    runner.answers = {{key, ScriptedRunner::Exit(0)}};
+    runner.runs.clear();
+    const std::string data("row\n\xC4\xC4\f\0end", 11);
+    std::string why;
+    EXPECT_TRUE(printer.Send(data, c.raw, &why)) << key << ": " << why;
+    ASSERT_EQ(runner.runs.size(), 1u);
+    EXPECT_EQ(runner.runs[0].argv, c.argv);
+    EXPECT_EQ(runner.runs[0].input, data);
+  }
+}
+
+TEST_F(SpoolerTest, SendFailuresAreFailures) {
+  fakeEnv["WOOFCALC_PRINTER"] = "q";
+  const std::string cmd = "lp -s -d q -o raw";
+  ProcessResult killed = ScriptedRunner::Exit(0);
+  killed.exited = false;
+  killed.status = 9;
+  ProcessResult partial = ScriptedRunner::Exit(0);
+  partial.inputTaken = false;
+  ProcessResult late = ScriptedRunner::Exit(0);
+  late.timedOut = true;
+  struct Case {
+    const char* what;
+    std::map<std::string, ProcessResult> answers;
+    const char* why;
+  } cases[] = {
+      {"exit status 1 with a message",
+       {{cmd, ScriptedRunner::Exit(1, "", "lp: The printer or class does not exist.\n")}},
+       "lp: The printer or class does not exist."},
+      {"exit status without a message", {{cmd, ScriptedRunner::Exit(2)}}, "lp ended with status 2"},
+      {"killed", {{cmd, killed}}, "signal 9"},
+      {"input not taken", {{cmd, partial}}, "did not take the whole printout"},
+      {"timed out", {{cmd, late}}, "did not answer in time"},
+      {"cannot start", {}, "cannot run lp"},
+  };
+  for (const Case& c : cases) {
+    runner.answers = c.answers;
+    std::string why;
+    EXPECT_FALSE(printer.Send("x", true, &why)) << c.what;
+    EXPECT_NE(why.find(c.why), std::string::npos) << c.what << ": " << why;
+  }
+  // A name that is not valid never reaches lp.
+  fakeEnv["WOOFCALC_PRINTER"] = "q -o x";
+  runner.runs.clear();
+  std::string why;
+  EXPECT_FALSE(printer.Send("x", true, &why));
+  EXPECT_TRUE(runner.runs.empty());
+}
+
+TEST(RecordingPrinterTest, KeepsAcceptedJobsOnly) {
+  RecordingPrinter p;
+  std::string why;
+  EXPECT_TRUE(p.Ready(&why));
+  EXPECT_TRUE(p.Send("a", true, &why));
+  p.acceptJobs = false;
+  EXPECT_FALSE(p.Send("b", false, &why));
+  EXPECT_EQ(why, p.reason);
+  ASSERT_EQ(p.jobs.size(), 1u);
+  EXPECT_EQ(p.jobs[0].bytes, "a");
+  EXPECT_TRUE(p.jobs[0].raw);
+  p.ready = false;
+  EXPECT_FALSE(p.Ready(&why));
+  EXPECT_EQ(p.readyCalls, 2);
+}
+
+TEST(CurrentPrinterTest, InstallsAndReinstallsTheSpooler) {
+  PrinterDevice* spooler = &CurrentPrinter();
+  RecordingPrinter p;
+  SetPrinter(&p);
+  EXPECT_EQ(&CurrentPrinter(), &p);
+  SetPrinter(nullptr);
+  EXPECT_EQ(&CurrentPrinter(), spooler);
+}
+
+// The real runner, on programs every system has.
+TEST(PosixRunnerTest, InputOutputStatusAndEnvironment) {
+  PosixProcessRunner run;
+  // Larger than a pipe's buffer, so that writing and reading must go on together.
+  std::string big(1 << 20, 'x');
+  for (size_t i = 0; i < big.size(); i += 997) big[i] = static_cast<char>(i % 251);
+  ProcessResult r = run.Run({"cat"}, big, {}, 20s);
+  EXPECT_TRUE(r.started);
+  EXPECT_TRUE(r.exited);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_TRUE(r.inputTaken);
+  EXPECT_EQ(r.out.size(), 64u * 1024) << "output is kept up to its limit";
+  EXPECT_EQ(r.out, big.substr(0, r.out.size()));
+
+  r = run.Run({"false"}, "", {}, 5s);
+  EXPECT_TRUE(r.exited);
+  EXPECT_EQ(r.status, 1);
+
+  r = run.Run({"env"}, "", {"LC_ALL=C", "WOOF_TEST_VALUE=42"}, 5s);
+  EXPECT_NE(r.out.find("\nWOOF_TEST_VALUE=42\n"), std::string::npos);
+  EXPECT_NE(r.out.find("LC_ALL=C\n"), std::string::npos);
+
+  r = run.Run({"ls", "/no/such/directory/at/all"}, "", {}, 5s);
+  EXPECT_TRUE(r.exited);
+  EXPECT_NE(r.status, 0);
+  EXPECT_FALSE(r.err.empty());
+}
+
+TEST(PosixRunnerTest, FailuresNeverLookLikeSuccess) {
+  PosixProcessRunner run;
+  ProcessResult r = run.Run({"woofcalc-no-such-program"}, "data", {}, 5s);
+  EXPECT_FALSE(r.started);
+  EXPECT_FALSE(r.error.empty());
+
+  // A program that never reads its input: no SIGPIPE ends the caller, the input counts as not
+  // taken.
+  r = run.Run({"true"}, std::string(4 << 20, 'y'), {}, 10s);
+  EXPECT_TRUE(r.started);
+  EXPECT_FALSE(r.inputTaken);
+
+  const auto t0 = std::chrono::steady_clock::now();
+  r = run.Run({"sleep", "10"}, "", {}, 200ms);
+  EXPECT_TRUE(r.timedOut);
+  EXPECT_FALSE(r.exited);
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, 5s);
+}
+
+TEST(PosixRunnerTest, FindsProgramsOnPath) {
+  PosixProcessRunner run;
+  EXPECT_TRUE(run.OnPath("sh"));
+  EXPECT_FALSE(run.OnPath("woofcalc-no-such-program"));
+  EXPECT_TRUE(run.OnPath("/bin/sh"));
+  EXPECT_FALSE(run.OnPath("/etc/passwd")) << "not executable";
+}
+
+}  // namespace
+}  // namespace woof
