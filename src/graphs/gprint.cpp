@@ -1,13 +1,12 @@
 #include "graphs/gprint.h"
 
-#include "ui/msg.h"
+#include "graphs/prselect.h"
 
 namespace woof {
 
 bool PrintGraphScreen(const Raster& screen) {
-  (void)screen;
-  ShowError("Graphics printing is not available in this version yet.");
-  return false;
+  // Through the printer driver chosen in Files > GPrint; failures are shown in ERROR windows.
+  return DumpGraphScreen(screen);
 }
 
 }  // namespace woof
