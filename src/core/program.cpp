@@ -8,6 +8,7 @@
 #include "engine/align.h"
 #include "engine/figures.h"
 #include "engine/report.h"
+#include "graphs/prselect.h"
 #include "graphs/splot.h"
 #include "params/boxdim.h"
 #include "params/boxes.h"
@@ -20,7 +21,7 @@
 
 namespace woof {
 
-std::string printerDriverName = "EPSON2H.PRD";
+std::string printerDriverName = std::string(kDefaultPrinterDriver);
 
 namespace {
 
@@ -29,10 +30,6 @@ uint16_t barItem = 0;
 bool leaveMenu = false;
 bool exitRequest = false;
 bool printRequest = false;
-
-void NotAvailable(const char* what) {
-  ShowInfo(std::string(what) + " is not available in this version yet.");
-}
 
 void ClearMaxFlat() {
   Active().maxFlat = false;
@@ -73,7 +70,7 @@ void FilesAction(uint16_t item) {
       break;
     }
     case 3:
-      NotAvailable("Graphics printing");
+      if (SelectGraphicsPrinter()) leaveMenu = true;
       break;
     case 4:
       printRequest = true;
@@ -204,7 +201,7 @@ void StartUp() {
   ambient = Ambient{};
   ResetAll();
   SetPlotSelection({true, false, false, false});
-  printerDriverName = "EPSON2H.PRD";
+  printerDriverName = std::string(kDefaultPrinterDriver);
 }
 
 void MainLoop() {
@@ -256,6 +253,7 @@ void MainLoop() {
 
 void RunProgram(const std::string& startMessage) {
   DetectVideo();
+  StartGraphicsKit();
   ShowTitle();
   if (!startMessage.empty()) {
     RedrawMain();

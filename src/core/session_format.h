@@ -10,13 +10,13 @@
 
 #include "engine/constant.h"
 #include "engine/record.h"
+#include "graphs/prselect.h"
 
 namespace woof {
 
 constexpr std::string_view kSessionMagic = "WOOFCALC-SESSION";
 constexpr unsigned kSessionFormatVersion = 1;
 constexpr size_t kPrinterNameMax = 12;  // a DOS 8.3 file name
-constexpr const char* kDefaultPrinterDriver = "EPSON2H.PRD";
 
 struct SessionState {
   SessionState();  // the program's start values: four default systems, A active, metric, ...
@@ -25,8 +25,8 @@ struct SessionState {
   uint8_t active = 0;  // 0..3 for A..D
   bool metric = true;
   Ambient ambient;
-  std::array<bool, 4> plot{true, false, false, false};  // systems A..D selected for graphs
-  std::string printer = kDefaultPrinterDriver;          // graphics printer driver name
+  std::array<bool, 4> plot{true, false, false, false};       // systems A..D selected for graphs
+  std::string printer = std::string(kDefaultPrinterDriver);  // graphics printer driver name
 
   bool operator==(const SessionState& o) const;
 };

@@ -2,11 +2,14 @@
 // headless terminal's graphics screen, and the text screen after the graph.
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <limits>
 #include <regex>
 
+#include "db/datafile.h"
 #include "params/graphs_fixture.h"
+#include "platform/printer.h"
 #include "ui/msg.h"
 
 namespace woof {
@@ -335,20 +338,33 @@ TEST_F(GraphRenderTest, AnyKeyButPReturnsToTheTextScreenAsItWas) {
 }
 
 TEST_F(GraphRenderTest, KeyPPrintsTheGraphAndThenRestoresTheTextScreen) {
+  // The printer driver library lies beside the test programs; the printout goes to a recorder.
+  SetDataDirectory(std::filesystem::read_symlink("/proc/self/exe").parent_path().string());
+  RecordingPrinter printer;
+  SetPrinter(&printer);
   Window w = Canvas();
   WriteText("Main");
   const TextPage before = CurrentPage();
   for (char p : {'P', 'p'}) {
     pages.clear();
     term.Push(CharKey(static_cast<uint8_t>(p)));
-    term.Push(CharKey(kEsc));  // dismisses the printer's message
     DrawGraph(RelativeResponse, sys);
-    // Printing is not there yet: the message says so, and nothing counts as printed.
-    EXPECT_TRUE(Seen("Graphics printing is not available in this version yet."));
-    EXPECT_FALSE(graphPrinted);
+    EXPECT_TRUE(graphPrinted);
+    EXPECT_FALSE(Seen("ERROR"));
     EXPECT_EQ(CurrentPage().cells, before.cells);
     EXPECT_EQ(term.Pending(), 0u);
   }
+  ASSERT_EQ(printer.jobs.size(), 2u);
+  EXPECT_FALSE(printer.jobs[0].bytes.empty());
+  // Without a ready printer nothing is sent and the graph does not count as printed.
+  printer.ready = false;
+  term.Push(CharKey('P'));
+  term.Push(CharKey(kEsc));  // dismisses the message
+  DrawGraph(RelativeResponse, sys);
+  EXPECT_FALSE(graphPrinted);
+  EXPECT_EQ(printer.jobs.size(), 2u);
+  SetPrinter(nullptr);
+  SetDataDirectory(DefaultDataDirectory());
   CloseWindow(w);
 }
 
