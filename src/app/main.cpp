@@ -21,11 +21,13 @@ using namespace woof;
 
 void Usage(std::FILE* f) {
   std::fputs(
-      "usage: woofcalc [--session FILE | --no-session]\n"
-      "  --session FILE  keep the four systems in FILE instead of the default session file\n"
-      "  --no-session    start with the default systems and keep nothing\n"
-      "  --help          show this text\n"
-      "  --version       show the version\n",
+      "usage: woofcalc [--session FILE | --no-session] [--graphics=MODE]\n"
+      "  --session FILE   keep the four systems in FILE instead of the default session file\n"
+      "  --no-session     start with the default systems and keep nothing\n"
+      "  --graphics=MODE  how graphs are shown: auto (by what the terminal can do, the\n"
+      "                   default), sixel, kitty (images) or braille (characters)\n"
+      "  --help           show this text\n"
+      "  --version        show the version\n",
       f);
 }
 
@@ -34,12 +36,22 @@ void Usage(std::FILE* f) {
 int main(int argc, char** argv) {
   std::optional<std::string> sessionPath;
   bool useSession = true;
+  CursesTerminal::Options options;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--session" && i + 1 < argc) {
       sessionPath = argv[++i];
     } else if (arg == "--no-session") {
       useSession = false;
+    } else if (arg.rfind("--graphics=", 0) == 0) {
+      const std::string name = arg.substr(std::strlen("--graphics="));
+      const std::optional<GraphicsMode> mode = GraphicsModeFromName(name);
+      if (!mode) {
+        std::fprintf(stderr, "woofcalc: unknown graphics mode '%s'\n", name.c_str());
+        Usage(stderr);
+        return 2;
+      }
+      options.graphics = *mode;
     } else if (arg == "--help" || arg == "-h") {
       Usage(stdout);
       return 0;
@@ -58,7 +70,7 @@ int main(int argc, char** argv) {
   }
 
   std::string why;
-  std::unique_ptr<CursesTerminal> terminal = CursesTerminal::Open({}, &why);
+  std::unique_ptr<CursesTerminal> terminal = CursesTerminal::Open(options, &why);
   if (!terminal) {
     std::fprintf(stderr, "woofcalc: %s\n", why.c_str());
     return 1;

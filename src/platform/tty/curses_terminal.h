@@ -2,9 +2,13 @@
 #pragma once
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "platform/terminal.h"
 
@@ -33,6 +37,30 @@ CellStyle StyleForAttr(uint8_t attr, int colours, int pairs);
 // nothing.
 std::optional<Key> KeyFromCurses(bool isKeyCode, unsigned code);
 
+// How the graphics screen is shown: sixel images, the kitty graphics protocol or braille
+// characters with the labels as text. Auto chooses by what the terminal is and says it can do.
+enum class GraphicsMode { Auto, Sixel, Kitty, Braille };
+
+// The mode named "auto", "sixel", "kitty" or "braille"; nullopt for any other name.
+std::optional<GraphicsMode> GraphicsModeFromName(std::string_view name);
+
+// The attributes of the first primary device attributes answer (ESC [ ? a ; b ; ... c) among
+// `bytes`, which may hold other answers or stray bytes around it; nullopt when none is complete.
+std::optional<std::vector<int>> ParseDeviceAttributes(std::string_view bytes);
+// TRUE when `bytes` hold a device attributes answer that lists attribute 4, sixel graphics.
+bool AnswerHasSixel(std::string_view bytes);
+// The text area's size in pixels, (width, height), from the answer to CSI 14 t (ESC [ 4 ; height ;
+// width t) among `bytes`; nullopt when there is none or a size is zero.
+std::optional<std::pair<int, int>> ParseTextAreaPixels(std::string_view bytes);
+
+// The mode to use. An `option` other than Auto is taken as it is. Otherwise kitty where `term`
+// names it, or where the kitty window variable is set (null: unset) and no multiplexer (a `term`
+// of screen or tmux) stands in between, which would not pass the images on; then sixel where the
+// terminal's answer to the device attributes query, which `askDeviceAttributes` sends and reads,
+// lists it; braille elsewhere. The query is sent only when the answer decides.
+GraphicsMode ChooseGraphics(GraphicsMode option, const char* term, const char* kittyWindowId,
+                            const std::function<std::string()>& askDeviceAttributes);
+
 class CursesTerminal : public Terminal {
  public:
   struct Options {
@@ -44,6 +72,8 @@ class CursesTerminal : public Terminal {
     // Restore the terminal on fatal signals and turn SIGTERM and SIGHUP into InputEnded. Only
     // one terminal at a time may do so.
     bool handleSignals = true;
+    // How graphs are shown; Auto asks the terminal at the first graph.
+    GraphicsMode graphics = GraphicsMode::Auto;
   };
 
   // Takes over the terminal. Null, with the reason in *why, when it cannot be used (not a
@@ -59,6 +89,10 @@ class CursesTerminal : public Terminal {
   Key ReadKey(const TextPage& page) override;
   void FlushKeys() override;
   int Colours() const override;
+  // Clears the screen, shows the raster as the graphics mode draws it over the whole terminal and
+  // waits for a key through the same path as ReadKey (the same keys, InputEnded, size message).
+  // The image is then erased, and the next ReadKey paints its page afresh.
+  Key ShowRaster(const Raster& raster, const TextPage& page) override;
 
   // Shows `page` without waiting for a key.
   void Paint(const TextPage& page);
