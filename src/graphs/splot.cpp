@@ -27,13 +27,13 @@ void SetPlotSelection(const std::array<bool, 4>& selected) {
 }
 
 void ListSystemsToGraph(int activeSystem) {
-  WindowSpec spec;
-  spec.showCursor = true;  // the editor shows where the next letter goes
-  spec.X1 = 25, spec.Y1 = 3, spec.X2 = 54, spec.Y2 = 5;
-  spec.Fore = Black, spec.Back = White;
-  spec.framed = true, spec.frameChars = kSingleFrame;
-  spec.frameFore = Black, spec.frameBack = White;
-  Window w = OpenWindow(spec);
+  WindowSpec def;
+  def.showCursor = true;  // the editor shows where the next letter goes
+  def.X1 = 25, def.Y1 = 3, def.X2 = 54, def.Y2 = 5;
+  def.Fore = Black, def.Back = White;
+  def.framed = true, def.frameChars = kSingleFrame;
+  def.frameFore = Black, def.frameBack = White;
+  Window w = OpenWindow(def);
   SetPosition(1, 1);
   WriteText("List systems to graph: ");
   std::string text;
