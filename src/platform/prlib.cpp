@@ -53,14 +53,15 @@ bool ValidText(std::string_view s) {
 }  // namespace
 
 bool MatchesPattern(std::string_view pattern, std::string_view name) {
-  // Iterative wildcard match with one back-tracking point (the last '*').
+  // Iterative wildcard match with one back-tracking point (the last '*'). A '*' in the pattern is
+  // always a wildcard, also where the name has a '*' of its own.
   size_t p = 0, n = 0, star = std::string_view::npos, mark = 0;
   while (n < name.size()) {
-    if (p < pattern.size() && (pattern[p] == '?' || Upper(pattern[p]) == Upper(name[n]))) {
-      ++p, ++n;
-    } else if (p < pattern.size() && pattern[p] == '*') {
+    if (p < pattern.size() && pattern[p] == '*') {
       star = p++;
       mark = n;
+    } else if (p < pattern.size() && (pattern[p] == '?' || Upper(pattern[p]) == Upper(name[n]))) {
+      ++p, ++n;
     } else if (star != std::string_view::npos) {
       p = star + 1;
       n = ++mark;

@@ -102,6 +102,10 @@ TEST(PrinterLibraryTest, Patterns) {
       {"*2*", "EPSON2H.PRD", true},
       {"*.*", "NODOT", false},
       {"A*B*C", "AXBYBC", true},
+      // A '*' of the pattern facing a '*' of the name still stands for any run.
+      {"DUP*", "DUP*PRD", true},
+      {"*?", "*", true},
+      {"A*C", "A*B", false},
   };
   for (const Case& c : cases)
     EXPECT_EQ(MatchesPattern(c.pattern, c.name), c.match) << c.pattern << " " << c.name;
