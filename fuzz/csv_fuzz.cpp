@@ -1,0 +1,84 @@
+// The CSV of drivers that the build turns into the driver database, over any text. Checked: a
+// refusal gives its reason; a CSV that converts gives a data file that the dBase reader opens,
+// with the driver database's fields and one record per driver line, whose character fields are
+// printable and whose numeric fields are right-aligned and read as finite numbers, as loading a
+// driver needs.
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "db/dbf.h"
+#include "db/dbfwrite.h"
+#include "fuzz_support.h"
+#include "memory_dbf_io.h"
+
+namespace {
+
+using namespace woof;
+
+// Lines that are neither empty nor only a CR.
+size_t NonEmptyLines(std::string_view csv) {
+  size_t n = 0;
+  while (!csv.empty()) {
+    const size_t nl = csv.find('\n');
+    std::string_view line = csv.substr(0, nl);
+    csv.remove_prefix(nl == std::string_view::npos ? csv.size() : nl + 1);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    n += !line.empty();
+  }
+  return n;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::string_view csv = fuzz::AsText(data, size);
+  std::string bytes, error;
+  if (!DriverCsvToDbf(csv, Date{2024, 3, 5}, bytes, error)) {
+    FUZZ_CHECK(!error.empty());
+    return 0;
+  }
+
+  fuzz::MemoryDbfIo io(bytes);
+  SetDbfIo(&io);
+  dbfErrorMode = 0;
+  dbfShared = false;
+  DbfHandle f;
+  FUZZ_CHECK(OpenDBF(f, "DRIVERS"));
+  const auto& defs = DriverDatabaseFields();
+  FUZZ_CHECK(f->fields.size() == defs.size());
+  for (size_t i = 0; i < defs.size(); ++i) {
+    FUZZ_CHECK(f->fields[i].name == defs[i].name);
+    FUZZ_CHECK(f->fields[i].type == defs[i].type);
+    FUZZ_CHECK(f->fields[i].length == defs[i].length);
+  }
+  const uint32_t count = RecCount(*f);
+  FUZZ_CHECK(count + 1 == NonEmptyLines(csv));  // the header line, then one line per driver
+  for (uint32_t n = 1; n <= count; ++n) {
+    FUZZ_CHECK(GetRec(*f, n));
+    for (const DbfFieldDef& def : defs) {
+      std::string t = GetField(*f, def.name, 255);
+      FUZZ_CHECK(dbfError == 0);
+      if (def.type == 'C') {
+        FUZZ_CHECK(std::all_of(t.begin(), t.end(), [](char c) { return c >= 0x20 && c < 0x7F; }));
+        continue;
+      }
+      // Right-aligned: the field's whole width, its last character no blank.
+      FUZZ_CHECK_MSG(t.size() == def.length, t);
+      t.erase(std::remove(t.begin(), t.end(), ' '), t.end());
+      char* end = nullptr;
+      const double x = std::strtod(t.c_str(), &end);
+      FUZZ_CHECK_MSG(!t.empty() && end == t.c_str() + t.size() && std::isfinite(x), t);
+      if (def.decimals > 0)
+        FUZZ_CHECK_MSG(t.size() > def.decimals && t[t.size() - def.decimals - 1] == '.', t);
+    }
+  }
+  FUZZ_CHECK(CloseDBF(f));
+  FUZZ_CHECK(io.OpenFiles() == 0);
+  SetDbfIo(nullptr);
+  return 0;
+}

@@ -1,0 +1,118 @@
+// Files > dBase over any bytes as the driver database, held in memory: the browser reads and
+// sorts every record, a few cursor keys move through the list, Enter loads the current driver;
+// errors show in their windows (as in the program) and a key answers each. Checked: no descriptor
+// is left open; the chosen record exists; a loaded driver holds finite numbers, the very ones its
+// record spells, and the texts of its record; a load that fails changes nothing but the database
+// reference.
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "db/dbf.h"
+#include "db/ddb.h"
+#include "engine/record.h"
+#include "fuzz_support.h"
+#include "memory_dbf_io.h"
+#include "platform/clock.h"
+#include "platform/headless.h"
+#include "platform/window.h"
+
+namespace {
+
+using namespace woof;
+
+constexpr int kMaxKeys = 64;
+
+// The number the record's field spells, read here with strtod: blanks dropped, then all of it.
+bool FieldNumber(DbfFile& f, const char* name, size_t capacity, double& x) {
+  std::string t = GetField(f, name, capacity);
+  if (dbfError) return false;
+  t.erase(std::remove(t.begin(), t.end(), ' '), t.end());
+  if (t.empty()) return false;
+  char* end = nullptr;
+  x = std::strtod(t.c_str(), &end);
+  return end == t.c_str() + t.size();
+}
+
+// The chosen record as the loaded driver must show it.
+void CheckAgainstRecord(fuzz::MemoryDbfIo& io, const DriverPart& d) {
+  const uint16_t mode = dbfErrorMode;
+  dbfErrorMode = 0;
+  DbfHandle f;
+  FUZZ_CHECK(OpenDBF(f, kDriverDatabase));
+  FUZZ_CHECK(GetRec(*f, static_cast<uint32_t>(selectedRecord)));
+  FUZZ_CHECK(d.Mfr == GetField(*f, "MANUF", kTextFieldMax));
+  FUZZ_CHECK(d.Mdl == GetField(*f, "ID", kTextFieldMax));
+  const struct {
+    const char* name;
+    size_t capacity;
+    double value;
+  } numbers[] = {{"FS", 7, d.fS},   {"RE", 6, d.RE}, {"VAS", 8, d.VAS}, {"QES", 8, d.QES},
+                 {"QMS", 8, d.QMS}, {"SD", 8, d.SD}, {"PE", 8, d.PE},   {"XMAX", 8, d.xmx}};
+  for (const auto& n : numbers) {
+    FUZZ_CHECK_MSG(std::isfinite(n.value), n.name);
+    double x = 0;
+    FUZZ_CHECK_MSG(FieldNumber(*f, n.name, n.capacity, x), n.name);
+    FUZZ_CHECK_MSG(x == n.value, n.name);
+  }
+  FUZZ_CHECK(CloseDBF(f));
+  FUZZ_CHECK(io.OpenFiles() == 0);
+  dbfErrorMode = mode;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  fuzz::MemoryDbfIo io(std::string(reinterpret_cast<const char*>(data), size));
+  SetDbfIo(&io);
+  SetFixedDate(Date{2024, 3, 5});
+  dbfErrorMode = 1;
+  dbfShared = false;
+  dbfError = 0;
+
+  HeadlessTerminal term;
+  ResetWindows();
+  SetTerminal(&term);
+  // Down, Page Down, Down, Up, Page Up, Page Down, then Enter for the list and every window after.
+  static const Key kSchedule[] = {ScanKey(kScanDown), ScanKey(kScanPgDn), ScanKey(kScanDown),
+                                  ScanKey(kScanUp),   ScanKey(kScanPgUp), ScanKey(kScanPgDn)};
+  int pushed = 0;
+  term.onRead = [&](const TextPage&) {
+    if (term.Pending() > 0 || pushed >= kMaxKeys) return;
+    term.Push(pushed < static_cast<int>(std::size(kSchedule)) ? kSchedule[pushed]
+                                                              : CharKey(kEnter));
+    ++pushed;
+  };
+
+  DriverPart start;
+  start.dbRef = 7;
+  DriverPart driver = start;
+  bool ended = false;
+  try {
+    LoadDriverFromDatabase(driver);
+  } catch (const InputEnded&) {
+    ended = true;
+  }
+  FUZZ_CHECK(!ended);  // Enter always ends the list and every window
+  FUZZ_CHECK(io.OpenFiles() == 0);
+  term.onRead = nullptr;
+
+  if (driverLoaded) {
+    FUZZ_CHECK(selectedRecord >= 1);
+    FUZZ_CHECK(driver.dbRef == kNoDbRef);
+    FUZZ_CHECK(driver.arrangement == start.arrangement);
+    CheckAgainstRecord(io, driver);
+  } else {
+    DriverPart unchanged = start;
+    if (selectedRecord <= 0) unchanged.dbRef = kNoDbRef;
+    FUZZ_CHECK(driver == unchanged);
+  }
+
+  SetTerminal(nullptr);
+  SetDbfIo(nullptr);
+  SetFixedDate(std::nullopt);
+  return 0;
+}
