@@ -1,5 +1,5 @@
 # Front door: `make run` builds and starts the program, `make test` builds and passes every test.
-.PHONY: all deps build run test test-asan format format-check bench clean
+.PHONY: all deps build run test test-asan format format-check bench fuzz clean
 
 all: build
 
@@ -24,6 +24,10 @@ test-asan: deps
 
 bench: build
 	@for b in build/*_bench; do $$b; done
+
+# Runs every fuzzer (clang, libFuzzer) for FUZZ_SECONDS each, 180 by default.
+fuzz: deps
+	@fuzz/run.sh
 
 format:
 	@git ls-files '*.cpp' '*.h' | xargs clang-format -i
