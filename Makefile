@@ -26,7 +26,8 @@ bench: build
 	@for b in build/*_bench; do $$b; done
 
 # Runs every fuzzer (clang, libFuzzer) for FUZZ_SECONDS each, 180 by default.
-fuzz: deps
+fuzz:
+	@scripts/install-deps.sh fuzz
 	@fuzz/run.sh
 
 format:
