@@ -8,41 +8,16 @@
 #
 # Usage: graph_e2e.sh <woofcalc binary> [<directory of the built binaries>]
 set -u
-export LC_ALL=C.UTF-8
-
 BIN="${1:?usage: graph_e2e.sh <woofcalc>}"
-[[ -x $BIN ]] || { echo "FAIL: $BIN is not an executable" >&2; exit 1; }
-command -v tmux >/dev/null || { echo "FAIL: tmux is not installed" >&2; exit 1; }
+NAME=graph
+source "$(dirname "${BASH_SOURCE[0]}")/tmux_lib.bash"
+e2e_setup
 
-SOCK="woofcalc-graph-$$-$RANDOM"
-WORK=$(mktemp -d)
-T() { tmux -L "$SOCK" -f /dev/null "$@"; }
-cleanup() {
-  T kill-server >/dev/null 2>&1
-  sleep 0.2
-  rm -rf "$WORK"
-}
-trap cleanup EXIT
-
-STEP=start
-fail() {
-  echo "FAIL [$STEP]: $*" >&2
-  echo "---- screen ----" >&2
-  T capture-pane -p >&2 2>/dev/null
-  echo "----------------" >&2
-  exit 1
-}
-
-cat >"$WORK/start.sh" <<SH
-cd $(printf %q "$WORK") || exit 1
-exec env -i PATH=$(printf %q "$PATH") HOME=$(printf %q "$WORK") XDG_STATE_HOME=$(printf %q "$WORK/state") PS1='\$ ' HISTFILE=/dev/null TERM=xterm-256color bash --norc --noprofile -i
-SH
 cat >"$WORK/launch.sh" <<SH
 echo \$\$ > $(printf %q "$WORK/pid")
 exec $(printf %q "$BIN") --no-session "\$@"
 SH
 
-screen() { T capture-pane -p; }
 # The screen cell by cell with its colours and attributes, one line per row: each character with
 # the SGR state it is drawn in. A blank shows only its background, so two screens that look the
 # same compare equal however the terminal came to hold them.
@@ -85,18 +60,6 @@ main_screen() {
   screen | sed -n 2p
 }
 
-# Waits until the screen shows $1 and has stopped changing.
-wait_for() {
-  local text=$1 deadline=$((SECONDS + ${2:-15})) prev="" cur
-  while ((SECONDS < deadline)); do
-    cur=$(screen)
-    if [[ $cur == *"$text"* && $cur == "$prev" ]]; then return 0; fi
-    prev=$cur
-    sleep 0.15
-  done
-  fail "timed out waiting for \"$text\""
-}
-
 # Waits until the screen has stopped changing, whatever it shows.
 wait_quiet() {
   local deadline=$((SECONDS + ${1:-15})) prev cur
@@ -110,14 +73,6 @@ wait_quiet() {
   fail "the screen never came to rest"
 }
 
-# Sends one key and lets the screen settle.
-key() {
-  T send-keys "$@"
-  sleep 0.25
-}
-
-expect_text() { [[ $(screen) == *"$1"* ]] || fail "\"$1\" is not on the screen"; }
-reject_text() { [[ $(screen) != *"$1"* ]] || fail "\"$1\" is still on the screen"; }
 braille_count() { screen | grep -oP '[\x{2800}-\x{28FF}]' | wc -l; }
 program_running() { kill -0 "$(cat "$WORK/pid")" 2>/dev/null; }
 
@@ -136,23 +91,11 @@ open_graph() {
   key F
 }
 
-wait_shell() {
-  local deadline=$((SECONDS + 15))
-  while ((SECONDS < deadline)); do
-    [[ $(T display -p '#{alternate_on}') == 0 && $(screen) == *'$'* ]] && return 0
-    sleep 0.15
-  done
-  fail "the shell did not come back"
-}
-
 expect_restored() {
   wait_shell
   [[ $(T display -p '#{cursor_flag}') == 1 ]] || fail "the cursor is hidden after exit"
   [[ $(T display -p '#{alternate_on}') == 0 ]] || fail "the alternate screen is still on"
 }
-
-T new-session -d -x 80 -y 25 "bash $(printf %q "$WORK/start.sh")" || fail "tmux did not start"
-wait_for '$'
 
 STEP="braille graph"
 start_program

@@ -1,0 +1,72 @@
+# Shared by the end-to-end scripts: a private tmux server running a plain shell at 80x25 in a
+# work directory of its own, and the helpers that type keys into it and read its screen.
+#
+# The sourcing script sets BIN (the program) and NAME (for the socket), then calls e2e_setup.
+# It may then write "$WORK/launch.sh" (which must record its pid in "$WORK/pid") and start it.
+
+export LC_ALL=C.UTF-8
+
+e2e_setup() {
+  [[ -x $BIN ]] || { echo "FAIL: $BIN is not an executable" >&2; exit 1; }
+  command -v tmux >/dev/null || { echo "FAIL: tmux is not installed" >&2; exit 1; }
+  SOCK="woofcalc-$NAME-$$-$RANDOM"
+  WORK=$(mktemp -d)
+  trap e2e_cleanup EXIT
+  STEP=start
+  cat >"$WORK/start.sh" <<SH
+cd $(printf %q "$WORK") || exit 1
+exec env -i PATH=$(printf %q "$PATH") HOME=$(printf %q "$WORK") XDG_STATE_HOME=$(printf %q "$WORK/state") PS1='\$ ' HISTFILE=/dev/null TERM=xterm-256color bash --norc --noprofile -i
+SH
+  T new-session -d -x 80 -y 25 "bash $(printf %q "$WORK/start.sh")" || fail "tmux did not start"
+  wait_for '$'
+}
+
+T() { tmux -L "$SOCK" -f /dev/null "$@"; }
+
+e2e_cleanup() {
+  T kill-server >/dev/null 2>&1
+  sleep 0.2
+  rm -rf "$WORK"
+}
+
+fail() {
+  echo "FAIL [$STEP]: $*" >&2
+  echo "---- screen ----" >&2
+  T capture-pane -p >&2 2>/dev/null
+  echo "----------------" >&2
+  exit 1
+}
+
+screen() { T capture-pane -p; }
+
+# Waits until the screen shows $1 and has stopped changing.
+wait_for() {
+  local text=$1 deadline=$((SECONDS + ${2:-15})) prev="" cur
+  while ((SECONDS < deadline)); do
+    cur=$(screen)
+    if [[ $cur == *"$text"* && $cur == "$prev" ]]; then return 0; fi
+    prev=$cur
+    sleep 0.15
+  done
+  fail "timed out waiting for \"$text\""
+}
+
+# Sends one key and lets the screen settle.
+key() {
+  T send-keys "$@"
+  sleep 0.25
+}
+
+expect_text() { [[ $(screen) == *"$1"* ]] || fail "\"$1\" is not on the screen"; }
+reject_text() { [[ $(screen) != *"$1"* ]] || fail "\"$1\" is still on the screen"; }
+
+# Waits for the shell's prompt with the alternate screen off: the program has given the terminal
+# back.
+wait_shell() {
+  local deadline=$((SECONDS + 15))
+  while ((SECONDS < deadline)); do
+    [[ $(T display -p '#{alternate_on}') == 0 && $(screen) == *'$'* ]] && return 0
+    sleep 0.15
+  done
+  fail "the shell did not come back"
+}
