@@ -16,8 +16,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/fixedtext.h"
 #include "fuzz_support.h"
-#include "platform/fixedtext.h"
 #include "platform/headless.h"
 #include "platform/window.h"
 #include "ui/edit.h"

@@ -10,8 +10,8 @@
 #include <cstring>
 #include <string>
 
+#include "base/fixedtext.h"
 #include "fuzz_support.h"
-#include "platform/fixedtext.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "fuzz_support.h"
-#include "platform/prlib.h"
+#include "print/prlib.h"
 
 namespace {
 

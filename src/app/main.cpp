@@ -11,7 +11,7 @@
 #include "core/program.h"
 #include "core/session.h"
 #include "core/version.h"
-#include "db/datafile.h"
+#include "platform/datafile.h"
 #include "platform/tty/curses_terminal.h"
 #include "ui/colors.h"
 

@@ -1,6 +1,6 @@
 #include "core/program.h"
 
-#include "core/constant.h"
+#include "core/ambient.h"
 #include "core/printer.h"
 #include "core/wcscr.h"
 #include "core/wcses.h"
@@ -8,20 +8,20 @@
 #include "engine/align.h"
 #include "engine/figures.h"
 #include "engine/report.h"
+#include "engine/units.h"
 #include "graphs/prselect.h"
 #include "graphs/splot.h"
 #include "params/boxdim.h"
 #include "params/boxes.h"
 #include "params/driver.h"
 #include "params/hpeq.h"
+#include "params/power.h"
 #include "ui/edit.h"
 #include "ui/msg.h"
 #include "ui/video.h"
 #include "ui/wchelp.h"
 
 namespace woof {
-
-std::string printerDriverName = std::string(kDefaultPrinterDriver);
 
 namespace {
 

@@ -2,11 +2,11 @@
 
 #include <string>
 
-#include "core/constant.h"
 #include "core/version.h"
 #include "core/wcses.h"
 #include "engine/boxfig.h"
 #include "engine/figures.h"
+#include "engine/units.h"
 #include "graphs/splot.h"
 #include "params/boxes.h"
 #include "params/driver.h"

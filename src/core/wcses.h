@@ -16,7 +16,4 @@ void SelectActive(int i);
 // Copies the whole active record over system `dest`; the active system stays active.
 void Move(int dest);
 
-// Data > Power In: one field for powerIn; LimitPowerIn runs when it closes, changed or not.
-bool PowerInWindow(SystemRecord& r, int col, int row);
-
 }  // namespace woof

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "db/datafile.h"
 #include "db/dbf.h"
+#include "platform/datafile.h"
 #include "platform/window.h"
 #include "ui/colors.h"
 #include "ui/kb.h"

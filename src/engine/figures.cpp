@@ -3,10 +3,10 @@
 #include <cmath>
 #include <string_view>
 
+#include "base/fixedtext.h"
 #include "engine/coefficients.h"
 #include "engine/newtmeth.h"
 #include "engine/report.h"
-#include "platform/fixedtext.h"
 
 namespace woof {
 namespace {

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <string>
 
+#include "base/fixedtext.h"
 #include "engine/report.h"
-#include "platform/fixedtext.h"
 
 namespace woof {
 namespace {

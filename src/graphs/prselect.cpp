@@ -6,16 +6,18 @@
 #include <string>
 #include <vector>
 
-#include "core/printer.h"
-#include "db/datafile.h"
-#include "platform/prkit.h"
-#include "platform/prlib.h"
+#include "platform/datafile.h"
 #include "platform/window.h"
+#include "print/prkit.h"
+#include "print/prlib.h"
 #include "ui/kb.h"
 #include "ui/msg.h"
 #include "ui/video.h"
 
 namespace woof {
+
+std::string printerDriverName = std::string(kDefaultPrinterDriver);
+
 namespace {
 
 constexpr std::string_view kDriverPattern = "*.PRD";

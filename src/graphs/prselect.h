@@ -2,6 +2,7 @@
 // printouts from the driver library GXPRINT.GXL (Files > GPrint), and the printout of the graph
 // on the screen (key P on a graph).
 #pragma once
+#include <string>
 #include <string_view>
 
 #include "platform/raster.h"
@@ -10,6 +11,9 @@ namespace woof {
 
 constexpr std::string_view kPrinterLibraryName = "GXPRINT.GXL";
 constexpr std::string_view kDefaultPrinterDriver = "EPSON2H.PRD";
+
+// The graphics printer driver chosen for graph printouts (kept in the session file).
+extern std::string printerDriverName;
 
 // Start-up of the graphics kit. printerDriverName becomes "EPSON2H.PRD" unless it already holds
 // a valid driver name (the one the session file brought back). Nothing here can fail: a missing

@@ -6,9 +6,9 @@
 #include <string_view>
 #include <vector>
 
-#include "core/constant.h"
 #include "engine/boxfig.h"
 #include "engine/constant.h"
+#include "engine/units.h"
 #include "params/datawin.h"
 #include "ui/colors.h"
 #include "ui/edit.h"

@@ -1,7 +1,7 @@
-// Data > Power In: the input power of the active system.
+#include "params/power.h"
+
 #include <vector>
 
-#include "core/wcses.h"
 #include "ui/colors.h"
 #include "ui/edit.h"
 #include "ui/msg.h"

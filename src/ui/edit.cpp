@@ -4,7 +4,7 @@
 #include <charconv>
 #include <cmath>
 
-#include "platform/fixedtext.h"
+#include "base/fixedtext.h"
 #include "ui/colors.h"
 #include "ui/kb.h"
 #include "ui/realio.h"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/fixedtext.h"
+#include "base/fixedtext.h"
 #include "platform/window.h"
 
 namespace woof {

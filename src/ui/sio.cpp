@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "platform/fixedtext.h"
+#include "base/fixedtext.h"
 
 namespace woof {
 

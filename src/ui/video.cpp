@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <string>
 
-#include "platform/printer.h"
 #include "platform/terminal.h"
 #include "platform/window.h"
+#include "print/printer.h"
 #include "ui/msg.h"
 
 namespace woof {

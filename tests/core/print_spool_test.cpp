@@ -16,12 +16,12 @@
 #include <string>
 
 #include "core/printer.h"
-#include "db/datafile.h"
 #include "graphs/prselect.h"
+#include "platform/datafile.h"
 #include "platform/headless.h"
-#include "platform/printer.h"
-#include "platform/prkit.h"
 #include "platform/window.h"
+#include "print/printer.h"
+#include "print/prkit.h"
 #include "ui/video.h"
 
 namespace woof {

@@ -8,12 +8,13 @@
 #include <fstream>
 #include <sstream>
 
-#include "core/constant.h"
+#include "core/ambient.h"
 #include "core/wcscr.h"
 #include "core/wcses.h"
-#include "db/datafile.h"
+#include "engine/units.h"
 #include "graphs/splot.h"
 #include "platform/clock.h"
+#include "platform/datafile.h"
 #include "ui/screen_fixture.h"
 
 namespace woof {

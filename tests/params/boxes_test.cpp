@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "base/fixedtext.h"
 #include "engine/boxfig.h"
 #include "engine/constant.h"
 #include "params/params_fixture.h"
-#include "platform/fixedtext.h"
 
 namespace woof {
 namespace {

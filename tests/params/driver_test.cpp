@@ -6,10 +6,10 @@
 #include <numbers>
 #include <string>
 
+#include "base/fixedtext.h"
 #include "engine/constant.h"
 #include "engine/tss.h"
 #include "params/params_fixture.h"
-#include "platform/fixedtext.h"
 
 namespace woof {
 namespace {

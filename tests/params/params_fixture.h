@@ -7,7 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "core/constant.h"
+#include "engine/constant.h"
+#include "engine/units.h"
 #include "platform/keys.h"
 #include "ui/colors.h"
 #include "ui/screen_fixture.h"

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <limits>
 
-#include "platform/fixedtext.h"
+#include "base/fixedtext.h"
 #include "ui/screen_fixture.h"
 #include "ui/sio.h"
 

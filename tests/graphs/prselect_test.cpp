@@ -14,11 +14,10 @@
 #include <string>
 #include <vector>
 
-#include "core/printer.h"
-#include "db/datafile.h"
-#include "platform/printer.h"
-#include "platform/prkit.h"
-#include "platform/prout.h"
+#include "platform/datafile.h"
+#include "print/printer.h"
+#include "print/prkit.h"
+#include "print/prout.h"
 #include "ui/colors.h"
 #include "ui/screen_fixture.h"
 #include "ui/video.h"

@@ -1,4 +1,4 @@
-#include "db/datafile.h"
+#include "platform/datafile.h"
 
 #include <sys/stat.h>
 

@@ -1,7 +1,7 @@
 // The printer devices: the spooler device's argument vectors, its reading of lpstat and its
 // handling of failures (through a scripted process runner), and the real process runner on
 // small system programs.
-#include "platform/printer.h"
+#include "print/printer.h"
 
 #include <gtest/gtest.h>
 

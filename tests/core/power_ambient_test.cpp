@@ -2,10 +2,12 @@
 
 #include <string>
 
-#include "core/constant.h"
+#include "core/ambient.h"
 #include "core/wcses.h"
 #include "engine/constant.h"
+#include "engine/units.h"
 #include "params/params_fixture.h"
+#include "params/power.h"
 
 namespace woof {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/fixedtext.h"
+#include "base/fixedtext.h"
 
 #include <cmath>
 #include <cstdint>

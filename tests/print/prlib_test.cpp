@@ -1,6 +1,6 @@
 // The printer driver library: its file form, finding entries by pattern, loading and checking a
 // driver, the status code of every kind of damage, and the library the program ships.
-#include "platform/prlib.h"
+#include "print/prlib.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

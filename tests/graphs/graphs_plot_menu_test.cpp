@@ -2,7 +2,7 @@
 // its item help.
 #include <set>
 
-#include "params/graphs_fixture.h"
+#include "graphs/graphs_fixture.h"
 #include "ui/colors.h"
 #include "ui/menu.h"
 

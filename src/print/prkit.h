@@ -10,9 +10,9 @@
 #include <optional>
 #include <string>
 
-#include "platform/prlib.h"
-#include "platform/prout.h"
 #include "platform/raster.h"
+#include "print/prlib.h"
+#include "print/prout.h"
 
 namespace woof {
 

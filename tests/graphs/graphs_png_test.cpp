@@ -4,7 +4,7 @@
 #include <functional>
 #include <string>
 
-#include "params/graphs_fixture.h"
+#include "graphs/graphs_fixture.h"
 #include "platform/png.h"
 
 namespace woof {

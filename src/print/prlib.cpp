@@ -1,4 +1,4 @@
-#include "platform/prlib.h"
+#include "print/prlib.h"
 
 #include <cctype>
 #include <charconv>

@@ -1,4 +1,4 @@
-#include "platform/prkit.h"
+#include "print/prkit.h"
 
 #include <unistd.h>
 
@@ -8,7 +8,7 @@
 #include <new>
 
 #include "platform/png.h"
-#include "platform/printer.h"
+#include "print/printer.h"
 
 namespace woof {
 

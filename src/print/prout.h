@@ -10,8 +10,8 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/prlib.h"
 #include "platform/raster.h"
+#include "print/prlib.h"
 
 namespace woof {
 

@@ -1,4 +1,4 @@
-#include "platform/prout.h"
+#include "print/prout.h"
 
 #include <algorithm>
 #include <charconv>

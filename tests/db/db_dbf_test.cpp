@@ -7,9 +7,9 @@
 #include <tuple>
 #include <vector>
 
-#include "db/datafile.h"
 #include "db/dbf.h"
 #include "db_fixture.h"
+#include "platform/datafile.h"
 
 namespace woof {
 namespace {

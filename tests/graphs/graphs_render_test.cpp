@@ -7,9 +7,9 @@
 #include <limits>
 #include <regex>
 
-#include "db/datafile.h"
-#include "params/graphs_fixture.h"
-#include "platform/printer.h"
+#include "graphs/graphs_fixture.h"
+#include "platform/datafile.h"
+#include "print/printer.h"
 #include "ui/msg.h"
 
 namespace woof {

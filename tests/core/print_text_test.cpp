@@ -5,7 +5,7 @@
 #include <string>
 
 #include "core/printer.h"
-#include "platform/printer.h"
+#include "print/printer.h"
 #include "ui/screen_fixture.h"
 #include "ui/video.h"
 

@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "db/datafile.h"
 #include "db/dbf.h"
 #include "platform/clock.h"
+#include "platform/datafile.h"
 #include "ui/screen_fixture.h"
 
 namespace woof {

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <limits>
 
-#include "params/graphs_fixture.h"
+#include "graphs/graphs_fixture.h"
 
 namespace woof {
 namespace {
