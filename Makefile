@@ -1,10 +1,13 @@
 # Front door: `make run` builds and starts the program, `make test` builds and passes every test.
-.PHONY: all deps build run test test-asan format format-check bench fuzz clean
+.PHONY: all deps test-deps build run test test-asan install deb format format-check bench fuzz clean
 
 all: build
 
 deps:
 	@scripts/install-deps.sh
+
+test-deps:
+	@scripts/install-deps.sh test
 
 build: deps
 	@cmake --preset default >/dev/null
@@ -13,16 +16,26 @@ build: deps
 run: build
 	@./build/woofcalc
 
-test: build format-check
+test: test-deps build format-check
 	@ctest --preset default
 	@$(MAKE) --no-print-directory test-asan
 
-test-asan: deps
+test-asan: test-deps
 	@cmake --preset asan >/dev/null
 	@cmake --build --preset asan
 	@ctest --preset asan
 
+# Installs the program, its data, manual page and completion under PREFIX (/usr/local).
+PREFIX ?= /usr/local
+install: build
+	@cmake --install build --prefix $(PREFIX)
+
+# The Debian package, written into build/.
+deb: build
+	@cd build && cpack -G DEB
+
 bench: build
+	@scripts/install-deps.sh bench
 	@for b in build/*_bench; do $$b; done
 
 # Runs every fuzzer (clang, libFuzzer) for FUZZ_SECONDS each, 180 by default.
@@ -33,7 +46,7 @@ fuzz:
 format:
 	@git ls-files '*.cpp' '*.h' | xargs clang-format -i
 
-format-check:
+format-check: test-deps
 	@scripts/format-check.sh
 
 clean:

@@ -1,9 +1,21 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that the build and the tests need, when they are missing.
-# With the argument "fuzz" also the compiler and runtime of the fuzzers.
+# Installs the Debian packages that are missing for what is asked:
+#   (no argument)  building and running the program
+#   test           and the tests (format check, tmux, a private print server, Python's dBase
+#                  readers, the PDF tools, the Debian package tools)
+#   bench          and the benchmarks' comparison tools
+#   fuzz           and the compiler and runtime of the fuzzers
 set -euo pipefail
-pkgs=(cmake ninja-build g++ make pkg-config libncurses-dev libpng-dev libgtest-dev libgmock-dev libbenchmark-dev clang-format tmux console-setup-linux cups cups-client)
-if [ "${1:-}" = fuzz ]; then pkgs+=(clang libclang-rt-14-dev); fi
+pkgs=(cmake ninja-build g++ make pkg-config libncurses-dev libpng-dev libcairo2-dev
+      libgtest-dev libgmock-dev libbenchmark-dev console-setup-linux)
+for what in "$@"; do
+  case "$what" in
+    test) pkgs+=(clang-format tmux cups cups-client python3-dbf python3-dbfread poppler-utils dpkg-dev) ;;
+    bench) pkgs+=(gnuplot-nox) ;;
+    fuzz) pkgs+=(clang libclang-rt-14-dev) ;;
+    *) echo "install-deps.sh: unknown set '$what' (test, bench or fuzz)" >&2; exit 2 ;;
+  esac
+done
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

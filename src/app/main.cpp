@@ -2,11 +2,9 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
-#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
-#include <system_error>
 
 #include "core/program.h"
 #include "core/session.h"
@@ -26,6 +24,7 @@ void Usage(std::FILE* f) {
       "  --no-session     start with the default systems and keep nothing\n"
       "  --graphics=MODE  how graphs are shown: auto (by what the terminal can do, the\n"
       "                   default), sixel, kitty (images) or braille (characters)\n"
+      "  --paths          show the session file and where data files are looked up\n"
       "  --help           show this text\n"
       "  --version        show the version\n",
       f);
@@ -36,6 +35,7 @@ void Usage(std::FILE* f) {
 int main(int argc, char** argv) {
   std::optional<std::string> sessionPath;
   bool useSession = true;
+  bool showPaths = false;
   CursesTerminal::Options options;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
@@ -55,6 +55,8 @@ int main(int argc, char** argv) {
     } else if (arg == "--help" || arg == "-h") {
       Usage(stdout);
       return 0;
+    } else if (arg == "--paths") {
+      showPaths = true;
     } else if (arg == "--version") {
       std::printf("%s\n", kVersionLine);
       return 0;
@@ -69,19 +71,20 @@ int main(int argc, char** argv) {
     if (!sessionPath) useSession = false;
   }
 
+  // Data files not in the current directory come from the installation the program belongs to,
+  // wherever it was installed, or from the build tree beside it.
+  UseDataBesideThisProgram();
+  if (showPaths) {
+    std::printf("session: %s\n", useSession ? sessionPath->c_str() : "(none)");
+    for (const std::string& dir : DataDirectories()) std::printf("data: %s\n", dir.c_str());
+    return 0;
+  }
+
   std::string why;
   std::unique_ptr<CursesTerminal> terminal = CursesTerminal::Open(options, &why);
   if (!terminal) {
     std::fprintf(stderr, "woofcalc: %s\n", why.c_str());
     return 1;
-  }
-
-  // Data files not in the current directory come from the installed data directory; a program
-  // that was built but not installed finds them beside itself, where the build puts them.
-  std::error_code ec;
-  if (!std::filesystem::is_directory(DataDirectory(), ec)) {
-    const auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
-    if (!ec) SetDataDirectory(self.parent_path().string());
   }
 
   StartUp();
