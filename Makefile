@@ -1,4 +1,7 @@
 # Front door: `make run` builds and starts the program, `make test` builds and passes every test.
+# With CI set in the environment (as .ci/run and CI services do), a compiler warning fails the build.
+WERROR := -DWOOF_WERROR=$(if $(CI),ON,OFF)
+
 .PHONY: all deps test-deps build run test test-asan install deb format format-check bench fuzz clean
 
 all: build
@@ -10,7 +13,7 @@ test-deps:
 	@scripts/install-deps.sh test
 
 build: deps
-	@cmake --preset default >/dev/null
+	@cmake --preset default $(WERROR) >/dev/null
 	@cmake --build --preset default
 
 run: build
@@ -21,7 +24,7 @@ test: test-deps build format-check
 	@$(MAKE) --no-print-directory test-asan
 
 test-asan: test-deps
-	@cmake --preset asan >/dev/null
+	@cmake --preset asan $(WERROR) >/dev/null
 	@cmake --build --preset asan
 	@ctest --preset asan
 

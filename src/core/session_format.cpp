@@ -13,13 +13,10 @@ namespace {
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
-// The floors and ranges the data windows keep (they apply them whenever they close), and the
-// limits below which a figure would divide by zero or take the root of a negative number.
-constexpr double kDriverFloor = 0.0001;   // fS, QES, QMS, RE, SD
-constexpr double kBoxFloor = 0.0001;      // VB, VP, SP
+// The ranges the data windows keep (they apply them whenever they close), and the limits below
+// which a figure would divide by zero or take the root of a negative number.
 constexpr double kLossMin = 1.0;          // QAS, QLS, QPS
 constexpr double kLossMax = 99999.9;      // the largest loss the field holds: lossless
-constexpr double kCornerMin = 1.0;        // Cr1, Cr2 in Hz
 constexpr double kAbsoluteZero = -273.0;  // degrees Celsius: the air density divides by T + 273
 
 struct Range {

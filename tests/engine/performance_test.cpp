@@ -540,7 +540,9 @@ TEST(NotMeaningful, HostileRecordsNeverGiveNanOrInfinity) {
             Reported rep;
             CurveValues v;
             const bool ok = FillCurveValues(r, static_cast<GraphKind>(kind), v);
-            if (!ok) EXPECT_FALSE(rep.recorder.reports.empty()) << c.name << " " << kind;
+            if (!ok) {
+              EXPECT_FALSE(rep.recorder.reports.empty()) << c.name << " " << kind;
+            }
             for (double x : v)
               ASSERT_TRUE(std::isfinite(x))
                   << c.name << " box " << int(boxKind) << " order " << order << " kind " << kind;

@@ -249,7 +249,9 @@ TEST(StepResponse, HostileRecordsNeverGiveNanOrInfinity) {
         ScopedReporter scope(&recorder);
         CurveValues y;
         const bool ok = FillCurveValues(r, StepResponse, y);
-        if (!ok) EXPECT_FALSE(recorder.reports.empty()) << c.name;
+        if (!ok) {
+          EXPECT_FALSE(recorder.reports.empty()) << c.name;
+        }
         for (double v : y)
           ASSERT_TRUE(std::isfinite(v)) << c.name << " kind " << int(kind) << " order " << order;
         EXPECT_TRUE(std::isfinite(overshoot)) << c.name;

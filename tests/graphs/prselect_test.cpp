@@ -82,7 +82,7 @@ class PrintTest : public ScreenTest {
 std::string Library(int n) {
   std::string s = "WOOFCALC PRINTER LIBRARY 1\n";
   for (int i = 1; i <= n; ++i) {
-    char name[16];
+    char name[32];
     std::snprintf(name, sizeof name, "DRV%02d.PRD", i);
     s += "[" + std::string(name) + "]\n";
     s += "text1 = " +
@@ -105,7 +105,7 @@ std::string ListRow(int number, int driver) {
   auto put = [&row](int col, const std::string& s) {
     for (size_t i = 0; i < s.size() && col - 1 + i < row.size(); ++i) row[col - 1 + i] = s[i];
   };
-  char num[8];
+  char num[16];
   std::snprintf(num, sizeof num, "%3d", number);
   put(1, num);
   put(4, ":");

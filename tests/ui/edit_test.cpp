@@ -102,7 +102,6 @@ TEST_F(EditTest, RealTemplateEditing) {
   };
   for (const RealCase& c : cases) {
     SCOPED_TRACE(c.shown);
-    TextPage before;
     for (Key k : c.keys) term.Push(k);
     term.Push(kEnterKey);
     double v = c.value;
