@@ -51,12 +51,12 @@ void RunPullDown(Menu& m, const ItemHelp& help, Action action) {
 void FilesAction(uint16_t item) {
   MainScreen& s = mainScreen;
   switch (item) {
-    case 0: {
+    case kFilesShow: {
       const uint16_t i = RunMenu(*s.showMenu, NoItemHelp, true, true);
       if (menuAccepted) SelectActive(i), leaveMenu = true;
       break;
     }
-    case 1:
+    case kFilesDatabase:
       LoadDriverFromDatabase(Active().driver);
       if (driverLoaded) {
         LimitPowerIn(Active());
@@ -64,19 +64,19 @@ void FilesAction(uint16_t item) {
         leaveMenu = true;
       }
       break;
-    case 2: {
+    case kFilesMoveTo: {
       const uint16_t i = RunMenu(*s.moveToMenu, NoItemHelp, true, true);
       if (menuAccepted) Move(i), leaveMenu = true;
       break;
     }
-    case 3:
+    case kFilesGraphicsPrinter:
       if (SelectGraphicsPrinter()) leaveMenu = true;
       break;
-    case 4:
+    case kFilesPrint:
       printRequest = true;
       leaveMenu = true;
       break;
-    case 5:
+    case kFilesExit:
       exitRequest = true;
       leaveMenu = true;
       break;
@@ -87,14 +87,14 @@ void SpeakerAction(uint16_t item) {
   SystemRecord& r = Active();
   bool accepted = false;
   switch (item) {
-    case 0:
+    case kSpeakerDriver:
       accepted = ArrangementMenu(r.driver);
       if (accepted) LimitPowerIn(r);
       break;
-    case 1:
+    case kSpeakerBox:
       accepted = BoxKindMenu(r.box);
       break;
-    case 2:
+    case kSpeakerEqOrder:
       accepted = EqOrderMenu(r.eq);
       break;
   }
@@ -103,19 +103,19 @@ void SpeakerAction(uint16_t item) {
 
 void ProgramAction(uint16_t item) {
   switch (item) {
-    case 0:
+    case kProgramGraphs:
       ListSystemsToGraph(activeSystem);
       if (editAccepted) leaveMenu = true;
       break;
-    case 1:
+    case kProgramAmbient:
       if (AmbientWindow()) ClearMaxFlat(), leaveMenu = true;
       break;
-    case 2:
+    case kProgramUnits:
       metric = !metric;
       ClearMaxFlat();
       leaveMenu = true;
       break;
-    case 3:
+    case kProgramLoad:
       Active().loadIsRe = !Active().loadIsRe;
       leaveMenu = true;
       break;
@@ -124,7 +124,7 @@ void ProgramAction(uint16_t item) {
 
 void ConfigAction(uint16_t item) {
   MainScreen& s = mainScreen;
-  if (item == 0)
+  if (item == kConfigSpeaker)
     RunPullDown(*s.speakerMenu, NoItemHelp, SpeakerAction);
   else
     RunPullDown(*s.programMenu, ProgramItemHelp, ProgramAction);
@@ -135,19 +135,19 @@ void DataAction(uint16_t item) {
   const int row = item + 2;
   bool changed = false;
   switch (item) {
-    case 0:
+    case kDataDriver:
       changed = DriverWindow(r, 27, row);
       break;
-    case 1:
+    case kDataBox:
       changed = BoxWindow(r.box, 27, row);
       break;
-    case 2:
+    case kDataLoss:
       changed = LossWindow(r.box, 27, row);
       break;
-    case 3:
+    case kDataEq:
       changed = EqWindow(r.eq, 27, row);
       break;
-    case 4:
+    case kDataPowerIn:
       // Power In never clears maxFlat.
       if (PowerInWindow(r, 27, row)) leaveMenu = true;
       return;
@@ -158,28 +158,28 @@ void DataAction(uint16_t item) {
 void MiscAction(uint16_t item) {
   const SystemRecord& r = Active();
   switch (item) {
-    case 0:
+    case kMiscDriverParams:
       DriverParamsWindow(r.driver);
       break;
-    case 1: {
+    case kMiscCoefficients: {
       const auto [first, second] = CoefficientTexts(r);
       ShowMessage(first, "COEFFICIENTS");
       ShowMessage(second, "COEFFICIENTS");
       break;
     }
-    case 2:
+    case kMiscBoxDimensions:
       BoxDimensions(r.box.VB, activeSystem);
       break;
-    case 3:
+    case kMiscFixedDimensions:
       FixedBoxDimensions(r.box.VB, activeSystem);
       break;
-    case 4:
+    case kMiscRatios:
       CustomBoxRatios(r.box.VB, activeSystem);
       break;
-    case 5:
+    case kMiscAlignment:
       ShowMessage(AlignmentText(r), "ALIGNMENT");
       break;
-    case 6:
+    case kMiscVentLength:
       VentLengthWindow(r.box);
       break;
   }
@@ -222,28 +222,28 @@ void MainLoop() {
     barItem = item;
     leaveMenu = false;
     switch (item) {
-      case 0:
+      case kBarFiles:
         RunPullDown(*s.filesMenu, FilesItemHelp, FilesAction);
         break;
-      case 1:
+      case kBarConfig:
         RunPullDown(*s.configMenu, NoItemHelp, ConfigAction);
         break;
-      case 2:
+      case kBarData:
         RunPullDown(*s.dataMenu, DataItemHelp, DataAction);
         break;
-      case 3:
+      case kBarPlot:
         // A graph sent to the printer is followed by a print of the system data.
         printRequest = PlotMenu(systems);
         break;
-      case 4: {
+      case kBarMisc: {
         const uint16_t i = RunMenu(*s.miscMenu, MiscItemHelp, true, true);
         if (menuAccepted) MiscAction(i);
         break;
       }
-      case 5:
+      case kBarAlign:
         AlignSystem(Active());
         break;
-      case 6:
+      case kBarHelp:
         ShowDocumentation();
         break;
     }

@@ -107,9 +107,9 @@ void RedrawMain() {
   const SystemRecord& r = Active();
   SetBlink(false);
   if (r.box.kind == kVented)
-    EnableItem(*s.miscMenu, 6);
+    EnableItem(*s.miscMenu, kMiscVentLength);
   else
-    DisableItem(*s.miscMenu, 6);
+    DisableItem(*s.miscMenu, kMiscVentLength);
   ColourHotKeys(*s.miscMenu, White, Red);
   ShowUnits();
 

@@ -63,6 +63,57 @@ struct MenuInstance {
   MenuDef def;
   std::vector<MenuItem> items;
 };
+
+// The items of the main screen's menus, numbered as they stand in the definitions below.
+enum BarItem : uint16_t {
+  kBarFiles,
+  kBarConfig,
+  kBarData,
+  kBarPlot,
+  kBarMisc,
+  kBarAlign,
+  kBarHelp,
+};
+enum FilesItem : uint16_t {
+  kFilesShow,
+  kFilesDatabase,
+  kFilesMoveTo,
+  kFilesGraphicsPrinter,
+  kFilesPrint,
+  kFilesExit,
+};
+enum ConfigItem : uint16_t {
+  kConfigSpeaker,
+  kConfigProgram,
+};
+enum SpeakerItem : uint16_t {
+  kSpeakerDriver,
+  kSpeakerBox,
+  kSpeakerEqOrder,
+};
+enum ProgramItem : uint16_t {
+  kProgramGraphs,
+  kProgramAmbient,  // temperature and pressure
+  kProgramUnits,
+  kProgramLoad,
+};
+enum DataItem : uint16_t {
+  kDataDriver,
+  kDataBox,
+  kDataLoss,
+  kDataEq,
+  kDataPowerIn,
+};
+enum MiscItem : uint16_t {
+  kMiscDriverParams,
+  kMiscCoefficients,
+  kMiscBoxDimensions,
+  kMiscFixedDimensions,
+  kMiscRatios,
+  kMiscAlignment,
+  kMiscVentLength,
+};
+
 const MenuInstance& BarMenuDef();
 const MenuInstance& FilesMenuDef();
 const MenuInstance& ShowMenuDef();
