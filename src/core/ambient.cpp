@@ -49,6 +49,7 @@ bool AmbientWindow() {
   WriteText("P = ");
   WriteNumber(mmHg, 3);
   WriteText(" mm Hg");
+  enum AmbientField : size_t { kFieldT, kFieldP };
   std::vector<FieldDesc> fields = {RealField(4, 1, 1, 4, ambient.T), WholeField(4, 2, 3, mmHg)};
   const bool edited = DataWindow(w, fields, AmbientItemHelp, true);
   CloseWindow(w);
@@ -64,7 +65,7 @@ bool AmbientWindow() {
   };
   // Each entry is looked at only when it was changed, and only a changed entry is stored, so
   // that an untouched value keeps every digit it had.
-  const double T = fields[0].value;
+  const double T = fields[kFieldT].value;
   if (T != before.T) {
     if (T > kAbsoluteZero) {
       ambient.T = T;
@@ -74,7 +75,7 @@ bool AmbientWindow() {
           "C;");
     }
   }
-  const uint16_t typed = fields[1].whole;
+  const uint16_t typed = fields[kFieldP].whole;
   if (typed != mmHg) {
     if (typed > 0) {
       ambient.P = typed / 1000.0;

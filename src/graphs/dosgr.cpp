@@ -319,14 +319,14 @@ void DrawMarker(Raster& r, int x, int y, int colour, int shape) {
   y = std::min(y, layout.textRows * layout.charHeight - 1 - h);
   const uint8_t c = static_cast<uint8_t>(colour);
   switch (shape) {
-    case 1:
+    case kPlusMarker:
       r.Line(x, y - h, x, y + h, c);
       r.Line(x - h, y, x + h, y, c);
       break;
-    case 2:
+    case kSquareMarker:
       r.Rect(x - h, y - h, x + h, y + h, false, c);
       break;
-    case 3:
+    case kTriangleMarker:
       r.HLine(x - h, y + h, x + h, c);
       r.Line(x - h, y + h, x, y - h, c);
       r.Line(x, y - h, x + h, y + h, c);

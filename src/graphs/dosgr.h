@@ -72,7 +72,9 @@ void DrawFrame(Raster& r, GraphKind kind, const FrameInfo& info);
 void DrawCurves(Raster& r, int n, const std::array<CurveRows, kMaxCurves>& curves,
                 const std::array<bool, kMaxCurves>& drawn);
 void DrawLegend(Raster& r, const FrameInfo& info);
-// Shape 0 nothing, 1 a plus, 2 a square, 3 a triangle, each 4 pixels from the centre (x, y).
+// The markers of curves 2..4, each 4 pixels from the centre (x, y).
+enum MarkerShape : int { kNoMarker, kPlusMarker, kSquareMarker, kTriangleMarker };
+// `shape` is a MarkerShape; any other number draws nothing.
 void DrawMarker(Raster& r, int x, int y, int colour, int shape);
 
 }  // namespace woof

@@ -250,7 +250,7 @@ bool DumpGraphScreen(const Raster& screen) {
     return false;
   }
   if ((st = kit.SetPort(0)) != kPrOk) ReportPrintError("Port failure", st);
-  if ((st = kit.SetUnits(1)) != kPrOk) ReportPrintError("Set units failure", st);
+  if ((st = kit.SetUnits(kHundredthInchUnits)) != kPrOk) ReportPrintError("Set units failure", st);
   // The printable area of 8 x 10 inches, the image scaled into 7 x 4 inches half an inch from
   // its top-left corner, upright, dark on white, the page ejected afterwards.
   kit.SetPrintArea(800, 1000);

@@ -30,6 +30,20 @@ constexpr double kMinLoss = 1.0;
 constexpr double kLossless = 99999.9;
 constexpr double kShownInfinite = 99999.0;
 
+// The fields of the box window: VB first, then those of the box kind, top to bottom.
+enum BoxField : size_t {
+  kFieldVB = 0,
+  kFieldFB = 1,  // vented and passive radiator
+  kFieldVD = 2,  // vented
+  kFieldVents = 3,
+  kFieldVP = 2,  // passive radiator
+  kFieldSP = 3,
+  kFieldVC = 1,  // aperiodic
+  kFieldRC = 2,
+};
+// The fields of the loss window; QPS only for a box with a vent or a radiator.
+enum LossField : size_t { kFieldQAS, kFieldQLS, kFieldQPS };
+
 void BoxKindItemHelp(int item) {
   static constexpr std::array<std::string_view, 4> kHelp = {
       "Aperiodic system; small enclosure\r"
@@ -196,7 +210,7 @@ bool BoxWindow(BoxPart& b, int col, int row) {
   if (edited) {
     // Only the fields the user changed are converted back, so that an untouched value is not
     // nudged by the round trip through the display units.
-    auto changed = [&](size_t i) { return !(fields[i] == entry[i]); };
+    auto changed = [&](BoxField i) { return !(fields[i] == entry[i]); };
     TextBuffer refused(400);
     // A value that some figure divides by: kept as it was when the user entered (about) 0.
     auto positive = [&](double value, double& field, std::string_view name) {
@@ -208,14 +222,14 @@ bool BoxWindow(BoxPart& b, int col, int row) {
       AppendText(name, refused);
       AppendText(" must be above 0; the old value is kept.", refused);
     };
-    if (changed(0)) b.VB = StoredVolume(fields[0].value);
+    if (changed(kFieldVB)) b.VB = StoredVolume(fields[kFieldVB].value);
     switch (kind) {
       case kVented:
-        if (changed(1)) positive(fields[1].value, b.fB, "fB");
-        if (changed(2)) positive(StoredDiameter(fields[2].value), b.VD, "VD");
-        if (changed(3)) {
-          if (fields[3].whole > 0) {
-            b.nVents = fields[3].whole;
+        if (changed(kFieldFB)) positive(fields[kFieldFB].value, b.fB, "fB");
+        if (changed(kFieldVD)) positive(StoredDiameter(fields[kFieldVD].value), b.VD, "VD");
+        if (changed(kFieldVents)) {
+          if (fields[kFieldVents].whole > 0) {
+            b.nVents = fields[kFieldVents].whole;
           } else {
             if (!refused.str().empty()) AppendLineBreak(refused);
             AppendText("At least one vent is needed; the old number is kept.", refused);
@@ -223,13 +237,13 @@ bool BoxWindow(BoxPart& b, int col, int row) {
         }
         break;
       case kPassiveRad:
-        if (changed(1)) positive(fields[1].value, b.fB, "fB");
-        if (changed(2)) b.VP = StoredVolume(fields[2].value);
-        if (changed(3)) b.SP = StoredArea(fields[3].value);
+        if (changed(kFieldFB)) positive(fields[kFieldFB].value, b.fB, "fB");
+        if (changed(kFieldVP)) b.VP = StoredVolume(fields[kFieldVP].value);
+        if (changed(kFieldSP)) b.SP = StoredArea(fields[kFieldSP].value);
         break;
       case kAperiodic:
-        if (changed(1)) positive(StoredVolume(fields[1].value), b.VC, "VC");
-        if (changed(2)) positive(fields[2].value, b.RC, "RC");
+        if (changed(kFieldVC)) positive(StoredVolume(fields[kFieldVC].value), b.VC, "VC");
+        if (changed(kFieldRC)) positive(fields[kFieldRC].value, b.RC, "RC");
         break;
       default:
         break;
@@ -260,9 +274,9 @@ bool LossWindow(BoxPart& b, int col, int row) {
   const bool changed = DataWindow(w, fields, LossItemHelp, true);
   CloseWindow(w);
   if (changed) {
-    b.QAS = fields[0].value;
-    b.QLS = fields[1].value;
-    if (!closed) b.QPS = fields[2].value;
+    b.QAS = fields[kFieldQAS].value;
+    b.QLS = fields[kFieldQLS].value;
+    if (!closed) b.QPS = fields[kFieldQPS].value;
   }
   // The losses of the window stay within [1, 99999.9] whether or not they were edited.
   b.QAS = ClampLoss(b.QAS);

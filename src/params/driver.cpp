@@ -23,8 +23,23 @@ namespace {
 // The divisors fS, QES, QMS, RE and SD never stay below this once the window has closed.
 constexpr double kDriverFloor = 0.0001;
 
+// The fields of the driver window, top to bottom.
+enum DriverField : size_t {
+  kFieldMfr,
+  kFieldMdl,
+  kFieldFS,
+  kFieldVAS,
+  kFieldQES,
+  kFieldQMS,
+  kFieldRE,
+  kFieldSD,
+  kFieldPE,
+  kFieldXmx,
+  kDriverFields
+};
+
 void DriverItemHelp(int field) {
-  static constexpr std::array<std::string_view, 10> kHelp = {
+  static constexpr std::array<std::string_view, kDriverFields> kHelp = {
       "Driver  manufacturer.",
       "Manufacturers model designation.",
       "Driver resonant frequency.",
@@ -85,7 +100,7 @@ bool DriverWindow(SystemRecord& r, int col, int row) {
   const char* volume = metric ? " l" : " cu ft";
   const char* area = metric ? " sq cm" : " sq in";
   const char* excursion = metric ? " mm" : " in";
-  const std::array<std::string, 10> labels = {
+  const std::array<std::string, kDriverFields> labels = {
       "Mfr: ",
       "Mdl: ",
       " fS =        Hz",
@@ -104,6 +119,7 @@ bool DriverWindow(SystemRecord& r, int col, int row) {
 
   const uint16_t usDecimals = metric ? 1 : 2;
   std::vector<FieldDesc> fields = {
+      // In DriverField order.
       TextField(5, 1, 12, d.Mfr.substr(0, 50)),
       TextField(5, 2, 12, d.Mdl.substr(0, 50)),
       RealField(6, 3, 1, 5, d.fS),
@@ -120,18 +136,18 @@ bool DriverWindow(SystemRecord& r, int col, int row) {
   if (changed) {
     // Only the fields the user changed are converted back, so that an untouched value is not
     // nudged by the round trip through the display units.
-    auto edited = [&](int i) { return fields[i].value != entry[i].value; };
+    auto edited = [&](DriverField i) { return fields[i].value != entry[i].value; };
     d.dbRef = kNoDbRef;
-    d.Mfr = fields[0].text.substr(0, kTextFieldMax);
-    d.Mdl = fields[1].text.substr(0, kTextFieldMax);
-    if (edited(2)) d.fS = fields[2].value;
-    if (edited(3)) d.VAS = StoredVolume(fields[3].value);
-    if (edited(4)) d.QES = fields[4].value;
-    if (edited(5)) d.QMS = fields[5].value;
-    if (edited(6)) d.RE = fields[6].value;
-    if (edited(7)) d.SD = StoredArea(fields[7].value);
-    if (edited(8)) d.PE = fields[8].value;
-    if (edited(9)) d.xmx = StoredExcursion(fields[9].value);
+    d.Mfr = fields[kFieldMfr].text.substr(0, kTextFieldMax);
+    d.Mdl = fields[kFieldMdl].text.substr(0, kTextFieldMax);
+    if (edited(kFieldFS)) d.fS = fields[kFieldFS].value;
+    if (edited(kFieldVAS)) d.VAS = StoredVolume(fields[kFieldVAS].value);
+    if (edited(kFieldQES)) d.QES = fields[kFieldQES].value;
+    if (edited(kFieldQMS)) d.QMS = fields[kFieldQMS].value;
+    if (edited(kFieldRE)) d.RE = fields[kFieldRE].value;
+    if (edited(kFieldSD)) d.SD = StoredArea(fields[kFieldSD].value);
+    if (edited(kFieldPE)) d.PE = fields[kFieldPE].value;
+    if (edited(kFieldXmx)) d.xmx = StoredExcursion(fields[kFieldXmx].value);
   }
   CloseWindow(w);
   // In every case: a database load may have left a zero divisor behind.

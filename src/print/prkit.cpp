@@ -64,10 +64,10 @@ std::string Printout(const Raster& r, int width, int height, const PrinterDriver
 
 std::optional<int> PrinterKit::ToHundredths(int v, int dpi) const {
   switch (units_) {
-    case 0:
+    case kDotUnits:
       if (!driver_) return std::nullopt;
       return static_cast<int>(std::lround(v * 100.0 / dpi));
-    case 2:
+    case kTenthMillimetreUnits:
       return static_cast<int>(std::lround(v * 100.0 / 254.0));
     default:
       return v;
@@ -88,8 +88,8 @@ int PrinterKit::SetPort(int port) {
 }
 
 int PrinterKit::SetUnits(int units) {
-  if (units < 0 || units > 2) return kPrBadUnits;
-  if (units == 0 && !driver_) return kPrNoDriver;
+  if (units < kDotUnits || units > kTenthMillimetreUnits) return kPrBadUnits;
+  if (units == kDotUnits && !driver_) return kPrNoDriver;
   units_ = units;
   return kPrOk;
 }

@@ -3,8 +3,8 @@
 // status, 0 or one of the negative PrinterStatus codes of prlib.h.
 //
 // Port 0 is the printer device (CurrentPrinter(), the system's spooler); there are no others.
-// Units: 0 dots of the active driver, 1 hundredths of an inch, 2 tenths of a millimetre. The print
-// parameters (see PrintSettings) are given in the units in force when they are set.
+// Units (PrinterUnits): dots of the active driver, hundredths of an inch, tenths of a millimetre.
+// The print parameters (see PrintSettings) are given in the units in force when they are set.
 #pragma once
 #include <cstdint>
 #include <optional>
@@ -16,11 +16,13 @@
 
 namespace woof {
 
+enum PrinterUnits : int { kDotUnits = 0, kHundredthInchUnits = 1, kTenthMillimetreUnits = 2 };
+
 class PrinterKit {
  public:
   int SetDriver(const PrinterDriver& d);  // kPrUnsupported for an output this build lacks
   int SetPort(int port);
-  int SetUnits(int units);
+  int SetUnits(int units);  // a PrinterUnits
   int SetPrintArea(int width, int height);
   int SetImageSize(int width, int height);
   int SetImageOffset(int x, int y);
@@ -47,7 +49,7 @@ class PrinterKit {
 
   std::optional<PrinterDriver> driver_;
   int port_ = 0;
-  int units_ = 1;
+  int units_ = kHundredthInchUnits;
   PrintSettings settings_;
   int displayWidth_ = 0, displayHeight_ = 0;
   std::string why_;
