@@ -132,13 +132,13 @@ void RedrawMain() {
   UseWindow(s.dataArea);
   if (r.box.kind == kClosed) {
     WriteAt(30, 7, "QTC = ");
-    WriteText(RealField(ClosedBoxQ(r), 3, 4));
+    WriteText(RealText(ClosedBoxQ(r), 3, 4));
     WriteAt(30, 8, "fC = ");
-    WriteText(RealField(ClosedBoxResonance(r), 1, 4));
+    WriteText(RealText(ClosedBoxResonance(r), 1, 4));
     WriteText(" Hz");
   } else if (r.box.kind == kPassiveRad) {
     WriteAt(30, 11, "fP = ");
-    WriteText(RealField(RadiatorResonance(r.box, ambient), 2, 5));
+    WriteText(RealText(RadiatorResonance(r.box, ambient), 2, 5));
     WriteText(" Hz");
   }
   EqSection(r.eq, s.dataArea, 56, 2);

@@ -115,7 +115,7 @@ PageAnswer ReadSelection(size_t namesCollected, size_t& chosen) {
   SetTextColour(Blue);
   SetPosition(kInputColumn, kInputRow);
   for (;;) {
-    const KeyCode k = ReadKey();
+    const KeyCode k = ReadKeyCode();
     if (!k.isChar) continue;
     const uint8_t c = k.code;
     if (c >= '0' && c <= '9') {

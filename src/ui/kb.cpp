@@ -12,7 +12,7 @@ Key GetKey() {
   return k;
 }
 
-KeyCode ReadKey() {
+KeyCode ReadKeyCode() {
   const Key k = GetKey();
   if (k.ch != 0) return KeyCode{k.ch, true};
   return KeyCode{k.scan, false};

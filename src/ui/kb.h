@@ -13,7 +13,8 @@ struct KeyCode {
   uint8_t code;  // the character, or for an extended key its scan code
   bool isChar;
 };
-KeyCode ReadKey();
+// GetKey, as a typed character or the scan code of an extended key.
+KeyCode ReadKeyCode();
 void WaitKey();
 // Repeats GetKey until a typed character is one of `set`; returns it.
 uint8_t ReadKeyIn(std::string_view set);

@@ -7,7 +7,7 @@
 
 namespace woof {
 
-std::string RealField(double x, int decimals, int width) {
+std::string RealText(double x, int decimals, int width) {
   const size_t field = static_cast<size_t>(std::max(width, 0)) + 1;
   std::string text = FixedText(x, decimals);
   // A result that is too long loses its tail: the field is never widened.
@@ -16,7 +16,7 @@ std::string RealField(double x, int decimals, int width) {
 }
 
 void WriteReal(double x, int decimals, int width) {
-  WriteText(RealField(x, decimals, width));
+  WriteText(RealText(x, decimals, width));
 }
 
 }  // namespace woof

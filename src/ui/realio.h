@@ -5,8 +5,8 @@ namespace woof {
 
 // The fixed-point text of x cut to its first width + 1 characters (never widened) and
 // right-aligned in width + 1 characters.
-std::string RealField(double x, int decimals, int width);
-// Writes RealField at the output position.
+std::string RealText(double x, int decimals, int width);
+// Writes RealText at the output position.
 void WriteReal(double x, int decimals, int width);
 
 }  // namespace woof

@@ -462,7 +462,7 @@ void ShowDocumentation() {
   for (;;) {
     UseWindow(window.w);
     ShowPage(pages[page]);
-    const KeyCode key = ReadKey();
+    const KeyCode key = ReadKeyCode();
     if (key.isChar && key.code == kEsc) return;
     page = (page + 1) % pages.size();
   }

@@ -27,17 +27,17 @@ TEST_F(KitTest, GetKeyShowsTheCurrentPage) {
   EXPECT_EQ(Text(Shown(), 0, 0, 4), "ready");
 }
 
-TEST_F(KitTest, ReadKeyTellsCharactersFromExtendedKeys) {
+TEST_F(KitTest, ReadKeyCodeTellsCharactersFromExtendedKeys) {
   term.Push(CharKey('a'));
   term.Push(ScanKey(kScanDown));
   term.Push(CharKey(kEsc));
-  KeyCode k = ReadKey();
+  KeyCode k = ReadKeyCode();
   EXPECT_TRUE(k.isChar);
   EXPECT_EQ(k.code, 'a');
-  k = ReadKey();
+  k = ReadKeyCode();
   EXPECT_FALSE(k.isChar);
   EXPECT_EQ(k.code, kScanDown);
-  k = ReadKey();
+  k = ReadKeyCode();
   EXPECT_TRUE(k.isChar);
   EXPECT_EQ(k.code, kEsc);
 }

@@ -55,7 +55,7 @@ TEST_F(RealTest, FixedTextFieldAndAppendAgree) {
   for (const RealCase& c : kRealCases) {
     SCOPED_TRACE(c.fixed);
     EXPECT_EQ(FixedText(c.x, c.decimals), c.fixed);
-    EXPECT_EQ(RealField(c.x, c.decimals, c.width), c.field);
+    EXPECT_EQ(RealText(c.x, c.decimals, c.width), c.field);
     TextBuffer t(80);
     AppendText("v=", t);
     AppendReal(c.x, c.decimals, t);
