@@ -4,11 +4,11 @@
 #include <string_view>
 #include <vector>
 
+#include "base/sio.h"
 #include "ui/colors.h"
 #include "ui/edit.h"
 #include "ui/msg.h"
 #include "ui/realio.h"
-#include "ui/sio.h"
 
 namespace woof {
 

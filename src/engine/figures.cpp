@@ -3,7 +3,7 @@
 #include <cmath>
 #include <string_view>
 
-#include "base/fixedtext.h"
+#include "base/sio.h"
 #include "engine/coefficients.h"
 #include "engine/newtmeth.h"
 #include "engine/report.h"
@@ -11,31 +11,21 @@
 namespace woof {
 namespace {
 
-constexpr char kLineBreak = 13;
 constexpr std::string_view kBadValue = "Bad value.";
 
-// A text of fixed capacity: each append keeps as much as fits, as the message buffers of the
-// screen do.
-class Text {
+// A report text: a TextBuffer whose numbers read "Bad value." when they are not finite.
+class Text : public TextBuffer {
  public:
-  explicit Text(size_t capacity) : capacity_(capacity) {}
-  Text& operator<<(std::string_view s) {
-    const size_t room = capacity_ - text_.size();
-    text_.append(s.substr(0, room));
-    return *this;
-  }
-  Text& Break() { return *this << std::string_view(&kLineBreak, 1); }
+  using TextBuffer::TextBuffer;
   // The fixed-point text of x cut to 15 characters, or "Bad value." when x is not finite.
   Text& Real(double x, int decimals) {
-    if (!std::isfinite(x)) return *this << kBadValue;
-    const std::string s = FixedText(x, decimals);
-    return *this << std::string_view(s).substr(0, 15);
+    if (std::isfinite(x)) {
+      AppendReal(x, decimals, *this);
+    } else {
+      *this << kBadValue;
+    }
+    return *this;
   }
-  const std::string& str() const { return text_; }
-
- private:
-  size_t capacity_;
-  std::string text_;
 };
 
 // Bracket of the cut-off search, in units of fS: the scan starts at 0.3 fS and goes up in steps of

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string_view>
 
-#include "ui/sio.h"
+#include "base/sio.h"
 #include "ui/video.h"
 
 namespace woof {

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/sio.h"
 #include "engine/boxfig.h"
 #include "engine/constant.h"
 #include "engine/units.h"
@@ -15,7 +16,6 @@
 #include "ui/menu.h"
 #include "ui/msg.h"
 #include "ui/realio.h"
-#include "ui/sio.h"
 
 namespace woof {
 namespace {

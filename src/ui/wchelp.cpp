@@ -6,10 +6,10 @@
 #include <string_view>
 #include <vector>
 
+#include "base/sio.h"
 #include "platform/window.h"
 #include "ui/kb.h"
 #include "ui/msg.h"
-#include "ui/sio.h"
 
 namespace woof {
 

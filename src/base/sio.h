@@ -1,5 +1,6 @@
 // Building a text in a buffer of fixed capacity: each operation appends as much as fits.
-// Lines of a message text are separated by the character 13.
+// Lines of a message text are separated by the character 13. The screen's messages and the
+// engine's report texts are built alike.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -16,8 +17,10 @@ class TextBuffer {
   size_t size() const { return size_; }
   void Clear() { text_.clear(); }
 
-  friend void AppendText(std::string_view s, TextBuffer& t);
-  friend void AppendLineBreak(TextBuffer& t);
+  // Appends as much of s as fits.
+  TextBuffer& operator<<(std::string_view s);
+  // Appends the line break of message texts.
+  TextBuffer& Break();
 
  private:
   size_t size_;

@@ -1,4 +1,4 @@
-#include "ui/sio.h"
+#include "base/sio.h"
 
 #include <string>
 
@@ -6,13 +6,22 @@
 
 namespace woof {
 
+TextBuffer& TextBuffer::operator<<(std::string_view s) {
+  const size_t room = size_ > text_.size() ? size_ - text_.size() : 0;
+  text_.append(s.substr(0, room));
+  return *this;
+}
+
+TextBuffer& TextBuffer::Break() {
+  return *this << "\r";
+}
+
 void AppendText(std::string_view s, TextBuffer& t) {
-  const size_t room = t.size_ > t.text_.size() ? t.size_ - t.text_.size() : 0;
-  t.text_.append(s.substr(0, room));
+  t << s;
 }
 
 void AppendLineBreak(TextBuffer& t) {
-  AppendText("\r", t);
+  t.Break();
 }
 
 void AppendWhole(uint16_t n, TextBuffer& t) {
