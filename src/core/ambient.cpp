@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "base/sio.h"
+#include "params/datawin.h"
 #include "ui/colors.h"
 #include "ui/edit.h"
 #include "ui/msg.h"
@@ -31,12 +32,7 @@ void AmbientItemHelp(int field) {
 }  // namespace
 
 bool AmbientWindow() {
-  WindowSpec s;
-  s.showCursor = true;  // the field editors show where the next digit goes
-  s.X1 = 25, s.Y1 = 4, s.X2 = 39, s.Y2 = 7;
-  s.Fore = Black, s.Back = White;
-  s.framed = true, s.frameChars = kSingleFrame, s.frameFore = Black, s.frameBack = White;
-  Window w = OpenWindow(s);
+  Window w = OpenDataWindow(25, 4, 39, 7);
   SetTitle(w, "");
   const auto mmHg = static_cast<uint16_t>(ambient.P * 1000 + 0.5);
   SetPosition(1, 1);

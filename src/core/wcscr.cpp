@@ -43,10 +43,8 @@ MenuPtr Create(const MenuInstance& m) {
 }  // namespace
 
 void ShowTitle() {
-  WindowSpec def = Frameless(0, 0, 79, 24, Yellow, Blue);
-  def.framed = true;
-  def.frameChars = kDoubleFrame;
-  def.frameFore = White, def.frameBack = Blue;
+  WindowSpec def = FramedDef(0, 0, 79, 24, Yellow, Blue, kDoubleFrame);
+  def.frameFore = White;
   Window title = OpenWindow(def);
   WriteAt(34, 4, "WOOFCALC");
   WriteAt(17, 7, "A Computer Model for Closed-Box, Vented-Box");

@@ -39,15 +39,7 @@ struct Entry {
 };
 
 WindowSpec ListSpec() {
-  WindowSpec s;
-  s.X1 = 8, s.Y1 = 3, s.X2 = 64, s.Y2 = 24;
-  s.Fore = Blue, s.Back = White;
-  s.framed = true;
-  s.frameChars = kSingleFrame;
-  s.frameFore = Blue, s.frameBack = White;
-  s.showCursor = false;
-  s.wrapText = false;
-  return s;
+  return FramedDef(8, 3, 64, 24, Blue, White);
 }
 
 // The top border names the columns: each name stands over its column's first character. The

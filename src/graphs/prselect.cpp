@@ -39,14 +39,8 @@ struct SelectionScope {
 };
 
 Window OpenSelectionWindow() {
-  WindowSpec def;
-  def.X1 = 2, def.Y1 = 4, def.X2 = 75, def.Y2 = 23;
-  def.Fore = Blue, def.Back = White;
-  def.frameFore = Blue, def.frameBack = White;
-  def.framed = true;
-  def.frameChars = kSingleFrame;
+  WindowSpec def = FramedDef(2, 4, 75, 23, Blue, White);
   def.showCursor = true;
-  def.wrapText = false;
   Window w = OpenWindow(def);
   SetTitle(w, " Select Printer by number: ");
   ShowCursor();

@@ -27,12 +27,8 @@ void SetPlotSelection(const std::array<bool, 4>& selected) {
 }
 
 void ListSystemsToGraph(int activeSystem) {
-  WindowSpec def;
+  WindowSpec def = FramedDef(25, 3, 54, 5, Black, White);
   def.showCursor = true;  // the editor shows where the next letter goes
-  def.X1 = 25, def.Y1 = 3, def.X2 = 54, def.Y2 = 5;
-  def.Fore = Black, def.Back = White;
-  def.framed = true, def.frameChars = kSingleFrame;
-  def.frameFore = Black, def.frameBack = White;
   Window w = OpenWindow(def);
   SetPosition(1, 1);
   WriteText("List systems to graph: ");

@@ -17,11 +17,8 @@ namespace {
 constexpr uint8_t kHorizontalLine = 196;
 
 Window OpenBoxWindow(uint16_t x1, uint16_t y1, uint16_t x2, uint16_t y2, const char* title) {
-  WindowSpec s;
+  WindowSpec s = FramedDef(x1, y1, x2, y2, Blue, White);
   s.showCursor = true;  // the field editors show where the next digit goes
-  s.X1 = x1, s.Y1 = y1, s.X2 = x2, s.Y2 = y2;
-  s.Fore = Blue, s.Back = White;
-  s.framed = true, s.frameChars = kSingleFrame, s.frameFore = Blue, s.frameBack = White;
   Window w = OpenWindow(s);
   SetTitle(w, title);
   return w;

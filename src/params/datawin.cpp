@@ -5,12 +5,8 @@
 namespace woof {
 
 Window OpenDataWindow(int x1, int y1, int x2, int y2) {
-  WindowSpec s;
+  WindowSpec s = FramedDef(x1, y1, x2, y2, Black, White);
   s.showCursor = true;
-  s.X1 = static_cast<uint16_t>(x1), s.Y1 = static_cast<uint16_t>(y1);
-  s.X2 = static_cast<uint16_t>(x2), s.Y2 = static_cast<uint16_t>(y2);
-  s.Fore = Black, s.Back = White;
-  s.framed = true, s.frameChars = kSingleFrame, s.frameFore = Black, s.frameBack = White;
   return OpenWindow(s);
 }
 

@@ -214,6 +214,18 @@ Window FullScreen() {
   return &F().full;
 }
 
+WindowSpec FramedDef(int x1, int y1, int x2, int y2, Color fore, Color back,
+                     const FrameChars& frame) {
+  WindowSpec s;
+  s.X1 = static_cast<uint16_t>(x1), s.Y1 = static_cast<uint16_t>(y1);
+  s.X2 = static_cast<uint16_t>(x2), s.Y2 = static_cast<uint16_t>(y2);
+  s.Fore = fore, s.Back = back;
+  s.framed = true;
+  s.frameChars = frame;
+  s.frameFore = fore, s.frameBack = back;
+  return s;
+}
+
 Window OpenWindow(const WindowSpec& def) {
   auto w = std::make_unique<WindowObj>();
   w->def = def;

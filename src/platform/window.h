@@ -46,6 +46,11 @@ struct WindowSpec {
   Color frameFore = White, frameBack = Black;
 };
 
+// A framed window at (x1, y1)-(x2, y2), outer corners, whose frame takes the colours of its inner
+// area; the cursor hidden and no wrapping until the caller says otherwise.
+WindowSpec FramedDef(int x1, int y1, int x2, int y2, Color fore, Color back,
+                     const FrameChars& frame = kSingleFrame);
+
 struct WindowObj;           // owned by the facility
 using Window = WindowObj*;  // a handle; invalid after CloseWindow
 

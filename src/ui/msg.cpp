@@ -36,18 +36,9 @@ void ShowMessageWindow(std::string_view text, std::string_view title, Color fore
   size_t width = 0;
   for (std::string_view l : lines) width = std::max(width, l.size());
 
-  WindowSpec def;
-  def.X1 = 5;
-  def.Y1 = top ? 2 : 8;
-  def.X2 = static_cast<uint16_t>(std::min<size_t>(width + 8, 79));
-  def.Y2 = static_cast<uint16_t>(std::min<size_t>(lines.size() + (top ? 3 : 9), 24));
-  def.Fore = fore, def.Back = back;
-  def.frameFore = fore, def.frameBack = back;
-  def.framed = true;
-  def.frameChars = kDoubleFrame;
-  def.showCursor = false;
-  def.wrapText = false;
-  Window w = OpenWindow(def);
+  const int x2 = static_cast<int>(std::min<size_t>(width + 8, 79));
+  const int y2 = static_cast<int>(std::min<size_t>(lines.size() + (top ? 3 : 9), 24));
+  Window w = OpenWindow(FramedDef(5, top ? 2 : 8, x2, y2, fore, back, kDoubleFrame));
   WindowCloser closer{w};
   SetTitle(w, title);
 

@@ -404,18 +404,7 @@ std::array<DocPage, kPageCount> BuildPages() {
 
 // The documentation window: inside the frame 62 columns by 21 rows, the text from column 2.
 WindowSpec DocWindow() {
-  WindowSpec def;
-  def.X1 = 8;
-  def.Y1 = 1;
-  def.X2 = 71;
-  def.Y2 = 23;
-  def.Fore = Black;
-  def.Back = LightGreen;
-  def.framed = true;
-  def.frameChars = kSingleFrame;
-  def.frameFore = Black;
-  def.frameBack = LightGreen;
-  return def;
+  return FramedDef(8, 1, 71, 23, Black, LightGreen);
 }
 
 // Closes the documentation window however the pager ends (input that ends for good unwinds it).
