@@ -1,7 +1,9 @@
 #include "graphs/splot.h"
 
+#include <array>
 #include <cctype>
 #include <string>
+#include <string_view>
 
 #include "graphs/gr.h"
 #include "platform/window.h"
@@ -54,7 +56,7 @@ constexpr int kSeparateItem = 11;
 constexpr int kPlotItems = 12;
 
 // Help lines of each item, joined by carriage returns.
-const char* const kPlotHelp[kPlotItems] = {
+constexpr std::array<std::string_view, kPlotItems> kPlotHelp = {
     "Usual frequency response plot.  If system is equalized,\r"
     "all three of equalizer, box and system are plotted.",
     "System phase response plot.  If system is equalized,\r"
@@ -83,11 +85,7 @@ const char* const kPlotHelp[kPlotItems] = {
 }  // namespace
 
 void PlotItemHelp(int item) {
-  if (item < 0 || item >= kPlotItems) {
-    NoItemHelp(item);
-    return;
-  }
-  ShowHelp(kPlotHelp[item]);
+  ShowTableHelp(kPlotHelp, item);
 }
 
 GraphKind PlotItemKind(int item) {

@@ -53,11 +53,7 @@ void BoxKindItemHelp(int item) {
       "Vented box system.",
       "Passive-radiator system.",
   };
-  if (item >= 0 && item < static_cast<int>(kHelp.size())) {
-    ShowHelp(kHelp[item]);
-  } else {
-    NoItemHelp(item);
-  }
+  ShowTableHelp(kHelp, item);
 }
 
 // Item help of the box window, by kind and field.
@@ -89,13 +85,7 @@ void ShowBoxHelp(uint8_t kind, int field) {
       "radiator.   VP >> VAS approximates vent.",
       "Piston area of the passive radiator",
   };
-  auto show = [field](const auto& texts) {
-    if (field >= 0 && field < static_cast<int>(texts.size())) {
-      ShowHelp(texts[field]);
-    } else {
-      NoItemHelp(field);
-    }
-  };
+  auto show = [field](const auto& texts) { ShowTableHelp(texts, field); };
   switch (kind) {
     case kAperiodic:
       show(kAperiodicHelp);
@@ -124,11 +114,7 @@ void LossItemHelp(int field) {
       "QAS > 99999 is QPS = infinity (lossless).\r"
       "Related to Thiele-Small QP by QPS = (fB/fS)QP.",
   };
-  if (field >= 0 && field < static_cast<int>(kHelp.size())) {
-    ShowHelp(kHelp[field]);
-  } else {
-    NoItemHelp(field);
-  }
+  ShowTableHelp(kHelp, field);
 }
 
 void Raise(double& x) {

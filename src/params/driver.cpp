@@ -55,11 +55,7 @@ void DriverItemHelp(int field) {
       "One-way linear excursion capability.\r"
       "Usually between 1 and 10 mm.",
   };
-  if (field >= 0 && field < static_cast<int>(kHelp.size())) {
-    ShowHelp(kHelp[field]);
-  } else {
-    NoItemHelp(field);
-  }
+  ShowTableHelp(kHelp, field);
 }
 
 void ArrangementItemHelp(int item) {
@@ -74,11 +70,7 @@ void ArrangementItemHelp(int item) {
       "Two drivers on a common baffle (both\r"
       "radiating) connected electrically in parallel.",
   };
-  if (item >= 0 && item < static_cast<int>(kHelp.size())) {
-    ShowHelp(kHelp[item]);
-  } else {
-    NoItemHelp(item);
-  }
+  ShowTableHelp(kHelp, item);
 }
 
 // Up to 16 characters of a name, padded with blanks so that a shorter name covers a longer one.

@@ -74,4 +74,12 @@ void NoItemHelp(int) {
   ShowHelp("No help available.");
 }
 
+void ShowTableHelp(std::span<const std::string_view> texts, int item) {
+  if (item >= 0 && static_cast<size_t>(item) < texts.size()) {
+    ShowHelp(texts[static_cast<size_t>(item)]);
+  } else {
+    NoItemHelp(item);
+  }
+}
+
 }  // namespace woof

@@ -1,5 +1,6 @@
 // Message windows that size themselves to their text and stay until a key is pressed.
 #pragma once
+#include <span>
 #include <string_view>
 
 #include "platform/window.h"
@@ -16,5 +17,7 @@ void ShowMessageWindow(std::string_view text, std::string_view title, Color fore
 
 // The default item help: "No help available.", whatever the item.
 void NoItemHelp(int item);
+// The item help from a table: texts[item], or the default help for an item beyond the table.
+void ShowTableHelp(std::span<const std::string_view> texts, int item);
 
 }  // namespace woof
