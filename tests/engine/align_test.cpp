@@ -8,24 +8,15 @@
 #include <limits>
 
 #include "engine/constant.h"
+#include "engine/engine_fixture.h"
 #include "engine/figures.h"
 #include "engine/report.h"
 
 namespace woof {
 namespace {
 
-constexpr double kLossless = 99999.9;
-constexpr double nan = std::numeric_limits<double>::quiet_NaN();
-constexpr double inf = std::numeric_limits<double>::infinity();
-
-SystemRecord Defaults() {
-  SystemRecord r;
-  SetDefaults(r);
-  return r;
-}
-
 SystemRecord Box(uint8_t kind, uint16_t order, bool lossless) {
-  SystemRecord r = Defaults();
+  SystemRecord r = DefaultRecord();
   r.box.kind = kind;
   r.eq.order = order;
   if (lossless) r.box.QAS = r.box.QLS = r.box.QPS = kLossless;
@@ -81,7 +72,7 @@ TEST(AlignSystem, ReproducesTheReferenceAlignments) {
       {"closed, lossless, B2", closed, 0.0283 / B2alpha, nan, nan, nan, nan, nan, 1e-6},
       {"vented, lossless, near B4", vented, 0.0200, 40.0, nan, nan, nan, nan, 1e-3},
       {"vented, default losses", lossyVented, 0.01985, 42.77, nan, nan, nan, nan, 3e-4},
-      {"default system", Defaults(), 0.01826, 57.04, 0.02542, 50.58, 1.1376, 54.21, 3e-4},
+      {"default system", DefaultRecord(), 0.01826, 57.04, 0.02542, 50.58, 1.1376, 54.21, 3e-4},
   };
   for (const Case& c : cases) {
     SystemRecord r = c.r;
@@ -215,14 +206,14 @@ TEST(AlignSystem, RefusesAndLeavesTheRecordAsItWas) {
       {"closed box, QTS above 1/sqrt(2)", with(closed, [](SystemRecord& r) { SetQTS(r, 0.8); }),
        none},
       {"closed box, QTS 1", with(closed, [](SystemRecord& r) { SetQTS(r, 1.0); }), none},
-      {"VAS zero", with(Defaults(), [](SystemRecord& r) { r.driver.VAS = 0; }), noVAS},
-      {"VAS negative", with(Defaults(), [](SystemRecord& r) { r.driver.VAS = -0.01; }), noVAS},
-      {"VAS NaN", with(Defaults(), [](SystemRecord& r) { r.driver.VAS = nan; }), noVAS},
-      {"VAS infinite", with(Defaults(), [](SystemRecord& r) { r.driver.VAS = inf; }), noVAS},
-      {"fS zero", with(Defaults(), [](SystemRecord& r) { r.driver.fS = 0; }), none},
-      {"fS NaN", with(Defaults(), [](SystemRecord& r) { r.driver.fS = nan; }), none},
-      {"fS negative", with(Defaults(), [](SystemRecord& r) { r.driver.fS = -40; }), none},
-      {"unknown kind", with(Defaults(), [](SystemRecord& r) { r.box.kind = 9; }), none},
+      {"VAS zero", with(DefaultRecord(), [](SystemRecord& r) { r.driver.VAS = 0; }), noVAS},
+      {"VAS negative", with(DefaultRecord(), [](SystemRecord& r) { r.driver.VAS = -0.01; }), noVAS},
+      {"VAS NaN", with(DefaultRecord(), [](SystemRecord& r) { r.driver.VAS = nan; }), noVAS},
+      {"VAS infinite", with(DefaultRecord(), [](SystemRecord& r) { r.driver.VAS = inf; }), noVAS},
+      {"fS zero", with(DefaultRecord(), [](SystemRecord& r) { r.driver.fS = 0; }), none},
+      {"fS NaN", with(DefaultRecord(), [](SystemRecord& r) { r.driver.fS = nan; }), none},
+      {"fS negative", with(DefaultRecord(), [](SystemRecord& r) { r.driver.fS = -40; }), none},
+      {"unknown kind", with(DefaultRecord(), [](SystemRecord& r) { r.box.kind = 9; }), none},
       // Qc = 1 / (2 pi fS RC CAC) is about 1e-298 here: the search starts at a Qc the model
       // cannot use and must fail instead of dividing by it.
       {"aperiodic, Qc near zero",
@@ -277,7 +268,7 @@ TEST(FlatnessResiduals, RefuseAnAperiodicQcAtOrNearZero) {
 }
 
 TEST(FlatSearch, ReportsItsIterationsAndKeepsTheOwnSetOnFailure) {
-  const FlatResult good = FlatSearch(Defaults());
+  const FlatResult good = FlatSearch(DefaultRecord());
   EXPECT_TRUE(good.found);
   EXPECT_GE(good.iterations, 1);
   EXPECT_LE(good.iterations, 15);

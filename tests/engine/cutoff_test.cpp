@@ -7,6 +7,7 @@
 
 #include "engine/align.h"
 #include "engine/coefficients.h"
+#include "engine/engine_fixture.h"
 #include "engine/figures.h"
 #include "engine/newtmeth.h"
 
@@ -14,16 +15,6 @@ namespace woof {
 namespace {
 
 using cd = std::complex<double>;
-
-constexpr double kLossless = 99999.9;
-constexpr double nan = std::numeric_limits<double>::quiet_NaN();
-constexpr double inf = std::numeric_limits<double>::infinity();
-
-SystemRecord Defaults() {
-  SystemRecord r;
-  SetDefaults(r);
-  return r;
-}
 
 SystemRecord Lossless(SystemRecord r) {
   r.box.QAS = r.box.QLS = r.box.QPS = kLossless;
@@ -73,27 +64,27 @@ struct NamedSystem {
 
 std::vector<NamedSystem> SampleSystems() {
   std::vector<NamedSystem> s;
-  s.push_back({"default passive radiator, order 3", Defaults()});
-  SystemRecord v = Defaults();
+  s.push_back({"default passive radiator, order 3", DefaultRecord()});
+  SystemRecord v = DefaultRecord();
   v.box.kind = kVented;
   v.eq.order = 0;
   s.push_back({"vented, default losses, no equaliser", v});
   v.eq.order = 1;
   s.push_back({"vented, order 1", v});
-  SystemRecord c = Defaults();
+  SystemRecord c = DefaultRecord();
   c.box.kind = kClosed;
   c.eq.order = 2;
   s.push_back({"closed, order 2", c});
   c.eq.order = 0;
   c.box.VB = 0.01;
   s.push_back({"closed, 10 l, no equaliser", c});
-  SystemRecord p = Defaults();
+  SystemRecord p = DefaultRecord();
   p.eq.Cr1 = 35;
   p.eq.Cr2 = 45;
   p.eq.Dmp = 0.8;
   p.driver.QES = 0.3;
   s.push_back({"passive radiator, other equaliser and driver", p});
-  SystemRecord a = Defaults();
+  SystemRecord a = DefaultRecord();
   a.box.kind = kAperiodic;
   a.eq.order = 0;
   s.push_back({"aperiodic", a});
@@ -168,7 +159,7 @@ TEST(CutoffSearch, ButterworthAlignmentsCutOffWhereTheTheorySays) {
       {"vented B4", kVented, qB4, std::sqrt(2.0), 1.0, 1.0},
   };
   for (const Case& c : cases) {
-    SystemRecord r = Lossless(Defaults());
+    SystemRecord r = Lossless(DefaultRecord());
     r.box.kind = c.kind;
     r.eq.order = 0;
     r.driver.QES = c.QES;
@@ -194,7 +185,7 @@ TEST(CutoffSearch, ButterworthAlignmentsCutOffWhereTheTheorySays) {
 TEST(CutoffSearch, WithoutEqualiserSystemAndBoxAgree) {
   for (uint8_t kind : {kClosed, kVented, kPassiveRad, kAperiodic}) {
     for (double VB : {0.01, 0.02, 0.05}) {
-      SystemRecord r = Defaults();
+      SystemRecord r = DefaultRecord();
       r.box.kind = kind;
       r.box.VB = VB;
       r.eq.order = 0;
@@ -230,7 +221,7 @@ TEST(CutoffSearch, BadRecordsGiveMinusOneOrAFiniteFrequency) {
       {"aperiodic, RC zero", [](SystemRecord& r) { r.box.kind = kAperiodic, r.box.RC = 0; }, 0},
   };
   for (const Case& c : cases) {
-    SystemRecord r = Defaults();
+    SystemRecord r = DefaultRecord();
     c.spoil(r);
     for (bool withEq : {true, false}) {
       const double f3 = CutoffSearch(r, withEq);
@@ -251,7 +242,7 @@ TEST(CutoffSearch, BadRecordsGiveMinusOneOrAFiniteFrequency) {
 }
 
 TEST(ClosedBoxFigures, AreResonanceAndQOfTheBox) {
-  SystemRecord r = Defaults();
+  SystemRecord r = DefaultRecord();
   r.box.kind = kClosed;
   struct Case {
     double VB, QAS, expectedQ;

@@ -9,6 +9,7 @@
 #include "engine/boxcalc.h"
 #include "engine/boxfig.h"
 #include "engine/constant.h"
+#include "engine/engine_fixture.h"
 #include "engine/eqpoly.h"
 #include "engine/record.h"
 #include "engine/tss.h"
@@ -18,16 +19,10 @@ namespace {
 
 constexpr double kPi = 3.141592653589793;
 
-SystemRecord Default() {
-  SystemRecord r;
-  SetDefaults(r);
-  return r;
-}
-
 // ---- Driver ------------------------------------------------------------------------------
 
 TEST(DriverFigures, DefaultQtsAndRatedPower) {
-  DriverPart d = Default().driver;
+  DriverPart d = DefaultRecord().driver;
   EXPECT_NEAR(QTS(d), 0.3827, 0.00005);
   for (uint8_t arr = kSingle; arr <= kParallelCompound; ++arr) {
     d.arrangement = arr;
@@ -37,7 +32,7 @@ TEST(DriverFigures, DefaultQtsAndRatedPower) {
 
 // A database load stores a zero QMS without the window floor; QTS then reads it as 0.0001.
 TEST(DriverFigures, UnflooredQmsReadsAsTheFloor) {
-  DriverPart d = Default().driver;
+  DriverPart d = DefaultRecord().driver;
   d.QMS = 0;
   EXPECT_NEAR(QTS(d), 0.0001, 0.000001);
   EXPECT_TRUE(std::isfinite(QTS(d)));
@@ -81,7 +76,7 @@ TEST(DriverFigures, PhysicalParametersAreConsistent) {
 // Default driver at 20 degrees and 751 mm Hg (c = 343.32 m/s, rho = 1.1877 kg/m^3): values worked
 // out by hand from VAS / (rho c^2 SD^2) and 1 / (CMS wS^2).
 TEST(DriverFigures, DefaultDriverValues) {
-  const DriverPart d = Default().driver;
+  const DriverPart d = DefaultRecord().driver;
   const Ambient air;
   EXPECT_NEAR(CMS(d, air) * 1000, 0.4177, 0.0001);  // mm/N
   EXPECT_NEAR(MMS(d, air) * 1000, 37.905, 0.001);   // g
@@ -97,7 +92,7 @@ TEST(DriverFigures, CmsInInchesPerPoundForce) {
 TEST(DriverFigures, NoComplianceIsNotMeaningful) {
   const Ambient air;
   for (double vas : {0.0, -0.01, -1e300}) {
-    DriverPart d = Default().driver;
+    DriverPart d = DefaultRecord().driver;
     d.VAS = vas;
     EXPECT_FALSE(DriverFiguresMeaningful(d, air)) << vas;
     EXPECT_FALSE(ArrangementFiguresMeaningful(d)) << vas;
@@ -121,7 +116,7 @@ TEST(ArrangementFigures, EffectiveValues) {
                         {kSeriesCompound, 2, 2, 2},
                         {kParallelCompound, 0.5, 2, 2}};
   for (const Case& k : cases) {
-    DriverPart d = Default().driver;
+    DriverPart d = DefaultRecord().driver;
     d.arrangement = k.arrangement;
     const double RE = d.RE * k.re, VAS = d.VAS * k.vas, SD = d.SD * k.sd;
     EXPECT_DOUBLE_EQ(EffectiveRE(d), RE);
@@ -136,7 +131,7 @@ TEST(ArrangementFigures, EffectiveValues) {
     EXPECT_NEAR(PassbandPressurePerVolt(d), pPerVolt, 1e-9 * pPerVolt);
     EXPECT_TRUE(ArrangementFiguresMeaningful(d));
   }
-  EXPECT_EQ(EffectiveRE(Default().driver), 6.0);
+  EXPECT_EQ(EffectiveRE(DefaultRecord().driver), 6.0);
 }
 
 // ---- Box ---------------------------------------------------------------------------------
@@ -145,7 +140,7 @@ TEST(ArrangementFigures, EffectiveValues) {
 // for the default box.
 TEST(BoxFigures, RadiatorResonance) {
   const Ambient air;
-  BoxPart b = Default().box;
+  BoxPart b = DefaultRecord().box;
   EXPECT_NEAR(RadiatorResonance(b, air), 25.7, 0.05);
   for (double vp : {0.0283, 0.005, 0.2}) {
     b.VP = vp;
@@ -158,7 +153,7 @@ TEST(BoxFigures, RadiatorResonance) {
 
 TEST(BoxFigures, VentLength) {
   const Ambient air;
-  BoxPart b = Default().box;
+  BoxPart b = DefaultRecord().box;
   b.kind = kVented;
   EXPECT_NEAR(VentLength(b, air) * 100, 37.0, 0.1);
   b.nVents = 4;
@@ -170,19 +165,19 @@ TEST(BoxFigures, VentLength) {
 TEST(BoxFigures, NoTuningIsNotMeaningful) {
   const Ambient air;
   for (double fB : {0.0, -40.0, std::nan("")}) {
-    BoxPart b = Default().box;
+    BoxPart b = DefaultRecord().box;
     b.fB = fB;
     EXPECT_FALSE(HasTuning(b)) << fB;
     EXPECT_EQ(VentLength(b, air), 0) << fB;
     EXPECT_EQ(RadiatorMass(b, air), 0) << fB;
     EXPECT_EQ(RadiatorResonance(b, air), 0) << fB;
   }
-  EXPECT_TRUE(HasTuning(Default().box));
+  EXPECT_TRUE(HasTuning(DefaultRecord().box));
 }
 
 TEST(BoxFigures, UnflooredVolumesReadAsTheFloor) {
   const Ambient air;
-  BoxPart raw = Default().box;
+  BoxPart raw = DefaultRecord().box;
   raw.VB = 0;
   raw.VP = -1;
   BoxPart floored = raw;
@@ -197,7 +192,7 @@ TEST(BoxFigures, UnflooredVolumesReadAsTheFloor) {
 // ---- Equaliser ---------------------------------------------------------------------------
 
 TEST(EqPolynomial, DefaultThirdOrder) {
-  const std::array<double, 4> e = EqPolynomial(Default().eq);
+  const std::array<double, 4> e = EqPolynomial(DefaultRecord().eq);
   EXPECT_DOUBLE_EQ(e[0], 8000);
   EXPECT_NEAR(e[1], 400 + 20 * std::sqrt(2.0) * 20, 1e-9);
   EXPECT_NEAR(e[1], 965.685, 0.001);

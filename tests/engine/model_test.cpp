@@ -6,16 +6,11 @@
 #include <vector>
 
 #include "engine/coefficients.h"
+#include "engine/engine_fixture.h"
 #include "engine/record.h"
 
 namespace woof {
 namespace {
-
-SystemRecord Default() {
-  SystemRecord r;
-  SetDefaults(r);
-  return r;
-}
 
 Coefficients CoefficientsFor(const SystemRecord& r) {
   alignInput.set = NormaliseSystem(r);
@@ -26,7 +21,7 @@ Coefficients CoefficientsFor(const SystemRecord& r) {
 // The default system's coefficients as the COEFFICIENTS display writes them (4 decimals), from the
 // published listing of the default passive-radiator system with a third-order equaliser.
 TEST(Coefficients, DefaultSystemToFourDecimals) {
-  const Coefficients k = CoefficientsFor(Default());
+  const Coefficients k = CoefficientsFor(DefaultRecord());
   const double a[6] = {0.0505, 2.8430, 4.8015, 6.3444, 4.7511, 1.7111};
   const double b[6] = {0, 0, 0, 0.7067, 0.0357, 1.7067};
   const double e[4] = {0.1250, 0.6036, 1.2071, 1.0000};
@@ -41,7 +36,7 @@ TEST(Coefficients, DefaultSystemToFourDecimals) {
 // The ALIGNMENT listing of the default system: alpha 1.4150, h 1, delta 1.4150, k1 0.5,
 // dmp 1.4142, k2 0.5.
 TEST(NormaliseSystem, DefaultSet) {
-  const NormalisedSet n = NormaliseSystem(Default());
+  const NormalisedSet n = NormaliseSystem(DefaultRecord());
   EXPECT_NEAR(n.QTS, 0.3827, 0.00005);
   EXPECT_NEAR(n.alpha, 1.4150, 0.00005);
   EXPECT_DOUBLE_EQ(n.h, 1.0);
@@ -57,7 +52,7 @@ TEST(NormaliseSystem, DefaultSet) {
 }
 
 TEST(NormaliseSystem, FieldsOfOtherKindsAndOrdersAreZero) {
-  SystemRecord r = Default();
+  SystemRecord r = DefaultRecord();
   r.box.kind = kClosed;
   r.eq.order = 1;
   NormalisedSet n = NormaliseSystem(r);
@@ -86,7 +81,7 @@ TEST(NormaliseSystem, LossThreshold) {
   };
   const Case cases[] = {{99999.0, 1 / 99999.0}, {99999.01, 0}, {99999.9, 0}, {1.0, 1.0}};
   for (const Case& c : cases) {
-    SystemRecord r = Default();
+    SystemRecord r = DefaultRecord();
     r.box.QAS = r.box.QLS = r.box.QPS = c.q;
     const NormalisedSet n = NormaliseSystem(r);
     EXPECT_DOUBLE_EQ(n.invQAS, c.inv) << c.q;
@@ -97,7 +92,7 @@ TEST(NormaliseSystem, LossThreshold) {
 
 TEST(Coefficients, GainNormIsOneWhenAbsorptionOrLeakageIsLossless) {
   for (int which = 0; which < 2; ++which) {
-    SystemRecord r = Default();
+    SystemRecord r = DefaultRecord();
     (which == 0 ? r.box.QAS : r.box.QLS) = 99999.9;
     CoefficientsFor(r);
     EXPECT_EQ(alignInput.gainNorm, 1.0) << which;
@@ -106,7 +101,7 @@ TEST(Coefficients, GainNormIsOneWhenAbsorptionOrLeakageIsLossless) {
 
 // A closed box without losses: A(s) = s^3 (s^2 + s/Q + alpha + 1), B(s) = s^5.
 TEST(Coefficients, ClosedLosslessShape) {
-  SystemRecord r = Default();
+  SystemRecord r = DefaultRecord();
   r.box.kind = kClosed;
   r.box.QAS = r.box.QLS = r.box.QPS = 99999.9;
   const NormalisedSet n = NormaliseSystem(r);
@@ -121,7 +116,7 @@ TEST(Coefficients, ClosedLosslessShape) {
 
 // A vented box without losses: A(s) = s (s^4 + s^3/Q + (h^2 + alpha + 1) s^2 + h^2 s/Q + h^2).
 TEST(Coefficients, VentedLosslessShape) {
-  SystemRecord r = Default();
+  SystemRecord r = DefaultRecord();
   r.box.kind = kVented;
   r.box.fB = 31.0;
   r.box.QAS = r.box.QLS = r.box.QPS = 99999.9;
@@ -137,7 +132,7 @@ TEST(Coefficients, VentedLosslessShape) {
 
 // Order 0: E(s) = s^3, so C(s) is A(s) shifted up by three powers.
 TEST(Coefficients, OrderZeroShiftsTheBoxDenominator) {
-  SystemRecord r = Default();
+  SystemRecord r = DefaultRecord();
   r.eq.order = 0;
   const Coefficients k = CoefficientsFor(r);
   EXPECT_EQ(k.e[3], 1);
@@ -151,7 +146,7 @@ TEST(Coefficients, OrderZeroShiftsTheBoxDenominator) {
 // C = A E, checked against the product written out for order 1: E = s^2 (s + k1), so
 // c[m] = k1 a[m-2] + a[m-3].
 TEST(Coefficients, OrderOneProduct) {
-  SystemRecord r = Default();
+  SystemRecord r = DefaultRecord();
   r.eq.order = 1;
   r.eq.Cr1 = 13.0;
   const Coefficients k = CoefficientsFor(r);
@@ -161,7 +156,7 @@ TEST(Coefficients, OrderOneProduct) {
 }
 
 TEST(Coefficients, ArrangementChangesNothing) {
-  const SystemRecord base = Default();
+  const SystemRecord base = DefaultRecord();
   const Coefficients k0 = CoefficientsFor(base);
   const ResponseSet rs0 = ComputeResponseSet(base);
   for (uint8_t arr = kSeriesIsobaric; arr <= kParallelCompound; ++arr) {
@@ -180,7 +175,7 @@ TEST(Coefficients, ArrangementChangesNothing) {
 
 // ComputeCoefficients works on the set stored in alignInput, not on any record.
 TEST(Coefficients, ReadsTheStoredSet) {
-  SystemRecord r = Default();
+  SystemRecord r = DefaultRecord();
   alignInput.set = NormaliseSystem(r);
   alignInput.set.alpha = 3.0;
   const Coefficients k = ComputeCoefficients();
@@ -207,7 +202,7 @@ const LossyCase kLossyCases[] = {
 };
 
 SystemRecord LossyRecord(const LossyCase& c) {
-  SystemRecord r = Default();
+  SystemRecord r = DefaultRecord();
   r.box.kind = c.kind;
   r.box.fB = c.fB;
   r.box.QAS = c.QAS;
@@ -263,14 +258,14 @@ TEST(ResponseSet, MechanicalDenominatorUsesQms) {
 }
 
 TEST(ResponseSet, ClosedBoxHasNoVentOutput) {
-  SystemRecord r = Default();
+  SystemRecord r = DefaultRecord();
   r.box.kind = kClosed;
   const ResponseSet rs = ComputeResponseSet(r);
   for (int i = 0; i <= MaxDegree; ++i) EXPECT_EQ(rs.ventNum[i], 0) << i;
 }
 
 SystemRecord Aperiodic() {
-  SystemRecord r = Default();
+  SystemRecord r = DefaultRecord();
   r.box.kind = kAperiodic;
   return r;
 }
@@ -339,7 +334,7 @@ TEST(Coefficients, BlockedAperiodicCouplingIsAClosedBox) {
 
 // Values a database load stores without the window floors read as the floor itself.
 TEST(NormaliseSystem, UnflooredDriverAndBoxValuesReadAsTheFloor) {
-  SystemRecord raw = Default();
+  SystemRecord raw = DefaultRecord();
   raw.driver.fS = 0;
   raw.driver.QES = 0;
   raw.driver.QMS = -3;
@@ -361,7 +356,7 @@ TEST(NormaliseSystem, UnflooredDriverAndBoxValuesReadAsTheFloor) {
 }
 
 TEST(NormaliseSystem, OrderOutsideTheMenuReadsAsNone) {
-  SystemRecord r = Default();
+  SystemRecord r = DefaultRecord();
   r.eq.order = 7;
   const NormalisedSet n = NormaliseSystem(r);
   EXPECT_EQ(n.order, 0);

@@ -9,6 +9,7 @@
 
 #include "engine/coefficients.h"
 #include "engine/constant.h"
+#include "engine/engine_fixture.h"
 #include "engine/graphkind.h"
 #include "engine/report.h"
 #include "engine/speaker.h"
@@ -20,12 +21,6 @@ namespace {
 using cplx = std::complex<double>;
 constexpr double kPi = 3.141592653589793;
 
-SystemRecord Default() {
-  SystemRecord r;
-  SetDefaults(r);
-  return r;
-}
-
 cplx ToStd(Complex z) {
   return {z.re, z.im};
 }
@@ -33,7 +28,7 @@ cplx ToStd(Complex z) {
 // A closed box without losses or equaliser with alpha = 1 and QTS = 0.5, so that
 // Q sqrt(alpha + 1) = 1/sqrt(2): a second-order Butterworth high-pass at fS sqrt(2).
 SystemRecord ButterworthClosed() {
-  SystemRecord r = Default();
+  SystemRecord r = DefaultRecord();
   r.box.kind = kClosed;
   r.box.QAS = r.box.QLS = r.box.QPS = 99999.9;
   r.box.VB = r.driver.VAS;
@@ -72,7 +67,7 @@ TEST(Response, ButterworthClosedBoxIsThreeDecibelsDownAtItsCorner) {
 
 // The equaliser at s = jf against its sections written out here.
 TEST(Response, EqualiserSections) {
-  SystemRecord r = Default();
+  SystemRecord r = DefaultRecord();
   r.eq.order = 1;
   r.eq.Cr1 = 20;
   const Complex at20 = EqResponse(r, 20);
@@ -95,7 +90,7 @@ TEST(Response, EqualiserSections) {
 }
 
 TEST(Curves, NoEqualiserIsFlat) {
-  SystemRecord r = Default();
+  SystemRecord r = DefaultRecord();
   r.eq.order = 0;
   CurveValues mag, phase;
   ASSERT_TRUE(FillCurveValues(r, EqMagnitude, mag));
@@ -108,7 +103,7 @@ TEST(Curves, NoEqualiserIsFlat) {
 
 // Every curve against the function it is drawn from, at every grid point.
 TEST(Curves, ValuesAreTheFunctionsAtTheGrid) {
-  const SystemRecord r = Default();
+  const SystemRecord r = DefaultRecord();
   struct Case {
     GraphKind kind;
     double (*value)(const SystemRecord&, double);
@@ -151,7 +146,7 @@ TEST(Curves, ValuesAreTheFunctionsAtTheGrid) {
 }
 
 TEST(Curves, LeakageWithoutLeakLiesFarBelow) {
-  SystemRecord r = Default();
+  SystemRecord r = DefaultRecord();
   r.box.QLS = 99999.9;
   CurveValues v;
   ASSERT_TRUE(FillCurveValues(r, LeakageRaised, v));
@@ -159,7 +154,7 @@ TEST(Curves, LeakageWithoutLeakLiesFarBelow) {
 }
 
 TEST(Curves, ClosedBoxHasNoVentSpeed) {
-  SystemRecord r = Default();
+  SystemRecord r = DefaultRecord();
   r.box.kind = kClosed;
   CurveValues v;
   ASSERT_TRUE(FillCurveValues(r, VentAirSpeed, v));
@@ -190,7 +185,7 @@ TEST(Excursion, LowFrequencyLimit) {
 // cone moves exactly xmx and the power is xmx^2 / (excursion per volt^2 x load).
 TEST(Excursion, MaximumPowerAndTheExcursionLimit) {
   for (bool loadIsRe : {true, false}) {
-    SystemRecord r = Default();
+    SystemRecord r = DefaultRecord();
     r.loadIsRe = loadIsRe;
     r.eq.order = 0;  // without the equaliser the limit binds at low frequencies
     CurveValues power, excursion;
@@ -220,7 +215,7 @@ TEST(Excursion, MaximumPowerAndTheExcursionLimit) {
 
 // The flow through the vent is the cone's volume velocity 2 pi f SD X times |ventNum / drvNum|.
 TEST(Vent, FlowFollowsTheCone) {
-  SystemRecord r = Default();
+  SystemRecord r = DefaultRecord();
   r.box.kind = kVented;
   r.box.fB = 33;
   const ResponseSet rs = ComputeResponseSet(r);
@@ -244,7 +239,7 @@ TEST(Vent, FlowFollowsTheCone) {
 }
 
 TEST(Vent, RadiatorExcursionIsTheFlowOverItsArea) {
-  const SystemRecord r = Default();
+  const SystemRecord r = DefaultRecord();
   for (double f : {15.0, 40.0, 100.0}) {
     EXPECT_NEAR(VentSpeedOrPrExcursion(r, f), 1000 * VentFlow(r, f) / (2 * kPi * f * r.box.SP),
                 1e-12)
@@ -342,7 +337,7 @@ TEST(PhysicsCrossCheck, ModelMatchesTheLumpedCircuit) {
       {"lossy closed", kClosed, 0.012, 40, 0, 5, 7, 99999.9},
   };
   for (const Case& k : cases) {
-    SystemRecord r = Default();
+    SystemRecord r = DefaultRecord();
     r.eq.order = 0;
     r.box.kind = k.kind;
     r.box.VB = k.VB;
@@ -406,7 +401,7 @@ TEST(NotMeaningful, VentWithoutArea) {
   };
   for (const Case& c : cases) {
     Reported rep;
-    SystemRecord r = Default();
+    SystemRecord r = DefaultRecord();
     r.box.kind = kVented;
     r.box.VD = c.VD;
     r.box.nVents = c.nVents;
@@ -422,7 +417,7 @@ TEST(NotMeaningful, VentWithoutArea) {
 }
 
 TEST(NotMeaningful, DriverWithoutCompliance) {
-  SystemRecord r = Default();
+  SystemRecord r = DefaultRecord();
   r.driver.VAS = 0;
   for (GraphKind kind : {MaxInputPower, MaxLinearSpl, DriverExcursion, PrExcursion}) {
     Reported rep;
@@ -439,7 +434,7 @@ TEST(NotMeaningful, DriverWithoutCompliance) {
 // is unbounded there. Off the grid the values are large but finite.
 TEST(NotMeaningful, UndampedEqualiserOnTheGrid) {
   for (uint16_t order : {2, 3}) {
-    SystemRecord r = Default();
+    SystemRecord r = DefaultRecord();
     r.eq.order = order;
     r.eq.Dmp = 0;
     r.eq.Cr2 = 10;  // the first grid point
@@ -463,7 +458,7 @@ TEST(NotMeaningful, UndampedEqualiserOnTheGrid) {
 TEST(NotMeaningful, UnknownKind) {
   Reported rep;
   CurveValues v;
-  EXPECT_FALSE(FillCurveValues(Default(), static_cast<GraphKind>(299), v));
+  EXPECT_FALSE(FillCurveValues(DefaultRecord(), static_cast<GraphKind>(299), v));
   EXPECT_FALSE(rep.recorder.reports.empty());
 }
 
@@ -529,7 +524,7 @@ TEST(NotMeaningful, HostileRecordsNeverGiveNanOrInfinity) {
   for (const Case& c : cases) {
     for (uint8_t boxKind : {kAperiodic, kClosed, kVented, kPassiveRad}) {
       for (uint16_t order : {0, 1, 2, 3}) {
-        SystemRecord r = Default();
+        SystemRecord r = DefaultRecord();
         c.edit(r);
         r.box.kind = boxKind;
         r.eq.order = order;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/coefficients.h"
+#include "engine/engine_fixture.h"
 #include "engine/report.h"
 #include "engine/speaker.h"
 
@@ -15,12 +16,6 @@ namespace woof {
 namespace {
 
 constexpr double kPi = 3.141592653589793;
-
-SystemRecord Default() {
-  SystemRecord r;
-  SetDefaults(r);
-  return r;
-}
 
 // Step response of G(s) = s^3 B(s) / C(s) (degree 8 over degree 8) at tau = q T / 64, by the
 // classical fourth-order Runge-Kutta method on the controllable canonical state-space form,
@@ -73,7 +68,7 @@ std::vector<double> IntegratedStep(const SystemRecord& r, int substeps) {
 }
 
 SystemRecord ButterworthClosed() {
-  SystemRecord r = Default();
+  SystemRecord r = DefaultRecord();
   r.box.kind = kClosed;
   r.box.QAS = r.box.QLS = r.box.QPS = 99999.9;
   r.box.VB = r.driver.VAS;  // alpha = 1
@@ -89,18 +84,18 @@ struct StepCase {
 };
 
 const StepCase kCases[] = {
-    {"default", [] { return Default(); }},
+    {"default", [] { return DefaultRecord(); }},
     // Dmp just above 2 with equal corners: the equaliser's poles lie 0.05 apart, nearly double.
     {"default, Dmp 2.0025",
      [] {
-       SystemRecord r = Default();
+       SystemRecord r = DefaultRecord();
        r.eq.Dmp = 2.0025;
        return r;
      }},
     // Dmp 2 exactly: the second-order section is a double pole.
     {"order 2, Dmp 2, lossless radiator",
      [] {
-       SystemRecord r = Default();
+       SystemRecord r = DefaultRecord();
        r.eq.order = 2;
        r.eq.Dmp = 2.0;
        r.box.QPS = 99999.9;
@@ -108,7 +103,7 @@ const StepCase kCases[] = {
      }},
     {"order 3, Dmp 2, Cr1 = Cr2 (triple pole region)",
      [] {
-       SystemRecord r = Default();
+       SystemRecord r = DefaultRecord();
        r.eq.Dmp = 2.0;
        r.eq.Cr1 = 20.5;
        return r;
@@ -116,14 +111,14 @@ const StepCase kCases[] = {
     {"lossless closed Butterworth", ButterworthClosed},
     {"lossy closed, order 1",
      [] {
-       SystemRecord r = Default();
+       SystemRecord r = DefaultRecord();
        r.box.kind = kClosed;
        r.eq.order = 1;
        return r;
      }},
     {"lossy vented, order 2",
      [] {
-       SystemRecord r = Default();
+       SystemRecord r = DefaultRecord();
        r.box.kind = kVented;
        r.box.fB = 33;
        r.eq.order = 2;
@@ -132,7 +127,7 @@ const StepCase kCases[] = {
      }},
     {"vented, lossless vent, no equaliser",
      [] {
-       SystemRecord r = Default();
+       SystemRecord r = DefaultRecord();
        r.box.kind = kVented;
        r.box.QPS = 99999.9;
        r.eq.order = 0;
@@ -140,13 +135,13 @@ const StepCase kCases[] = {
      }},
     {"radiator without leakage",
      [] {
-       SystemRecord r = Default();
+       SystemRecord r = DefaultRecord();
        r.box.QLS = 99999.9;
        return r;
      }},
     {"aperiodic",
      [] {
-       SystemRecord r = Default();
+       SystemRecord r = DefaultRecord();
        r.box.kind = kAperiodic;
        r.eq.order = 0;
        return r;
@@ -176,7 +171,7 @@ TEST(StepResponse, MatchesRungeKuttaIntegration) {
 // The overshoot of the near-double-pole equaliser is about 31.4 per cent, not the thousands an
 // ill-conditioned expansion gives.
 TEST(StepResponse, OvershootNearADoublePole) {
-  SystemRecord r = Default();
+  SystemRecord r = DefaultRecord();
   r.eq.Dmp = 2.0025;
   CurveValues y;
   ASSERT_TRUE(FillCurveValues(r, StepResponse, y));
@@ -241,7 +236,7 @@ TEST(StepResponse, HostileRecordsNeverGiveNanOrInfinity) {
   for (const Case& c : cases) {
     for (uint8_t kind : {kAperiodic, kClosed, kVented, kPassiveRad}) {
       for (uint16_t order : {0, 1, 2, 3}) {
-        SystemRecord r = Default();
+        SystemRecord r = DefaultRecord();
         c.edit(r);
         r.box.kind = kind;
         r.eq.order = order;

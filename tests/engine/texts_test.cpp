@@ -6,20 +6,12 @@
 #include <limits>
 #include <regex>
 
+#include "engine/engine_fixture.h"
 #include "engine/figures.h"
 #include "engine/report.h"
 
 namespace woof {
 namespace {
-
-constexpr double nan = std::numeric_limits<double>::quiet_NaN();
-constexpr double inf = std::numeric_limits<double>::infinity();
-
-SystemRecord Defaults() {
-  SystemRecord r;
-  SetDefaults(r);
-  return r;
-}
 
 // Joins lines with the line break character 13 of the message windows.
 std::string Lines(std::initializer_list<const char*> lines) {
@@ -33,7 +25,7 @@ std::string Lines(std::initializer_list<const char*> lines) {
 
 TEST(CoefficientTexts, ListTheDefaultSystemsCoefficients) {
   // The default system's coefficients to 4 decimals, from the design reference of the model.
-  const auto [first, second] = CoefficientTexts(Defaults());
+  const auto [first, second] = CoefficientTexts(DefaultRecord());
   EXPECT_EQ(first, Lines({"Box denominator coefficients:", "a[5] = 1.7111   a[4] = 4.7511",
                           "a[3] = 6.3444   a[2] = 4.8015", "a[1] = 2.8430   a[0] = 0.0505", "",
                           "Box numerator coefficients:", "b[5] = 1.7067   b[4] = 0.0357",
@@ -56,7 +48,7 @@ TEST(CoefficientTexts, StayInTheirBuffersAndNeverShowNaN) {
       {"negative corner", [](SystemRecord& r) { r.eq.Cr1 = -1e30; }},
   };
   for (const Case& c : cases) {
-    SystemRecord r = Defaults();
+    SystemRecord r = DefaultRecord();
     c.spoil(r);
     const auto [first, second] = CoefficientTexts(r);
     for (const std::string& t : {first, second}) {
@@ -66,7 +58,7 @@ TEST(CoefficientTexts, StayInTheirBuffersAndNeverShowNaN) {
     }
     EXPECT_EQ(first.rfind("Box denominator coefficients:\ra[5] = ", 0), 0u) << c.what;
   }
-  SystemRecord r = Defaults();
+  SystemRecord r = DefaultRecord();
   r.box.fB = nan;
   EXPECT_NE(CoefficientTexts(r).first.find("b[4] = Bad value."), std::string::npos);
 }
@@ -74,8 +66,8 @@ TEST(CoefficientTexts, StayInTheirBuffersAndNeverShowNaN) {
 TEST(ShowCoefficients, OpensTwoTitledWindowsInOrder) {
   RecordingReporter rec;
   ScopedReporter scope(&rec);
-  ShowCoefficients(Defaults());
-  const auto [first, second] = CoefficientTexts(Defaults());
+  ShowCoefficients(DefaultRecord());
+  const auto [first, second] = CoefficientTexts(DefaultRecord());
   ASSERT_EQ(rec.reports.size(), 2u);
   EXPECT_EQ(rec.reports[0].kind, "COEFFICIENTS");
   EXPECT_EQ(rec.reports[0].text, first);
@@ -106,7 +98,7 @@ TEST(AlignmentText, ShowsTheParametersOfTheKindAndOrder) {
       {"aperiodic", kAperiodic, 0, Lines({"alpha = 1.4150", " beta = 1.0000", " Qc   = 49.21"})},
   };
   for (const Case& c : cases) {
-    SystemRecord r = Defaults();
+    SystemRecord r = DefaultRecord();
     r.box.kind = c.kind;
     r.eq.order = c.order;
     EXPECT_EQ(AlignmentText(r), c.text) << c.what;
@@ -114,7 +106,7 @@ TEST(AlignmentText, ShowsTheParametersOfTheKindAndOrder) {
 }
 
 TEST(AlignmentText, CutsNumbersAndTheTextToTheirBuffers) {
-  SystemRecord r = Defaults();
+  SystemRecord r = DefaultRecord();
   r.driver.VAS = 1e17;  // alpha 5e18: too large for the fixed-point text, "?"
   r.box.fB = 4e15;      // h = 1e14: 4 decimals would give 19 characters, cut to 15
   r.eq.Cr1 = r.eq.Cr2 = 4e15;
@@ -123,7 +115,7 @@ TEST(AlignmentText, CutsNumbersAndTheTextToTheirBuffers) {
   EXPECT_EQ(t.rfind("alpha = ?\r  h   = 100000000000000", 0), 0u) << t;
   EXPECT_EQ(t.find("100000000000000.0"), std::string::npos) << t;
 
-  r = Defaults();
+  r = DefaultRecord();
   r.box.VP = nan;  // the model floors it, so delta stays a number
   r.box.fB = inf;
   const std::string bad = AlignmentText(r);
@@ -135,15 +127,15 @@ TEST(AlignmentText, CutsNumbersAndTheTextToTheirBuffers) {
 TEST(ShowAlignment, OpensTheAlignmentWindow) {
   RecordingReporter rec;
   ScopedReporter scope(&rec);
-  ShowAlignment(Defaults());
+  ShowAlignment(DefaultRecord());
   ASSERT_EQ(rec.reports.size(), 1u);
   EXPECT_EQ(rec.reports[0].kind, "ALIGNMENT");
-  EXPECT_EQ(rec.reports[0].text, AlignmentText(Defaults()));
+  EXPECT_EQ(rec.reports[0].text, AlignmentText(DefaultRecord()));
 }
 
 TEST(CutoffTexts, ShowFrequenciesWithTwoDecimalsOrBadValue) {
   const std::regex shape(R"((Sysf3|Boxf3) = (\d+\.\d\d) Hz\.)");
-  const SystemRecord d = Defaults();
+  const SystemRecord d = DefaultRecord();
   const auto [sys, box] = CutoffTexts(d);
   std::smatch m;
   ASSERT_TRUE(std::regex_match(sys, m, shape)) << sys;
@@ -153,12 +145,12 @@ TEST(CutoffTexts, ShowFrequenciesWithTwoDecimalsOrBadValue) {
   EXPECT_EQ(m[1], "Boxf3");
   EXPECT_NEAR(std::stod(m[2]), CutoffSearch(d, false), 0.005);
 
-  SystemRecord bad = Defaults();
+  SystemRecord bad = DefaultRecord();
   bad.driver.fS = nan;
   EXPECT_EQ(CutoffTexts(bad),
             std::make_pair(std::string("Sysf3 = Bad value."), std::string("Boxf3 = Bad value.")));
   // Only the equaliser is broken: the box alone still has its cut-off.
-  bad = Defaults();
+  bad = DefaultRecord();
   bad.eq.Cr2 = inf;
   const auto [badSys, goodBox] = CutoffTexts(bad);
   EXPECT_EQ(badSys, "Sysf3 = Bad value.");
@@ -166,7 +158,7 @@ TEST(CutoffTexts, ShowFrequenciesWithTwoDecimalsOrBadValue) {
 }
 
 TEST(FigureTexts, FlatnessAndPowerIn) {
-  SystemRecord r = Defaults();
+  SystemRecord r = DefaultRecord();
   EXPECT_EQ(FlatnessText(r), "Not maximally flat.");
   r.maxFlat = true;
   EXPECT_EQ(FlatnessText(r), "Maximally flat.    ");
