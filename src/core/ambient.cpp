@@ -1,5 +1,6 @@
 #include "core/ambient.h"
 
+#include <array>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,14 +20,15 @@ namespace {
 // root of a negative number.
 constexpr double kAbsoluteZero = -273.0;
 
+// The fields of the ambient window, top to bottom.
+enum AmbientField : size_t { kFieldT, kFieldP, kAmbientFields };
+
 void AmbientItemHelp(int field) {
-  if (field == 0) {
-    ShowHelp("Temperature in centigrade degrees.");
-  } else if (field == 1) {
-    ShowHelp("Barometric pressure IN mm OF mercury");
-  } else {
-    NoItemHelp(field);
-  }
+  static constexpr std::array<std::string_view, kAmbientFields> kHelp = {
+      "Temperature in centigrade degrees.",
+      "Barometric pressure IN mm OF mercury",
+  };
+  ShowTableHelp(kHelp, field);
 }
 
 }  // namespace
@@ -45,7 +47,6 @@ bool AmbientWindow() {
   WriteText("P = ");
   WriteNumber(mmHg, 3);
   WriteText(" mm Hg");
-  enum AmbientField : size_t { kFieldT, kFieldP };
   std::vector<FieldDesc> fields = {RealField(4, 1, 1, 4, ambient.T), WholeField(4, 2, 3, mmHg)};
   const bool edited = DataWindow(w, fields, AmbientItemHelp, true);
   CloseWindow(w);

@@ -1,6 +1,7 @@
 #include "params/hpeq.h"
 
 #include <algorithm>
+#include <array>
 #include <string_view>
 #include <vector>
 
@@ -17,27 +18,34 @@ namespace {
 // No corner frequency stays below 1 Hz once the window has closed.
 constexpr double kMinCorner = 1.0;
 
+// Item help of the equaliser window, by order and field.
 void EqItemHelp(uint16_t order, int field) {
   static constexpr std::string_view kCorner = "Cnr is the corner frequency of the filter.";
-  std::string_view text;
-  if ((order == 1 || order == 2) && field == 0) {
-    text = kCorner;
-  } else if (order == 2 && field == 1) {
-    text = "Dmp is the reciprocal Q.\rFor Butterworth Dmp = 1.4142.";
-  } else if (order == 3 && field == 0) {
-    text = "Cr1 is the corner frequency of the 1st order section.";
-  } else if (order == 3 && field == 1) {
-    text =
-        "Cr1 is the corner frequency of the 1st order section.\r"
-        "Dmp is the reciprocal Q of 2nd order section.\r"
-        "Cr1 = Cr2 and Dmp = 1 is Butterworth.";
-  } else if (order == 3 && field == 2) {
-    text = "Cr2 is the corner frequency of the 2nd order section.";
-  }
-  if (text.empty()) {
-    NoItemHelp(field);
-  } else {
-    ShowHelp(text);
+  static constexpr std::array<std::string_view, 1> kFirstOrderHelp = {kCorner};
+  static constexpr std::array<std::string_view, 2> kSecondOrderHelp = {
+      kCorner,
+      "Dmp is the reciprocal Q.\rFor Butterworth Dmp = 1.4142.",
+  };
+  static constexpr std::array<std::string_view, 3> kThirdOrderHelp = {
+      "Cr1 is the corner frequency of the 1st order section.",
+      "Cr1 is the corner frequency of the 1st order section.\r"
+      "Dmp is the reciprocal Q of 2nd order section.\r"
+      "Cr1 = Cr2 and Dmp = 1 is Butterworth.",
+      "Cr2 is the corner frequency of the 2nd order section.",
+  };
+  switch (order) {
+    case 1:
+      ShowTableHelp(kFirstOrderHelp, field);
+      break;
+    case 2:
+      ShowTableHelp(kSecondOrderHelp, field);
+      break;
+    case 3:
+      ShowTableHelp(kThirdOrderHelp, field);
+      break;
+    default:
+      NoItemHelp(field);
+      break;
   }
 }
 
