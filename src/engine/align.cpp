@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <numbers>
 
 #include "engine/constant.h"
 #include "engine/figures.h"
@@ -10,9 +11,12 @@
 namespace woof {
 namespace {
 
-constexpr double kTwoPi = 6.283185307179586;
-
+// Newton's method converges quadratically once near the solution; 15 steps leave room for the
+// slower approaches from the table starts and end a search that has gone astray at once (each
+// step costs 2 n^2 + 1 residual evaluations).
 constexpr int kFlatIterations = 15;
+// Residuals and steps below 1e-6: the parameters are of order 0.1 to 10, so the installed box and
+// equaliser values are good to six digits or better, far finer than any field shows them.
 constexpr double kFlatTol = 0.000001;
 // A solved parameter must lie strictly inside (0, kParameterLimit): the equaliser enters the
 // conditions only through k1^2, k2^2 and (dmp k2)^2, so a root with a sign turned is as good to
@@ -66,8 +70,12 @@ Vector10 NotANumber() {
   return r;
 }
 
-// Start values from the driver's total Q, by the tables of the alignment search; the aperiodic
-// kind starts from the record's own values.
+// Start values from the driver's total Q: rough positions of the classic alignments of each kind
+// for that Q (the closed-box Butterworth box, alpha = 1 / (2 QTS^2) - 1; the vented and
+// passive-radiator boxes of the fourth-order Butterworth and quasi-Butterworth families of
+// Thiele's and Small's alignment tables, alpha near 1.4 and h near 1 at QTS 0.38), close enough
+// for Newton's method to converge to the flat solution of the box with its losses and equaliser.
+// The aperiodic kind starts from the record's own values.
 Vector10 StartValues(const NormalisedSet& n) {
   const double Q = n.QTS;
   Vector10 x{};
@@ -219,7 +227,7 @@ bool AlignSystem(SystemRecord& r) {
     // c^2); VC stays, since beta = VAS / VC is held by the search.
     const double rhoC2 = AirDensity(ambient) * SoundSpeed(ambient) * SoundSpeed(ambient);
     const double CAC = box.VC / rhoC2;
-    box.RC = 1 / (kTwoPi * fS * n.Qc * CAC);
+    box.RC = 1 / (2 * std::numbers::pi * fS * n.Qc * CAC);
   }
   if (eq.order == 1 || eq.order == 3) eq.Cr1 = fS * n.k1;
   if (eq.order == 2 || eq.order == 3) {

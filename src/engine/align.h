@@ -1,5 +1,8 @@
 // The maximally flat alignment: solves the flatness conditions of the complete system for the box
-// and equaliser parameters, with Newton's method in several dimensions.
+// and equaliser parameters (the highest coefficients of the deviation of |H|^2 from its pass-band
+// level vanish, Butterworth's condition), with Newton's method in several dimensions and a
+// numerical Jacobian (newtmeth), started from the classic alignment of the box kind for the
+// driver's QTS.
 #pragma once
 #include "engine/coefficients.h"
 #include "engine/newtmeth.h"

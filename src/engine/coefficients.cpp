@@ -1,6 +1,7 @@
 #include "engine/coefficients.h"
 
 #include <cmath>
+#include <numbers>
 
 #include "engine/boxfig.h"
 #include "engine/constant.h"
@@ -11,16 +12,6 @@ namespace woof {
 AlignInput alignInput;
 
 namespace {
-
-constexpr double kTwoPi = 6.283185307179586;
-
-// The floor the driver and box windows give fS, QES, QMS, RE, SD, VB, VP and SP. A record loaded
-// from the database or stored by Align has not been through those windows, so the model applies
-// the same floor where it reads the value; a value the windows would have kept is untouched. The
-// negated comparison also turns a NaN into the floor.
-double AtLeastFloor(double x) {
-  return !(x >= 0.0001) ? 0.0001 : x;
-}
 
 // Reciprocal of a loss Q: 0 above 99999 (lossless). The loss window keeps a loss at 1.0 or more;
 // the same floor here keeps an unchecked 0 from giving an infinite loss.
@@ -125,7 +116,7 @@ NormalisedSet NormaliseSystem(const SystemRecord& r) {
   if (b.kind == kAperiodic) {
     n.beta = d.VAS / b.VC;
     const double CAC = SecondBoxCompliance(b, ambient);
-    n.Qc = 1 / (kTwoPi * fS * b.RC * CAC);
+    n.Qc = 1 / (2 * std::numbers::pi * fS * b.RC * CAC);
   }
   if (n.order == 1 || n.order == 3) n.k1 = r.eq.Cr1 / fS;
   if (n.order == 2 || n.order == 3) {

@@ -33,6 +33,8 @@ class Text : public TextBuffer {
 constexpr double kScanStart = 0.3;
 constexpr double kScanStep = 0.1;
 constexpr double kScanEnd = 8.0;
+// Newton's tolerances of the cut-off: a step below 1e-5 fS places the cut-off to well under the
+// 0.01 Hz the figure shows for any fS up to 1 kHz.
 constexpr double kCutoffTol = 0.00001;
 constexpr int kCutoffIterations = 16;
 

@@ -6,24 +6,13 @@
 
 namespace woof {
 
-bool newtonOk = true;
-
 namespace {
 
-// Step of the derivative in the scalar solve, in units of the normalised frequency: small against
-// the 0.1 bracket of the cut-off search, large enough that the difference of two values of a
-// polynomial of degree 16 keeps several significant digits.
-constexpr double kScalarDerivativeStep = 0.00005;
-// Absolute step of the Jacobian; the alignment parameters are of order 0.1 to 10.
-constexpr double kJacobianStep = 0.0005;
-
 ScalarRoot ScalarFailure(int iterations) {
-  newtonOk = false;
   return {0, false, iterations};
 }
 
 SystemRoot SystemFailure(int iterations) {
-  newtonOk = false;
   return {Vector10{}, false, iterations};
 }
 
@@ -34,7 +23,6 @@ double NumericDerivative(ScalarFunction F, double x, double delta) {
 }
 
 ScalarRoot NewtonSolve(ScalarFunction F, double x0, double tolF, double tolX, int maxIter) {
-  newtonOk = true;
   double x = x0;
   for (int iter = 1; iter <= maxIter; ++iter) {
     const double v = F(x);
@@ -70,7 +58,6 @@ Matrix10 Jacobian(VectorFunction F, const Vector10& x0, int n, double h) {
 
 SystemRoot NewtonSystem(VectorFunction F, const Vector10& x0, int n, int maxIter, double tolF,
                         double tolX) {
-  newtonOk = true;
   if (n < 1 || n > kMaxUnknowns) return SystemFailure(0);
   Vector10 x = x0;
   for (int iter = 1; iter <= maxIter; ++iter) {
@@ -84,8 +71,9 @@ SystemRoot NewtonSystem(VectorFunction F, const Vector10& x0, int n, int maxIter
     }
     if (worst < tolF) return {x, true, iter};
     const Matrix10 J = Jacobian(F, x, n, kJacobianStep);
-    const Vector10 d = LinearSolve(J, b, n);
-    if (!solveOk) return SystemFailure(iter);
+    const LinearSolution step = LinearSolve(J, b, n);
+    if (!step.ok) return SystemFailure(iter);
+    const Vector10& d = step.d;
     double longest = 0;
     for (int i = 0; i < n; ++i) {
       x[i] += d[i];

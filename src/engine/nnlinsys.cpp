@@ -5,23 +5,15 @@
 
 namespace woof {
 
-bool solveOk = true;
-
 namespace {
 
-// Below this a row or a pivot counts as zero: far under any entry of a Jacobian of the flatness
-// conditions, whose coefficients are of order 1e-3 to 1e3.
-constexpr double kTiny = 1e-20;
-
-Vector10 Singular() {
-  solveOk = false;
-  return Vector10{};
+LinearSolution Singular() {
+  return {};
 }
 
 }  // namespace
 
-Vector10 LinearSolve(const Matrix10& A, const Vector10& b, int n) {
-  solveOk = true;
+LinearSolution LinearSolve(const Matrix10& A, const Vector10& b, int n) {
   if (n < 1 || n > kMaxUnknowns) return Singular();
   Matrix10 a = A;
   Vector10 scale{};
@@ -33,7 +25,7 @@ Vector10 LinearSolve(const Matrix10& A, const Vector10& b, int n) {
       if (!std::isfinite(a[i][j])) return Singular();
       big = std::fmax(big, std::fabs(a[i][j]));
     }
-    if (big < kTiny) return Singular();
+    if (big < kSingularBound) return Singular();
     scale[i] = 1 / big;
   }
 
@@ -61,7 +53,7 @@ Vector10 LinearSolve(const Matrix10& A, const Vector10& b, int n) {
       scale[pivot] = scale[j];
     }
     interchange[j] = pivot;
-    if (!(std::fabs(a[j][j]) >= kTiny)) return Singular();
+    if (!(std::fabs(a[j][j]) >= kSingularBound)) return Singular();
     if (j < n - 1) {
       const double inverse = 1 / a[j][j];
       for (int i = j + 1; i < n; ++i) a[i][j] *= inverse;
@@ -94,7 +86,7 @@ Vector10 LinearSolve(const Matrix10& A, const Vector10& b, int n) {
     if (!std::isfinite(d[i])) return Singular();
   }
   for (int i = n; i < kMaxUnknowns; ++i) d[i] = 0;
-  return d;
+  return {d, true};
 }
 
 }  // namespace woof

@@ -6,12 +6,18 @@
 
 namespace woof {
 
-// FALSE after the last LinearSolve met a singular matrix (a row whose entries are all below 1e-20
-// in magnitude, or a pivot below 1e-20), a matrix or right-hand side that is not finite, or an n
-// outside 1..10; TRUE otherwise, and at program start.
-extern bool solveOk;
+struct LinearSolution {
+  Vector10 d{};  // the solution, or the zero vector when the solve failed
+  // FALSE for a singular matrix (a row whose entries are all below kSingularBound in magnitude,
+  // or a pivot below it), a matrix or right-hand side that is not finite, or an n outside 1..10.
+  bool ok = false;
+};
 
-// d with A d = b for the leading n x n block of A; the zero vector when solveOk is FALSE.
-Vector10 LinearSolve(const Matrix10& A, const Vector10& b, int n);
+// Below this a row or a pivot counts as zero: far under any entry of a Jacobian of the flatness
+// conditions, whose coefficients are of order 1e-3 to 1e3, and far above the underflow limit.
+constexpr double kSingularBound = 1e-20;
+
+// d with A d = b for the leading n x n block of A.
+LinearSolution LinearSolve(const Matrix10& A, const Vector10& b, int n);
 
 }  // namespace woof

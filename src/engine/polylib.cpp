@@ -17,6 +17,17 @@ bool IsFinite(Complex z) {
   return std::isfinite(z.re) && std::isfinite(z.im);
 }
 
+// Relative step below which Laguerre's iteration counts as converged when not polishing: 1e-12
+// leaves a root good to about 12 digits after deflation, which the polishing on the undeflated
+// polynomial then takes to full precision.
+constexpr double kLaguerreStepTolerance = 1e-12;
+// A little above the 1.1e-16 unit round-off times the Horner error bound's growth: p(x) below
+// this multiple of the bound is zero as far as double arithmetic can tell.
+constexpr double kHornerRoundoff = 1e-14;
+// Imaginary part below this fraction of the real part: what rounding leaves on a real root of a
+// real polynomial (a few units of round-off squared).
+constexpr double kRealRootRatio = 2e-24;
+
 // Laguerre's method: refines x towards a root of a (degree m). The step is m / (G +- sqrt((m-1)
 // (m H - G^2))) with G = a'/a and H = G^2 - a''/a, the sign taken to make the denominator
 // larger. Stops when a(x) is below the round-off bound of its own evaluation, when the step no
@@ -48,7 +59,7 @@ bool Laguerre(const ComplexPoly& a, int m, Complex& x, double eps, bool polish) 
       err = CAbs(b) + abx * err;
     }
     // err bounds the rounding error of the Horner evaluation of a(x).
-    err *= 1e-14;
+    err *= kHornerRoundoff;
     if (CAbs(b) <= err) return true;
     const Complex g = CDiv(d, b);
     const Complex g2 = CMul(g, g);
@@ -139,14 +150,14 @@ bool ComplexRoots(const ComplexPoly& c, int n, bool polish, RootList& roots) {
       // Starting from 0 finds the roots roughly in ascending modulus, which keeps deflation
       // stable; when w[j-1] is zero, 1 is taken instead.
       x = w[j - 1] == ComplexZero ? ComplexOne : ComplexZero;
-      if (!Laguerre(w, j, x, 1e-12, false)) {
+      if (!Laguerre(w, j, x, kLaguerreStepTolerance, false)) {
         // A second start on a circle of the roots' mean modulus; failing that, give up.
         const double radius = std::pow(CAbs(w[0]) / CAbs(w[j]), 1.0 / j);
         x = CMake(0.6 * radius, 0.8 * radius);
-        if (!IsFinite(x) || !Laguerre(w, j, x, 1e-12, false)) return false;
+        if (!IsFinite(x) || !Laguerre(w, j, x, kLaguerreStepTolerance, false)) return false;
       }
       // An imaginary part this far below the real part is left by rounding: the root is real.
-      if (std::fabs(x.im) <= 2e-24 * std::fabs(x.re)) x.im = 0;
+      if (std::fabs(x.im) <= kRealRootRatio * std::fabs(x.re)) x.im = 0;
     }
     roots[j - 1] = x;
     Complex b = w[j];
@@ -161,8 +172,8 @@ bool ComplexRoots(const ComplexPoly& c, int n, bool polish, RootList& roots) {
     const RootList found = roots;
     for (int j = 0; j < n; ++j) {
       Complex x = found[j];
-      if (x == ComplexZero && c[0] == ComplexZero) continue;  // exact already
-      if (!Laguerre(c, n, x, 1e-12, true)) continue;          // keep the deflated root
+      if (x == ComplexZero && c[0] == ComplexZero) continue;           // exact already
+      if (!Laguerre(c, n, x, kLaguerreStepTolerance, true)) continue;  // keep the deflated root
       // Polishing must not carry a root over to a neighbour (two roots of a close pair would
       // then both land on one of them): the polished root is kept only when it stayed nearer
       // to its own deflated value than half the distance to any other.

@@ -20,8 +20,11 @@ Complex EvalRealPolyJw(const RealPoly& p, int n, double w);
 // d[i-1] = i p[i], d[n] = 0.
 void Derivative(const RealPoly& p, int n, RealPoly& d);
 
-// All n roots, sorted by ascending real part (stable for equal real parts). Returns false, with
-// the roots found so far, when the root finder cannot find them all.
+// All n roots by Laguerre's method with deflation and optional polishing on the undeflated
+// polynomial (Press et al., "Numerical Recipes", zroots/laguer; Laguerre's iteration converges
+// cubically to simple roots from any start and linearly to multiple ones), sorted by ascending
+// real part (stable for equal real parts). Returns false, with the roots found so far, when the
+// root finder cannot find them all.
 bool ComplexRoots(const ComplexPoly& c, int n, bool polish, RootList& roots);
 bool RealRoots(const RealPoly& p, int n, bool polish, RootList& roots);
 

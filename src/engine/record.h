@@ -20,6 +20,16 @@ constexpr uint8_t kSeriesCompound = 3;
 constexpr uint8_t kParallelCompound = 4;
 
 constexpr int32_t kNoDbRef = 2147483647;
+
+// The smallest value the driver and box windows keep in fS, QES, QMS, RE, SD, VB, VP and SP, so
+// that no figure divides by zero. A record that did not come through those windows (a database
+// load, Align, a session file) is read through the same floor wherever the engine uses one of
+// these fields; a value the windows would have kept is untouched.
+constexpr double kValueFloor = 0.0001;
+// x, or kValueFloor when x is below it; the negated comparison turns a NaN into the floor too.
+constexpr double AtLeastFloor(double x) {
+  return !(x >= kValueFloor) ? kValueFloor : x;
+}
 constexpr size_t kTextFieldMax = 16;  // Mfr, Mdl
 constexpr size_t kNameMax = 21;       // name
 

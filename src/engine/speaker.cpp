@@ -3,6 +3,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
+#include <numbers>
 #include <string>
 
 #include "engine/coefficients.h"
@@ -20,17 +21,15 @@ double overshoot = 0;
 
 namespace {
 
-constexpr double kTwoPi = 6.283185307179586;
-constexpr double kPi = 3.141592653589793;
 constexpr double kDegreesPerRadian = 57.29577951308232;
 constexpr int kBoxDegree = 5;
 
-// fS is read with the floor the driver window gives it, like everywhere in the model.
+// fS and SP are read through the floor of the data windows, like everywhere in the model.
 double FS(const SystemRecord& r) {
-  return !(r.driver.fS >= 0.0001) ? 0.0001 : r.driver.fS;
+  return AtLeastFloor(r.driver.fS);
 }
 double SP(const SystemRecord& r) {
-  return !(r.box.SP >= 0.0001) ? 0.0001 : r.box.SP;
+  return AtLeastFloor(r.box.SP);
 }
 
 // p(s) / s^k: the numerators of the excursion and the vent flow carry these powers of s.
@@ -298,7 +297,7 @@ double MaxLinearSplAt(const SystemRecord& r, double f) {
 
 double GroupDelayAt(const SystemRecord& r, double f) {
   const Complex ratio = CDiv(SystemResponse(r, f), SystemResponse(r, 1.0001 * f));
-  return CArg(ratio) / (kTwoPi * 0.0001 * f);
+  return CArg(ratio) / (2 * std::numbers::pi * 0.0001 * f);
 }
 
 double VentFlow(const SystemRecord& r, double f) {
@@ -306,7 +305,7 @@ double VentFlow(const SystemRecord& r, double f) {
   const Complex vent =
       CDiv(AtJx(DividedByPower(rs.ventNum, 1), kBoxDegree, r, f), AtJx(rs.den, kBoxDegree, r, f));
   const double gain = CAbs(CMul(vent, EqResponse(r, f)));
-  return kTwoPi * FS(r) * VolumePerVolt(r.driver) * gain * MaxLinearVoltage(r, f);
+  return 2 * std::numbers::pi * FS(r) * VolumePerVolt(r.driver) * gain * MaxLinearVoltage(r, f);
 }
 
 double VentSpeedOrPrExcursion(const SystemRecord& r, double f) {
@@ -315,11 +314,11 @@ double VentSpeedOrPrExcursion(const SystemRecord& r, double f) {
     // Without a vent diameter above zero (or without vents) there is no vent area and no speed.
     const double VD = r.box.VD;
     if (!(VD > 0)) return 0;
-    const double area = r.box.nVents * kPi * VD * VD / 4;
+    const double area = r.box.nVents * std::numbers::pi * VD * VD / 4;
     if (!(area > 0)) return 0;
     return 100 * U / area / SoundSpeed(ambient);
   }
-  const double sweep = kTwoPi * f * SP(r);
+  const double sweep = 2 * std::numbers::pi * f * SP(r);
   if (!(sweep > 0)) return 0;
   return 1000 * U / sweep;
 }
@@ -376,7 +375,7 @@ bool StepCurveValues(const SystemRecord& r, CurveValues& y, double& min) {
   for (int i = 0; i <= d; ++i) D[i] = k.c[i + shape.z + 3 - order];
   for (int i = 0; i <= shape.w; ++i) N[d - i] = k.b[5 - i];
 
-  const double T = kTwoPi * FS(r) / 20;  // 50 ms in normalised time
+  const double T = 2 * std::numbers::pi * FS(r) / 20;  // 50 ms in normalised time
   TimeSamples samples{};
   if (!TransientRsp(N, d, D, d, kTimeSamples, T, samples)) return false;
   for (double s : samples) {

@@ -1,26 +1,21 @@
 #include "engine/tss.h"
 
 #include <cmath>
+#include <numbers>
 
 namespace woof {
 namespace {
 
-constexpr double kTwoPi = 6.283185307179586;
-constexpr double kPi = 3.141592653589793;
 // The fixed air of the arrangement figures.
 constexpr double kFixedC = 345;
 constexpr double kFixedRho = 1.18;
 
-// fS, QES, QMS, RE and SD never stay below 0.0001 after the driver window; a record from the
-// database has not been through it, so the figures read these fields through the same floor.
-double Floored(double x) {
-  return !(x >= 0.0001) ? 0.0001 : x;
-}
+// fS, QES, QMS, RE and SD are read through the floor of the driver window (AtLeastFloor).
 double FS(const DriverPart& d) {
-  return Floored(d.fS);
+  return AtLeastFloor(d.fS);
 }
 double OmegaS(const DriverPart& d) {
-  return FS(d) * kTwoPi;
+  return FS(d) * 2 * std::numbers::pi;
 }
 // A figure that cannot be formed from the record (a zero or negative VAS, or an overflow) is
 // returned as 0; DriverFiguresMeaningful tells the caller so.
@@ -29,7 +24,7 @@ double FiniteOrZero(double x) {
 }
 
 double RawCMS(const DriverPart& d, const Ambient& a) {
-  const double c = SoundSpeed(a), rho = AirDensity(a), SD = Floored(d.SD);
+  const double c = SoundSpeed(a), rho = AirDensity(a), SD = AtLeastFloor(d.SD);
   return d.VAS / SD / SD / c / c / rho;
 }
 double RawMMS(const DriverPart& d, const Ambient& a) {
@@ -37,18 +32,18 @@ double RawMMS(const DriverPart& d, const Ambient& a) {
   return 1 / RawCMS(d, a) / w / w;
 }
 double RawBl(const DriverPart& d, const Ambient& a) {
-  return std::sqrt(OmegaS(d) * RawMMS(d, a) * Floored(d.RE) / Floored(d.QES));
+  return std::sqrt(OmegaS(d) * RawMMS(d, a) * AtLeastFloor(d.RE) / AtLeastFloor(d.QES));
 }
 double RawSNS(const DriverPart& d, const Ambient& a) {
-  const double SD = Floored(d.SD);
-  return 20 * std::log10(AirDensity(a) * RawBl(d, a) * SD / 2 / kPi / RawMMS(d, a) /
-                         std::sqrt(Floored(d.RE)) / 0.00002);
+  const double SD = AtLeastFloor(d.SD);
+  return 20 * std::log10(AirDensity(a) * RawBl(d, a) * SD / 2 / std::numbers::pi / RawMMS(d, a) /
+                         std::sqrt(AtLeastFloor(d.RE)) / 0.00002);
 }
 
 }  // namespace
 
 double QTS(const DriverPart& d) {
-  return 1 / (1 / Floored(d.QES) + 1 / Floored(d.QMS));
+  return 1 / (1 / AtLeastFloor(d.QES) + 1 / AtLeastFloor(d.QMS));
 }
 double CMS(const DriverPart& d, const Ambient& a) {
   return FiniteOrZero(RawCMS(d, a));
@@ -57,7 +52,7 @@ double MMS(const DriverPart& d, const Ambient& a) {
   return FiniteOrZero(RawMMS(d, a));
 }
 double RMS(const DriverPart& d, const Ambient& a) {
-  return FiniteOrZero(OmegaS(d) * RawMMS(d, a) / Floored(d.QMS));
+  return FiniteOrZero(OmegaS(d) * RawMMS(d, a) / AtLeastFloor(d.QMS));
 }
 double Bl(const DriverPart& d, const Ambient& a) {
   return FiniteOrZero(RawBl(d, a));
@@ -69,7 +64,7 @@ bool DriverFiguresMeaningful(const DriverPart& d, const Ambient& a) {
   if (!(d.VAS > 0)) return false;
   const double mms = RawMMS(d, a);
   return std::isfinite(RawCMS(d, a)) && std::isfinite(mms) && mms > 0 &&
-         std::isfinite(OmegaS(d) * mms / Floored(d.QMS)) && std::isfinite(RawBl(d, a)) &&
+         std::isfinite(OmegaS(d) * mms / AtLeastFloor(d.QMS)) && std::isfinite(RawBl(d, a)) &&
          std::isfinite(RawSNS(d, a));
 }
 double CmsInchesPerPound(double cmsMetresPerNewton) {
@@ -77,7 +72,7 @@ double CmsInchesPerPound(double cmsMetresPerNewton) {
 }
 
 double EffectiveRE(const DriverPart& d) {
-  const double RE = Floored(d.RE);
+  const double RE = AtLeastFloor(d.RE);
   switch (d.arrangement) {
     case kSeriesIsobaric:
     case kSeriesCompound:
@@ -102,7 +97,7 @@ double EffectiveVAS(const DriverPart& d) {
   }
 }
 double EffectiveSD(const DriverPart& d) {
-  const double SD = Floored(d.SD);
+  const double SD = AtLeastFloor(d.SD);
   return d.arrangement == kSeriesCompound || d.arrangement == kParallelCompound ? 2 * SD : SD;
 }
 double EffectiveCMS(const DriverPart& d) {
@@ -114,7 +109,7 @@ double EffectiveMMS(const DriverPart& d) {
   return 1 / EffectiveCMS(d) / w / w;
 }
 double EffectiveBl(const DriverPart& d) {
-  return std::sqrt(OmegaS(d) * EffectiveMMS(d) * EffectiveRE(d) / Floored(d.QES));
+  return std::sqrt(OmegaS(d) * EffectiveMMS(d) * EffectiveRE(d) / AtLeastFloor(d.QES));
 }
 double ExcursionPerVolt(const DriverPart& d) {
   // A zero VAS gives 0 x infinity here; the excursion of a cone without compliance is 0.
@@ -125,7 +120,7 @@ double VolumePerVolt(const DriverPart& d) {
 }
 double PassbandPressurePerVolt(const DriverPart& d) {
   const double w = OmegaS(d);
-  return w * VolumePerVolt(d) * w * kFixedRho / 2 / kPi;
+  return w * VolumePerVolt(d) * w * kFixedRho / 2 / std::numbers::pi;
 }
 bool ArrangementFiguresMeaningful(const DriverPart& d) {
   return d.VAS > 0 && std::isfinite(EffectiveMMS(d)) && std::isfinite(EffectiveBl(d)) &&

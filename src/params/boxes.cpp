@@ -21,7 +21,7 @@ namespace woof {
 namespace {
 
 // VB, VP and SP never stay below this once the box window has closed.
-constexpr double kBoxFloor = 0.0001;
+constexpr double kBoxFloor = kValueFloor;
 // fB, VD, VC and RC divide elsewhere (vent length, radiator mass, vent air speed, the aperiodic
 // model); an entry below this, in practice a typed 0, is refused.
 constexpr double kTiny = 1e-6;

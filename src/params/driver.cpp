@@ -20,8 +20,9 @@
 namespace woof {
 namespace {
 
-// The divisors fS, QES, QMS, RE and SD never stay below this once the window has closed.
-constexpr double kDriverFloor = 0.0001;
+// The divisors fS, QES, QMS, RE and SD never stay below the value floor once the window has
+// closed.
+constexpr double kDriverFloor = kValueFloor;
 
 // The fields of the driver window, top to bottom.
 enum DriverField : size_t {

@@ -171,9 +171,7 @@ TEST(CutoffSearch, ButterworthAlignmentsCutOffWhereTheTheorySays) {
     const double expected =
         c.kind == kClosed ? r.driver.fS * std::sqrt(1 + alpha) : r.driver.fS * c.expectedOverFs;
     const double sys = CutoffSearch(r, true);
-    EXPECT_TRUE(newtonOk) << c.what;
     const double box = CutoffSearch(r, false);
-    EXPECT_TRUE(newtonOk) << c.what;
     EXPECT_NEAR(sys, expected, 1e-3) << c.what;
     EXPECT_NEAR(box, expected, 1e-3) << c.what;
     if (c.kind == kClosed) {

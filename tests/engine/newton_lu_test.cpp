@@ -35,8 +35,9 @@ TEST(LinearSolve, SolvesSeededRandomSystemsOfEverySize) {
       for (int i = 0; i < n; ++i)
         for (int j = 0; j < n; ++j) b[i] += A[i][j] * known[j];
       const Matrix10 before = A;
-      const Vector10 d = LinearSolve(A, b, n);
-      ASSERT_TRUE(solveOk) << "n=" << n << " trial=" << trial;
+      const LinearSolution sol = LinearSolve(A, b, n);
+      ASSERT_TRUE(sol.ok) << "n=" << n << " trial=" << trial;
+      const Vector10& d = sol.d;
       EXPECT_LT(MaxResidual(A, d, b, n), 1e-9) << "n=" << n;
       for (int i = 0; i < n; ++i) EXPECT_NEAR(d[i], known[i], 1e-6) << "n=" << n << " i=" << i;
       for (int i = n; i < kMaxUnknowns; ++i) EXPECT_EQ(d[i], 0);
@@ -69,8 +70,9 @@ TEST(LinearSolve, PivotsAndScalesRows) {
   for (const Case& c : cases) {
     int n = 0;
     while (n < kMaxUnknowns && (c.A[n][0] != 0 || c.A[n][1] != 0 || c.A[n][2] != 0)) ++n;
-    const Vector10 d = LinearSolve(c.A, c.b, n);
-    ASSERT_TRUE(solveOk) << c.what;
+    const LinearSolution sol = LinearSolve(c.A, c.b, n);
+    ASSERT_TRUE(sol.ok) << c.what;
+    const Vector10& d = sol.d;
     EXPECT_LT(MaxResidual(c.A, d, c.b, n), 1e-9) << c.what;
     for (int i = 0; i < n; ++i) EXPECT_NEAR(d[i], c.expected[i], 1e-9) << c.what << " i=" << i;
   }
@@ -97,13 +99,13 @@ TEST(LinearSolve, RefusesSingularAndBadInput) {
       {"n of 11", {{{1}}}, {{1}}, 11},
   };
   for (const Case& c : cases) {
-    const Vector10 d = LinearSolve(c.A, c.b, c.n);
-    EXPECT_FALSE(solveOk) << c.what;
-    EXPECT_EQ(d, Vector10{}) << c.what;
+    const LinearSolution sol = LinearSolve(c.A, c.b, c.n);
+    EXPECT_FALSE(sol.ok) << c.what;
+    EXPECT_EQ(sol.d, Vector10{}) << c.what;
   }
-  // The flag is set again by the next good solve.
-  LinearSolve(Matrix10{{{2}}}, Vector10{{4}}, 1);
-  EXPECT_TRUE(solveOk);
+  const LinearSolution good = LinearSolve(Matrix10{{{2}}}, Vector10{{4}}, 1);
+  EXPECT_TRUE(good.ok);
+  EXPECT_EQ(good.d[0], 2);
 }
 
 TEST(NewtonSolve, FindsKnownRoots) {
@@ -124,7 +126,6 @@ TEST(NewtonSolve, FindsKnownRoots) {
   for (const Case& c : cases) {
     const ScalarRoot r = NewtonSolve(c.F, c.x0, 1e-12, 1e-12, 50);
     EXPECT_TRUE(r.ok) << c.what;
-    EXPECT_TRUE(newtonOk) << c.what;
     EXPECT_NEAR(r.x, c.root, 1e-9) << c.what;
     EXPECT_LT(std::fabs(c.F(r.x)), 1e-9) << c.what;
     EXPECT_GE(r.iterations, 1);
@@ -149,10 +150,8 @@ TEST(NewtonSolve, FailsCleanly) {
       {"pole at the start", +[](double x) { return 1 / x; }, 0.0, 16},
   };
   for (const Case& c : cases) {
-    newtonOk = true;
     const ScalarRoot r = NewtonSolve(c.F, c.x0, 1e-10, 1e-10, c.maxIter);
     EXPECT_FALSE(r.ok) << c.what;
-    EXPECT_FALSE(newtonOk) << c.what;
     EXPECT_EQ(r.x, 0) << c.what;
     EXPECT_LE(r.iterations, c.maxIter) << c.what;
   }
@@ -225,7 +224,6 @@ TEST(NewtonSystem, SolvesKnownSystems) {
   for (const Case& c : cases) {
     const SystemRoot r = NewtonSystem(c.F, c.x0, c.n, 15, 1e-10, 1e-10);
     ASSERT_TRUE(r.ok) << c.what;
-    EXPECT_TRUE(newtonOk) << c.what;
     const Vector10 v = c.F(r.x);
     for (int i = 0; i < c.n; ++i) {
       EXPECT_NEAR(r.x[i], c.root[i], 1e-8) << c.what << " i=" << i;
@@ -252,15 +250,13 @@ TEST(NewtonSystem, FailsCleanly) {
       {"n of 11", CircleAndLine, 11, 15},
   };
   for (const Case& c : cases) {
-    newtonOk = true;
     const SystemRoot r =
         NewtonSystem(c.F, Vector10{{1.5, 2.5, 3.5, 4.5, 5.5, 6.5}}, c.n, c.maxIter, 1e-10, 1e-10);
     EXPECT_FALSE(r.ok) << c.what;
-    EXPECT_FALSE(newtonOk) << c.what;
     EXPECT_EQ(r.x, Vector10{}) << c.what;
   }
-  NewtonSystem(SingularEverywhere, Vector10{{1, 2}}, 2, 15, 1e-10, 1e-10);
-  EXPECT_FALSE(solveOk);
+  // A singular Jacobian ends the solve at its first step.
+  EXPECT_EQ(NewtonSystem(SingularEverywhere, Vector10{{1, 2}}, 2, 15, 1e-10, 1e-10).iterations, 1);
 }
 
 TEST(Jacobian, MatchesTheAnalyticDerivatives) {
