@@ -49,8 +49,10 @@ double AperiodicR(const NormalisedSet& n) {
 }
 
 // alpha / beta (VC / VB). A zero VAS makes both 0 and a zero VC makes beta infinite; the ratio is
-// then taken as 0 rather than left undefined.
+// then taken as 0 rather than left undefined. A zero beta is refused before the division, so no
+// 0 / 0 or x / 0 is formed; a quotient that overflows still counts as 0.
 double AperiodicRatio(const NormalisedSet& n) {
+  if (n.beta == 0 || !std::isfinite(n.beta)) return 0;
   const double ratio = n.alpha / n.beta;
   return std::isfinite(ratio) ? ratio : 0;
 }

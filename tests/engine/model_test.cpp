@@ -1,6 +1,7 @@
 // The normalised model: NormaliseSystem, ComputeCoefficients and ComputeResponseSet.
 #include <gtest/gtest.h>
 
+#include <cfenv>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -313,6 +314,22 @@ TEST(Coefficients, AperiodicGuards) {
     for (double v : k.c) EXPECT_TRUE(std::isfinite(v)) << c.name;
     EXPECT_TRUE(k.a[5] != 0 || k.a[4] != 0) << c.name;
   }
+}
+
+// A driver without VAS in an aperiodic box makes alpha and beta both 0: their ratio is guarded
+// before it is formed, so no 0 / 0 is computed (and caught afterwards) on the way. The ratio then
+// counts as 0, as before.
+TEST(Coefficients, AperiodicRatioIsGuardedBeforeDividing) {
+  SystemRecord r = Aperiodic();
+  r.driver.VAS = 0;
+  std::feclearexcept(FE_ALL_EXCEPT);
+  const Coefficients k = CoefficientsFor(r);
+  const ResponseSet rs = ComputeResponseSet(r);
+  EXPECT_FALSE(std::fetestexcept(FE_INVALID | FE_DIVBYZERO));
+  const NormalisedSet n = NormaliseSystem(r);
+  EXPECT_EQ(n.beta, 0);
+  EXPECT_EQ(k.a[2], n.alpha + 0 + 1);
+  EXPECT_EQ(rs.den[4], k.a[4]);
 }
 
 // With the coupling blocked (Qc held at its least value) the driver sees its own box alone: the
