@@ -14,18 +14,31 @@ constexpr char kInvLPValsTitle[] = "ERROR in InvLPVals";
 constexpr char kBadValue[] = "Bad value, graph erroneous.";
 constexpr char kDegreeTooHigh[] = "Numerator degree too high, graph erroneous.";
 
-// Roots of D closer than this (relative to their size, absolute below 1) are taken as one double
-// pole. A double root comes out of the root search split by about the square root of the
-// rounding error (some 1e-8), which this joins. For poles that are really distinct but this close,
-// replacing (s - p1)(s - p2) by (s - mean)^2 changes D by (p1 - p2)^2 / 4 < 2.5e-11, far below
-// anything the graph shows; for poles further apart the simple-pole residues lose at most
-// log10(1 / distance) of their sixteen digits, which is harmless too.
-constexpr double kClusterTolerance = 1e-5;
+// How far rounding splits a multiple root. The coefficients of D carry rounding errors of
+// relative size eps (the unit round-off), and a root of multiplicity m moves by about eps^(1/m)
+// of its size under such errors (times a modest condition factor), so the root search returns an
+// m-fold pole as m roots spread about their mean by about that much: 1.5e-8 for a double root,
+// 6e-6 for a triple one, 1e-4 for a quadruple one. Roots whose spread about their mean is below
+// kClusterMargin times that (at least kPairSpread, at most kMaxClusterSpread) of the mean's size
+// are joined into one multiple pole. Joining poles that are really distinct but that close
+// changes the response by about the square of their spread (the mean keeps the first order), far
+// below anything the graph shows.
+constexpr double kRoundoff = 2.220446049250313e-16;
+constexpr double kClusterMargin = 100;
+// Two roots within 1e-5 of their size are one double pole; the triple and higher clusters get
+// the wider margins above.
+constexpr double kPairSpread = 5e-6;
+// No cluster, of any multiplicity, is wider than 5 % of its size.
+constexpr double kMaxClusterSpread = 0.05;
 
-bool Near(Complex p, Complex q) {
-  const double scale = std::max({1.0, CAbs(p), CAbs(q)});
-  return CAbs(CSub(p, q)) < kClusterTolerance * scale;
+double ClusterSpread(int m) {
+  const double split = kClusterMargin * std::pow(kRoundoff, 1.0 / m);
+  return std::clamp(split, kPairSpread, kMaxClusterSpread);
 }
+
+// D(p) must vanish at a root to 0.001 of the size of the terms it sums (and to 0.001 absolutely
+// for polynomials of the ordinary size, whose terms sum to less than one).
+constexpr double kPoleResidual = 0.001;
 
 bool AllFinite(const RealPoly& p, int n) {
   for (int k = 0; k <= n; ++k) {
@@ -63,6 +76,68 @@ double TermSize(const RealPoly& D, int nd, Complex p) {
   return size;
 }
 
+// The first `terms` coefficients of the product of two series in t.
+RootList SeriesProduct(const RootList& a, const RootList& b, int terms) {
+  RootList c{};
+  for (int i = 0; i < terms; ++i)
+    for (int j = 0; i + j < terms; ++j) c[i + j] = CAdd(c[i + j], CMul(a[i], b[j]));
+  return c;
+}
+
+// The first `terms` Taylor coefficients of p at z, p(z + t) = sum c_k t^k, by repeated synthetic
+// division (Horner's scheme).
+RootList TaylorCoefficients(const RealPoly& p, int n, Complex z, int terms) {
+  ComplexPoly w{};
+  for (int k = 0; k <= n; ++k) w[k] = Complex{p[k], 0};
+  RootList c{};
+  for (int k = 0; k < terms && k <= n; ++k) {
+    for (int i = n - 1; i >= k; --i) w[i] = CAdd(w[i], CMul(z, w[i + 1]));
+    c[k] = w[k];
+  }
+  return c;
+}
+
+// Joins the nd roots into distinct poles with their multiplicities. Each root not yet taken is the
+// seed of a group with its nearest untaken neighbours; the largest group whose spread about its
+// mean lies within ClusterSpread of its size becomes one pole at that mean. A root at 0 exactly
+// joins only roots at 0 exactly. A group whose mean lies on the real axis within that spread is a
+// real pole (the members of a split real root are real or conjugate in pairs).
+void JoinMultipleRoots(const RootList& roots, int nd, PartialFractions& pf) {
+  std::array<bool, MaxDegree> taken{};
+  for (int k = 0; k < nd; ++k) {
+    if (taken[k]) continue;
+    std::array<int, MaxDegree> near{};
+    int others = 0;
+    for (int j = 0; j < nd; ++j) {
+      if (j != k && !taken[j]) near[others++] = j;
+    }
+    const Complex seed = roots[k];
+    std::stable_sort(near.begin(), near.begin() + others, [&](int a, int b) {
+      return CAbs(CSub(roots[a], seed)) < CAbs(CSub(roots[b], seed));
+    });
+    int members = 1;
+    Complex mean = seed;
+    Complex sum = seed;
+    for (int m = 2; m <= others + 1; ++m) {
+      sum = CAdd(sum, roots[near[m - 2]]);
+      const Complex candidate = CScale(1.0 / m, sum);
+      double spread = CAbs(CSub(seed, candidate));
+      for (int i = 0; i < m - 1; ++i)
+        spread = std::max(spread, CAbs(CSub(roots[near[i]], candidate)));
+      if (spread <= ClusterSpread(m) * CAbs(candidate)) {
+        members = m;
+        mean = candidate;
+      }
+    }
+    taken[k] = true;
+    for (int i = 0; i < members - 1; ++i) taken[near[i]] = true;
+    if (members > 1 && std::fabs(mean.im) <= ClusterSpread(members) * CAbs(mean)) mean.im = 0;
+    pf.pole[pf.count] = mean;
+    pf.multiplicity[pf.count] = members;
+    ++pf.count;
+  }
+}
+
 }  // namespace
 
 bool PFEXD(const RealPoly& N, int nn, const RealPoly& D, int nd, PartialFractions& pf) {
@@ -72,12 +147,10 @@ bool PFEXD(const RealPoly& N, int nn, const RealPoly& D, int nd, PartialFraction
   RootList roots;
   bool ok = RealRoots(D, nd, true, roots);
 
-  // Every root must make D vanish: 0.001 of the size of D's terms at the root (and at least
-  // 0.001, for polynomials of the ordinary size, whose terms sum to less than one).
   for (int k = 0; k < nd; ++k) {
     const Complex p = roots[k];
     const double residual = CAbs(EvalRealPolyAt(D, nd, p));
-    if (!(residual <= 0.001 * std::max(1.0, TermSize(D, nd, p)))) {
+    if (!(residual <= kPoleResidual * std::max(1.0, TermSize(D, nd, p)))) {
       CurrentReporter().Message(PoleText("Function F(s) does not have a pole at P = ", p),
                                 "in PFEXD");
       ok = false;
@@ -85,71 +158,41 @@ bool PFEXD(const RealPoly& N, int nn, const RealPoly& D, int nd, PartialFraction
   }
   if (!ok) return false;
 
-  // Join the roots into distinct poles; a root joins the pole of the first earlier root near it.
-  std::array<int, MaxDegree> order{};  // roots per distinct pole
-  for (int k = 0; k < nd; ++k) {
-    int found = -1;
-    for (int i = 0; i < pf.count && found < 0; ++i) {
-      if (Near(roots[k], pf.pole[i])) found = i;
-    }
-    if (found < 0) {
-      pf.pole[pf.count] = roots[k];
-      order[pf.count] = 1;
-      ++pf.count;
-      continue;
-    }
-    if (order[found] == 1) {
-      // The mean of the two roots; for a near-real conjugate pair it lies on the real axis.
-      pf.pole[found] = CScale(0.5, CAdd(pf.pole[found], roots[k]));
-      order[found] = 2;
-    } else {
-      if (order[found] == 2) {
-        CurrentReporter().Message(PoleText("Pole is greater than 2nd order at ", pf.pole[found]),
-                                  "in PEXFD");
-      }
-      ++order[found];
-      ok = false;
-    }
-  }
-  if (!ok) return false;
+  JoinMultipleRoots(roots, nd, pf);
 
-  // Residues from the factored denominator: with P(s) = lead prod over the other poles q of
-  // (s - q)^order(q), a simple pole has R1 = N(p) / P(p), and a double pole R2 = N(p) / P(p) and
-  // R1 = (N / P)'(p) = (N'(p) - N(p) P'(p) / P(p)) / P(p), with P'/P = sum order(q) / (p - q).
-  // The products use the very poles the time response is summed over, so the expansion is the
-  // exact one of lead prod (s - p), a polynomial within rounding of D; the derivative D'(p) taken
-  // from the coefficients instead loses its relative accuracy as a pole approaches another, where
-  // D' itself goes to zero, and would mix two descriptions of D.
-  RealPoly dN{};
-  Derivative(N, nn, dN);
+  // Residues from the factored denominator: with D(s) = (s - p)^m P(s) and P(s) = lead prod over
+  // the other poles q of (s - q)^m(q), R_(m-k) is the k-th Taylor coefficient of N / P at p. The
+  // products use the very poles the time response is summed over, so the expansion is the exact
+  // one of lead prod (s - p)^m(p), a polynomial within rounding of D; derivatives of D taken from
+  // its coefficients would instead lose their accuracy as poles approach one another, where they
+  // go to zero, and would mix two descriptions of D.
   const Complex lead{D[nd], 0};
   for (int i = 0; i < pf.count; ++i) {
+    const int m = pf.multiplicity[i];
     const Complex p = pf.pole[i];
-    Complex P = lead;
-    Complex logDerivative = ComplexZero;
+    // 1 / P(p + t) as a series in t, to the power m - 1: the product of the series of
+    // 1 / (d + t) = (1 / d) sum (-t / d)^k, d = p - q, once for each member of every other pole.
+    RootList inverse{};
+    inverse[0] = CDiv(ComplexOne, lead);
     for (int j = 0; j < pf.count; ++j) {
       if (j == i) continue;
-      const Complex diff = CSub(p, pf.pole[j]);
-      for (int r = 0; r < order[j]; ++r) P = CMul(P, diff);
-      logDerivative = CAdd(logDerivative, CScale(order[j], CDiv(ComplexOne, diff)));
+      const Complex d = CSub(p, pf.pole[j]);
+      RootList factor{};
+      factor[0] = CDiv(ComplexOne, d);
+      for (int k = 1; k < m; ++k) factor[k] = CScale(-1, CDiv(factor[k - 1], d));
+      for (int r = 0; r < pf.multiplicity[j]; ++r) inverse = SeriesProduct(inverse, factor, m);
     }
-    const Complex Np = EvalRealPolyAt(N, nn, p);
-    if (order[i] == 1) {
-      pf.R1[i] = CDiv(Np, P);
-      pf.R2[i] = ComplexZero;
-    } else {
-      const Complex dNp = EvalRealPolyAt(dN, std::max(nn - 1, 0), p);
-      pf.R2[i] = CDiv(Np, P);
-      pf.R1[i] = CDiv(CSub(dNp, CMul(Np, logDerivative)), P);
-    }
+    const RootList g = SeriesProduct(TaylorCoefficients(N, nn, p, m), inverse, m);
+    for (int k = 0; k < m; ++k) pf.residue[i][m - 1 - k] = g[k];
   }
   return true;
 }
 
-// Sums R1 e^(p tau) + R2 tau e^(p tau) over all distinct poles, both members of a conjugate pair
-// included, and keeps the real part: a real system's terms are real in sum. Summing both members
-// rather than doubling one also keeps a pair right whose imaginary parts are tiny but whose
-// residues are not (a near-real pair), where dropping the imaginary parts would lose its tau term.
+// Sums e^(p tau) (R_1 + R_2 tau + ... + R_m tau^(m-1) / (m-1)!) over all distinct poles, both
+// members of a conjugate pair included, and keeps the real part: a real system's terms are real in
+// sum. Summing both members rather than doubling one also keeps a pair right whose imaginary
+// parts are tiny but whose residues are not (a near-real pair), where dropping the imaginary parts
+// would lose its tau terms.
 void EvalTimeSamples(const PartialFractions& pf, double T, int n, TimeSamples& y) {
   y.fill(0);
   n = std::clamp(n, 0, kTimeSamples);
@@ -157,8 +200,11 @@ void EvalTimeSamples(const PartialFractions& pf, double T, int n, TimeSamples& y
     const double tau = q == n ? T : q * (T / n);
     double sum = 0;
     for (int i = 0; i < pf.count; ++i) {
-      const Complex E = CExp(CScale(tau, pf.pole[i]));
-      sum += CMul(E, CAdd(pf.R1[i], CScale(tau, pf.R2[i]))).re;
+      const int m = std::clamp(pf.multiplicity[i], 1, MaxDegree);
+      Complex polynomial = pf.residue[i][m - 1];
+      for (int k = m - 1; k >= 1; --k)
+        polynomial = CAdd(pf.residue[i][k - 1], CScale(tau / k, polynomial));
+      sum += CMul(CExp(CScale(tau, pf.pole[i])), polynomial).re;
     }
     y[q] = sum;
   }

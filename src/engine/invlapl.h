@@ -1,5 +1,7 @@
 // Inverse Laplace transform by partial fractions: the step response of a ratio of polynomials,
-// exactly, as a sum of exponential terms evaluated at equally spaced instants.
+// exactly, as a sum of exponential terms evaluated at equally spaced instants. The poles are the
+// roots of the denominator (Laguerre's method, polylib); the residues come from the factored
+// denominator, so the expansion is exact for the poles the time response is summed over.
 #pragma once
 #include <array>
 
@@ -19,20 +21,24 @@ bool TransientRsp(const RealPoly& N, int nn, const RealPoly& D, int nd, int n, d
 bool InvLPVals(const RealPoly& N, int nn, const RealPoly& D, int nd, int n, double T,
                TimeSamples& y);
 
-// N/D = sum over the distinct poles p of R1 / (s - p) + R2 / (s - p)^2. Roots of D that lie
-// within a small distance of each other count as one double pole at their mean; R2 is zero for a
-// simple pole.
+// N/D = sum over the distinct poles p of R_1 / (s - p) + R_2 / (s - p)^2 + ... + R_m / (s - p)^m,
+// m the multiplicity of p. Roots of D that lie closer together than rounding can separate for a
+// root of their multiplicity count as one multiple pole at their mean.
 struct PartialFractions {
   int count = 0;  // distinct poles
   RootList pole{};
-  RootList R1{};
-  RootList R2{};
+  std::array<int, MaxDegree> multiplicity{};
+  // residue[i][k] is R_(k+1) of pole i, for k < multiplicity[i]; the rest is zero.
+  std::array<RootList, MaxDegree> residue{};
 };
 
-// Expands N/D (nn < nd) over the roots of D. Reports every pole it cannot expand and returns
-// false when any could not be.
+// Expands N/D (nn < nd) over the roots of D by the residue formula: with D(s) = (s - p)^m P(s),
+// R_(m-k) is the k-th Taylor coefficient of N/P at p (Heaviside's expansion, generalised to
+// poles of any multiplicity). Reports every root at which D does not vanish and returns false
+// when any could not be expanded.
 bool PFEXD(const RealPoly& N, int nn, const RealPoly& D, int nd, PartialFractions& pf);
-// The inverse transform of the expansion at tau = q T / n, q = 0..n; later samples are set to 0.
+// The inverse transform of the expansion, sum of e^(p tau) (R_1 + R_2 tau + ... +
+// R_m tau^(m-1) / (m-1)!), at tau = q T / n, q = 0..n; later samples are set to 0.
 void EvalTimeSamples(const PartialFractions& pf, double T, int n, TimeSamples& y);
 
 }  // namespace woof

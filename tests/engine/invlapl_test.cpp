@@ -142,6 +142,17 @@ std::vector<StepCase> StepCases() {
       {"pole in the right half plane", S(2), Times(Real(0.1), Real(-1)), Span(30)},
       {"degree 11 with a double pole", S(5),
        Times(Times(box5, eq3), Times(Power(Real(-0.5), 2), Real(-2))), Span(20)},
+      // Poles of higher multiplicity, which the root search returns split by rounding.
+      {"triple pole at the origin: 1 / s^3", Of({1}), S(2), Span(5)},
+      {"triple real pole and a simple one", Of({1}), Times(Power(Real(-2), 3), Real(-1)), Span(30)},
+      {"triple real pole below 1 in size", S(4), Times(Power(Real(-0.25), 3), base), Span(30)},
+      {"quadruple real pole", S(4), Times(Power(Real(-1), 4), base), Span(30)},
+      {"quintuple real pole below 1 in size", S(3), Power(Real(-0.5), 5), Span(30)},
+      {"triple complex pair", S(5), Power(Pair(-0.25, 1), 3), Span(30)},
+      {"three real poles 1e-3 apart", S(4),
+       Times(Times(Times(Real(-1), Real(-1 - 1e-3)), Real(-1 - 2e-3)), base), Span(30)},
+      {"8th order with a triple equaliser pole", Times(S(6), Of({0.49, 0, 1})),
+       Times(box5, Power(Real(-0.5), 3)), Span(20)},
   };
 }
 
@@ -192,9 +203,10 @@ TEST(StepResponse, FewerSamplesSpanTheWholeTimeAndLeaveTheRestZero) {
   for (int q = 11; q <= kTimeSamples; ++q) EXPECT_EQ(y[q], 0);
 }
 
-TEST(PartialFractions, ResiduesOfSimpleAndDoublePoles) {
+TEST(PartialFractions, ResiduesOfPolesOfEveryMultiplicity) {
   struct Residue {
-    double pole, R1, R2;
+    double pole;
+    std::vector<double> R;  // R_1, R_2, ... R_m
   };
   struct Case {
     const char* name;
@@ -203,16 +215,30 @@ TEST(PartialFractions, ResiduesOfSimpleAndDoublePoles) {
   };
   const Case cases[] = {
       // 1 / ((s + 1)(s + 2)) = 1/(s + 1) - 1/(s + 2)
-      {"two simple", Of({1}), Times(Real(-1), Real(-2)), {{-2, -1, 0}, {-1, 1, 0}}},
+      {"two simple", Of({1}), Times(Real(-1), Real(-2)), {{-2, {-1}}, {-1, {1}}}},
       // 1 / ((s + 1)^2 (s + 2)) = 1/(s + 2) - 1/(s + 1) + 1/(s + 1)^2
       {"double and simple",
        Of({1}),
        Times(Power(Real(-1), 2), Real(-2)),
-       {{-2, 1, 0}, {-1, -1, 1}}},
+       {{-2, {1}}, {-1, {-1, 1}}}},
       // (s + 3) / (s (s - 1)^2) = 3/s - 3/(s - 1) + 4/(s - 1)^2
-      {"double at 1", Of({3, 1}), Times(S(1), Power(Real(1), 2)), {{0, 3, 0}, {1, -3, 4}}},
+      {"double at 1", Of({3, 1}), Times(S(1), Power(Real(1), 2)), {{0, {3}}, {1, {-3, 4}}}},
       // 2 / (2 s^2 + 4 s + 2) = 1/(s + 1)^2: the leading coefficient divides
-      {"scaled double", Of({2}), Of({2, 4, 2}), {{-1, 0, 1}}},
+      {"scaled double", Of({2}), Of({2, 4, 2}), {{-1, {0, 1}}}},
+      // 1 / ((s + 1)^3 (s + 2)): 1 / (s + 2) = 1 - t + t^2 - ... at s = -1 + t
+      {"triple and simple",
+       Of({1}),
+       Times(Power(Real(-1), 3), Real(-2)),
+       {{-2, {-1}}, {-1, {1, -1, 1}}}},
+      // (s + 1) / s^3 = 1/s^2 + 1/s^3
+      {"triple at the origin", Of({1, 1}), S(3), {{0, {0, 1, 1}}}},
+      // 24 / (s + 0.5)^4 (2 s + 1)^0: a quadruple pole below 1 in size
+      {"quadruple at -0.5", Of({24}), Power(Real(-0.5), 4), {{-0.5, {0, 0, 0, 24}}}},
+      // 1 / ((s + 0.001)(s + 0.002)): distinct poles below 1 in size stay apart
+      {"small distinct poles",
+       Of({1}),
+       Times(Real(-0.001), Real(-0.002)),
+       {{-0.002, {-1000}}, {-0.001, {1000}}}},
   };
   for (const Case& c : cases) {
     PartialFractions pf;
@@ -223,11 +249,17 @@ TEST(PartialFractions, ResiduesOfSimpleAndDoublePoles) {
     std::sort(idx.begin(), idx.end(), [&](int a, int b) { return pf.pole[a].re < pf.pole[b].re; });
     for (int k = 0; k < pf.count; ++k) {
       const int i = idx[k];
+      const std::vector<double>& R = c.expected[k].R;
       EXPECT_NEAR(pf.pole[i].re, c.expected[k].pole, 1e-7) << c.name;
       EXPECT_NEAR(pf.pole[i].im, 0, 1e-7) << c.name;
-      EXPECT_NEAR(pf.R1[i].re, c.expected[k].R1, 1e-6) << c.name << " pole " << k;
-      EXPECT_NEAR(pf.R2[i].re, c.expected[k].R2, 1e-6) << c.name << " pole " << k;
-      EXPECT_NEAR(pf.R1[i].im, 0, 1e-6) << c.name;
+      ASSERT_EQ(pf.multiplicity[i], static_cast<int>(R.size())) << c.name << " pole " << k;
+      for (size_t j = 0; j < R.size(); ++j) {
+        const double size = std::max(1.0, std::fabs(R[j]));
+        EXPECT_NEAR(pf.residue[i][j].re, R[j], 1e-6 * size)
+            << c.name << " pole " << k << " R" << j + 1;
+        EXPECT_NEAR(pf.residue[i][j].im, 0, 1e-6 * size)
+            << c.name << " pole " << k << " R" << j + 1;
+      }
     }
   }
 }
@@ -265,20 +297,6 @@ TEST(StepResponse, FailuresReportAndLeaveZeroSamples) {
        64,
        5,
        {{"ERROR in TransientRsp", "Numerator degree too high, graph erroneous."}}},
-      {"triple pole at the origin",
-       true,
-       Of({1}),
-       S(2),
-       64,
-       5,
-       {{"in PEXFD", "Pole is greater than 2nd order at 0.000000 + j0.000000"}, {inv, bad}}},
-      {"triple pole at -2",
-       false,
-       Of({1}),
-       Times(Power(Real(-2), 3), Real(-1)),
-       64,
-       5,
-       {{"in PEXFD", "Pole is greater than 2nd order at -2.000000 + j0.000000"}, {inv, bad}}},
       {"NaN coefficient", true, Of({0, 1}), Of({1, nan, 1}), 64, 5, {{inv, bad}}},
       {"infinite time span", true, Of({0, 1}), Of({1, 1, 1}), 64, INFINITY, {{inv, bad}}},
       {"zero denominator", false, Of({1}), Of({0, 0}), 64, 5, {{inv, bad}}},

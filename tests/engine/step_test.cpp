@@ -168,6 +168,26 @@ TEST(StepResponse, MatchesRungeKuttaIntegration) {
   }
 }
 
+// A third-order equaliser with Dmp 2 and Cr1 = Cr2 has a triple pole at -Cr / fS, which the root
+// search returns split by rounding, by more or less than any fixed radius depending on Cr. Every
+// such design is drawn, and drawn right.
+TEST(StepResponse, TriplePoleOfTheEqualiserAtEveryCorner) {
+  for (double Cr : {10.0, 15.0, 50.0, 60.0, 80.0, 100.0, 500.0, 999.99}) {
+    SystemRecord r = DefaultRecord();
+    r.eq.order = 3;
+    r.eq.Dmp = 2.0;
+    r.eq.Cr1 = r.eq.Cr2 = Cr;
+    RecordingReporter recorder;
+    ScopedReporter scope(&recorder);
+    CurveValues y;
+    double min = 0;
+    ASSERT_TRUE(StepCurveValues(r, y, min)) << "Cr " << Cr;
+    EXPECT_TRUE(recorder.reports.empty()) << "Cr " << Cr << ": " << recorder.reports[0].text;
+    const std::vector<double> ref = IntegratedStep(r, 400);
+    for (int q = 0; q <= 64; ++q) EXPECT_NEAR(y[q], ref[q], 1e-6) << "Cr " << Cr << " q=" << q;
+  }
+}
+
 // The overshoot of the near-double-pole equaliser is about 31.4 per cent, not the thousands an
 // ill-conditioned expansion gives.
 TEST(StepResponse, OvershootNearADoublePole) {
