@@ -1,5 +1,6 @@
 #include "engine/figures.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string_view>
 
@@ -7,6 +8,7 @@
 #include "engine/coefficients.h"
 #include "engine/newtmeth.h"
 #include "engine/report.h"
+#include "engine/speaker.h"
 
 namespace woof {
 namespace {
@@ -28,8 +30,8 @@ class Text : public TextBuffer {
   }
 };
 
-// Bracket of the cut-off search, in units of fS: the scan starts at 0.3 fS and goes up in steps of
-// 0.1 fS until the sign of F changes against its value at 0.3 fS, or past 8 fS.
+// Start of Newton's method for the cut-off, in units of fS: the scan starts at 0.3 fS and goes up
+// in steps of 0.1 fS until the sign of F changes against its value at 0.3 fS, or past 8 fS.
 constexpr double kScanStart = 0.3;
 constexpr double kScanStep = 0.1;
 constexpr double kScanEnd = 8.0;
@@ -37,6 +39,60 @@ constexpr double kScanEnd = 8.0;
 // 0.01 Hz the figure shows for any fS up to 1 kHz.
 constexpr double kCutoffTol = 0.00001;
 constexpr int kCutoffIterations = 16;
+
+// Newton's root is kept when |H|^2 there is 1/2 to within 1e-6 of itself (4e-6 dB): Newton's
+// absolute tolerance alone stops off the root wherever |D|^2 is small.
+constexpr double kHalfPowerTolerance = 1e-6;
+// The crossing that is the cut-off is sought downwards from the top of the range in steps of 1 %
+// of the frequency (0.086 dB of the response of a fourth-order slope at most), then bisected to
+// the full precision of the arithmetic.
+constexpr double kDownScanRatio = 1.01;
+constexpr int kBisections = 60;
+// Bottom of the downward scan in units of fS: a response still above half power at 0.001 fS has
+// no cut-off the program can name.
+constexpr double kScanBottom = 0.001;
+// The range is raised by doubling, up to 1e6 fS, while the response at its top is still below
+// half power (a cut-off above the grid).
+constexpr double kMaxRangeTop = 1e6;
+
+// |D(jx)|^2 and 2 G^2 |N(jx)|^2 of the response alignInput selects; F = den - num.
+struct PowerTerms {
+  double den = 0;
+  double num = 0;
+};
+
+PowerTerms PowerTermsAt(const MagnitudeSquaredSet& m, double G, bool withEq, double x) {
+  const double X = x * x;
+  const double X3 = X * X * X;
+  const double numerator = X3 * ((m.num[2] * X + m.num[1]) * X + m.num[0]);
+  PowerTerms t;
+  if (withEq) {
+    for (int k = 8; k >= 0; --k) t.den = t.den * X + m.sysDen[k];
+    // The equaliser numerator s^3 contributes X^3.
+    t.num = 2 * G * G * X3 * numerator;
+  } else {
+    for (int k = 5; k >= 0; --k) t.den = t.den * X + m.boxDen[k];
+    t.num = 2 * G * G * numerator;
+  }
+  return t;
+}
+
+// The response is above half power at x: F < 0.
+bool Above(const PowerTerms& t) {
+  return t.den - t.num < 0;
+}
+
+// Newton's method from the first sign change above 0.3 fS; 0 when it fails.
+double NewtonCutoff() {
+  const double F1 = CutoffFunction(kScanStart);
+  double x = kScanStart;
+  // The step is accumulated, so the last x tried is about 8.1.
+  do {
+    x += kScanStep;
+  } while (!(F1 * CutoffFunction(x) < 0) && x <= kScanEnd);
+  const ScalarRoot root = NewtonSolve(CutoffFunction, x, kCutoffTol, kCutoffTol, kCutoffIterations);
+  return root.ok && root.x > 0 ? root.x : 0;
+}
 
 std::string CutoffLine(std::string_view label, double f3) {
   Text t(61);
@@ -81,32 +137,46 @@ MagnitudeSquaredSet MagnitudeSquared() {
 
 double CutoffFunction(double x) {
   const MagnitudeSquaredSet m = MagnitudeSquared();
-  const double X = x * x;
-  const double X3 = X * X * X;
-  const double G = alignInput.gainNorm;
-  const double numerator = X3 * ((m.num[2] * X + m.num[1]) * X + m.num[0]);
-  double den = 0;
-  if (alignInput.withEq) {
-    for (int k = 8; k >= 0; --k) den = den * X + m.sysDen[k];
-    // The equaliser numerator s^3 contributes X^3.
-    return den - 2 * G * G * X3 * numerator;
-  }
-  for (int k = 5; k >= 0; --k) den = den * X + m.boxDen[k];
-  return den - 2 * G * G * numerator;
+  const PowerTerms t = PowerTermsAt(m, alignInput.gainNorm, alignInput.withEq, x);
+  return t.den - t.num;
 }
 
 double CutoffSearch(const SystemRecord& r, bool withEq) {
+  const double fS = r.driver.fS;
+  if (!(fS > 0) || !std::isfinite(fS)) return -1;
   alignInput.withEq = withEq;
   alignInput.set = NormaliseSystem(r);
-  const double F1 = CutoffFunction(kScanStart);
-  double x = kScanStart;
-  // The step is accumulated, so the last x tried is about 8.1.
-  do {
-    x += kScanStep;
-  } while (!(F1 * CutoffFunction(x) < 0) && x <= kScanEnd);
-  const ScalarRoot root = NewtonSolve(CutoffFunction, x, kCutoffTol, kCutoffTol, kCutoffIterations);
-  if (!root.ok || root.x <= 0) return -1;
-  const double f3 = r.driver.fS * root.x;
+  const double newton = NewtonCutoff();
+
+  // The cut-off is the crossing of half power above which the response stays above it up to the
+  // top of the graphs' grid (or of the scan, 8.1 fS, where that is higher): found by scanning
+  // down from the top to the first point at or below half power.
+  const MagnitudeSquaredSet m = MagnitudeSquared();
+  const double G = alignInput.gainNorm;
+  auto at = [&](double x) { return PowerTermsAt(m, G, withEq, x); };
+  double top = std::max(GridFrequency(kGridPoints - 1) / AtLeastFloor(fS), kScanEnd + kScanStep);
+  while (!Above(at(top)) && top < kMaxRangeTop) top *= 2;
+  if (!Above(at(top))) return -1;
+  double hi = top, lo = top / kDownScanRatio;
+  while (Above(at(lo))) {
+    if (lo < kScanBottom) return -1;
+    hi = lo;
+    lo /= kDownScanRatio;
+  }
+  // Newton's root stands where it is a true crossing of half power inside that bracket.
+  double x3 = 0;
+  if (newton >= lo && newton <= hi) {
+    const PowerTerms t = at(newton);
+    if (std::fabs(t.den - t.num) <= kHalfPowerTolerance * t.den) x3 = newton;
+  }
+  if (x3 == 0) {
+    for (int i = 0; i < kBisections; ++i) {
+      const double mid = 0.5 * (lo + hi);
+      (Above(at(mid)) ? hi : lo) = mid;
+    }
+    x3 = 0.5 * (lo + hi);
+  }
+  const double f3 = fS * x3;
   return std::isfinite(f3) && f3 > 0 ? f3 : -1;
 }
 

@@ -138,6 +138,69 @@ TEST(CutoffSearch, AgreesWithTheDirectEvaluation) {
   }
 }
 
+// Every crossing of half power between 0.01 fS and 400 Hz (or 8.1 fS), by a fine scan of the
+// direct evaluation and bisection, lowest first.
+std::vector<double> ReferenceCrossings(const SystemRecord& r, bool withEq) {
+  auto g = [&](double x) { return RelativePower(r, withEq, x) - 0.5; };
+  const double top = std::max(400 / r.driver.fS, 8.1);
+  std::vector<double> crossings;
+  for (double x = 0.01; x < top; x *= 1.0001) {
+    const double next = std::min(x * 1.0001, top);
+    if ((g(x) < 0) != (g(next) < 0)) {
+      double lo = x, hi = next;
+      for (int i = 0; i < 60; ++i) {
+        const double mid = (lo + hi) / 2;
+        ((g(mid) < 0) == (g(lo) < 0) ? lo : hi) = mid;
+      }
+      crossings.push_back(r.driver.fS * (lo + hi) / 2);
+    }
+  }
+  return crossings;
+}
+
+// Where the response crosses half power more than once, the cut-off is the crossing above which
+// it stays above half power up to the top of the grid; Newton's method from the first sign change
+// may stop on another crossing, or off every crossing where |D|^2 is small.
+TEST(CutoffSearch, NamesTheCrossingAboveWhichTheResponseStaysUp) {
+  struct Case {
+    const char* name;
+    uint8_t kind;
+    uint16_t order;
+    double Dmp, Cr;  // Cr1 = Cr2
+    int crossings;   // of the system response
+  };
+  const Case cases[] = {
+      {"closed, order 2, Dmp 0, Cr 20 Hz", kClosed, 2, 0.0, 20, 3},
+      {"closed, order 3, Dmp 0.05, Cr 30 Hz", kClosed, 3, 0.05, 30, 3},
+      {"vented, order 2, Dmp 0.05, Cr 20 Hz", kVented, 2, 0.05, 20, 3},
+      {"passive radiator, order 3, Dmp 0, Cr 15 Hz", kPassiveRad, 3, 0.0, 15, 3},
+  };
+  for (const Case& c : cases) {
+    SystemRecord r = DefaultRecord();
+    r.box.kind = c.kind;
+    r.eq.order = c.order;
+    r.eq.Dmp = c.Dmp;
+    r.eq.Cr1 = r.eq.Cr2 = c.Cr;
+    const std::vector<double> all = ReferenceCrossings(r, true);
+    ASSERT_EQ(static_cast<int>(all.size()), c.crossings) << c.name;
+    const double f3 = CutoffSearch(r, true);
+    EXPECT_NEAR(f3, all.back(), 1e-6 * r.driver.fS) << c.name;
+    EXPECT_NEAR(RelativePower(r, true, f3 / r.driver.fS), 0.5, 1e-6) << c.name;
+  }
+  // The case as a user meets it: Sysf3 18.75 Hz at -4.35 dB before; the crossings lie at 18.90,
+  // 21.78 and 71.14 Hz.
+  SystemRecord r = DefaultRecord();
+  r.box.kind = kClosed;
+  r.eq.order = 2;
+  r.eq.Dmp = 0;
+  r.eq.Cr2 = 20;
+  const std::vector<double> all = ReferenceCrossings(r, true);
+  ASSERT_EQ(all.size(), 3u);
+  EXPECT_NEAR(all[0], 18.90, 0.005);
+  EXPECT_NEAR(all[1], 21.78, 0.005);
+  EXPECT_EQ(CutoffTexts(r).first, "Sysf3 = 71.14 Hz.");
+}
+
 TEST(CutoffSearch, ButterworthAlignmentsCutOffWhereTheTheorySays) {
   // Closed box, lossless, no equaliser, QTS sqrt(1 + alpha) = 1/sqrt(2): the second-order
   // Butterworth response cuts off at its resonance fC = fS sqrt(1 + alpha). The fourth-order
