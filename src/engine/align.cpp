@@ -7,6 +7,7 @@
 #include "engine/constant.h"
 #include "engine/figures.h"
 #include "engine/report.h"
+#include "engine/tss.h"
 
 namespace woof {
 namespace {
@@ -204,8 +205,9 @@ FlatResult FlatSearch(const SystemRecord& r) {
 }
 
 bool AlignSystem(SystemRecord& r) {
-  const double fS = r.driver.fS, VAS = r.driver.VAS;
-  // VB := VAS / alpha: a driver without a positive VAS has no box to install.
+  // VB := VAS / alpha with the VAS of the arrangement (a pair is one driver of EffectiveVAS in the
+  // whole box): a driver without a positive VAS has no box to install.
+  const double fS = r.driver.fS, VAS = EffectiveVAS(r.driver);
   if (!(VAS > 0) || !std::isfinite(VAS)) {
     CurrentReporter().Info(kNoVAS);
     return false;

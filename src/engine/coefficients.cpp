@@ -6,6 +6,7 @@
 #include "engine/boxfig.h"
 #include "engine/constant.h"
 #include "engine/eqpoly.h"
+#include "engine/tss.h"
 
 namespace woof {
 
@@ -111,12 +112,16 @@ NormalisedSet NormaliseSystem(const SystemRecord& r) {
   // An order outside 0..3 is never stored; it is read as "no equaliser".
   n.order = r.eq.order <= 3 ? r.eq.order : 0;
   n.QTS = 1 / (1 / QES + 1 / QMS);
-  n.alpha = d.VAS / VB;
+  // A pair of drivers is one driver of EffectiveVAS in the whole box: a compound pair (both cones
+  // radiating) puts each driver in half the box, an isobaric pair works as one driver of twice
+  // the stiffness, so in twice the box.
+  const double VAS = EffectiveVAS(d);
+  n.alpha = VAS / VB;
   const bool meshed = b.kind == kVented || b.kind == kPassiveRad;
   if (meshed) n.h = b.fB / fS;
   if (b.kind == kPassiveRad) n.boxPrRatio = VB / AtLeastFloor(b.VP);
   if (b.kind == kAperiodic) {
-    n.beta = d.VAS / b.VC;
+    n.beta = VAS / b.VC;
     const double CAC = SecondBoxCompliance(b, ambient);
     n.Qc = 1 / (2 * std::numbers::pi * fS * b.RC * CAC);
   }

@@ -12,10 +12,10 @@ namespace woof {
 // Dimensionless parameters of one system.
 struct NormalisedSet {
   double QTS = 0;         // 1 / (1/QES + 1/QMS)
-  double alpha = 0;       // VAS / VB
+  double alpha = 0;       // EffectiveVAS / VB: VB is the whole box, for a pair too
   double h = 0;           // fB / fS (vented and passive radiator)
   double boxPrRatio = 0;  // VB / VP (passive radiator)
-  double beta = 0;        // VAS / VC (aperiodic)
+  double beta = 0;        // EffectiveVAS / VC (aperiodic)
   double Qc = 0;          // 1 / (2 pi fS RC CAC), CAC = VC / (rho c^2) (aperiodic)
   double k1 = 0;          // Cr1 / fS (orders 1 and 3)
   double dmp = 0;         // Dmp (orders 2 and 3)

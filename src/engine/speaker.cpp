@@ -291,8 +291,12 @@ double ExcursionAtInput(const SystemRecord& r, double f) {
 }
 
 double MaxLinearSplAt(const SystemRecord& r, double f) {
+  // The responses are normalised to tend to 1 at high frequency; the absolute gain is the
+  // normalised one over gainNorm, since there the absorption and the leakage share the cone's
+  // flow (1 / gainNorm of it radiates). The pass-band pressure per volt is that of the cone alone.
+  const double gainNorm = ComputeResponseSet(r).gainNorm;
   return Decibels(PassbandPressurePerVolt(r.driver) * MaxLinearVoltage(r, f) *
-                  CAbs(SystemResponse(r, f)) / 0.00002);
+                  CAbs(SystemResponse(r, f)) / gainNorm / 0.00002);
 }
 
 double GroupDelayAt(const SystemRecord& r, double f) {

@@ -29,9 +29,10 @@ double ExcursionPerVoltAt(const SystemRecord& r, double f);  // m/V
 double MaxLinearVoltage(const SystemRecord& r, double f);
 double MaxLinearPower(const SystemRecord& r, double f);    // W
 double ExcursionAtInput(const SystemRecord& r, double f);  // mm at powerIn, not limited by xmx
-double MaxLinearSplAt(const SystemRecord& r, double f);    // dB re 20 uPa at 1 m
-double GroupDelayAt(const SystemRecord& r, double f);      // s
-double VentFlow(const SystemRecord& r, double f);          // m^3/s at MaxLinearVoltage
+// dB re 20 uPa at 1 m: the physical level, the normalised response over gainNorm.
+double MaxLinearSplAt(const SystemRecord& r, double f);
+double GroupDelayAt(const SystemRecord& r, double f);  // s
+double VentFlow(const SystemRecord& r, double f);      // m^3/s at MaxLinearVoltage
 // VENTED: vent air speed in per cent of the speed of sound (0 when there is no vent area);
 // every other kind: passive-radiator excursion in mm.
 double VentSpeedOrPrExcursion(const SystemRecord& r, double f);

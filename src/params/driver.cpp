@@ -63,13 +63,21 @@ void ArrangementItemHelp(int item) {
   static constexpr std::array<std::string_view, 5> kHelp = {
       "A single driver.",
       "Two drivers in isobaric arrangement\r"
-      "connected electrically in series.",
+      "connected electrically in series.\r"
+      "VB is the volume of the whole box for the pair,\r"
+      "which acts as one driver in twice that volume.",
       "Two drivers in isobaric arrangement\r"
-      "connected electrically in parallel.",
+      "connected electrically in parallel.\r"
+      "VB is the volume of the whole box for the pair,\r"
+      "which acts as one driver in twice that volume.",
       "Two drivers on a common baffle (both\r"
-      "radiating) connected electrically in series.",
+      "radiating) connected electrically in series.\r"
+      "VB is the volume of the whole box for the pair,\r"
+      "so that each driver has half of it.",
       "Two drivers on a common baffle (both\r"
-      "radiating) connected electrically in parallel.",
+      "radiating) connected electrically in parallel.\r"
+      "VB is the volume of the whole box for the pair,\r"
+      "so that each driver has half of it.",
   };
   ShowTableHelp(kHelp, item);
 }

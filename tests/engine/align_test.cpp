@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <limits>
+#include <utility>
 
 #include "engine/constant.h"
 #include "engine/engine_fixture.h"
@@ -108,6 +109,25 @@ TEST(AlignSystem, ClosedBoxBecomesAButterworthBox) {
   EXPECT_NEAR(ClosedBoxQ(r), 1 / std::sqrt(2.0), 1e-6);
   // B2 cuts off at its resonance.
   EXPECT_NEAR(CutoffSearch(r, false), ClosedBoxResonance(r), 1e-3);
+}
+
+// A pair of drivers is aligned as one driver of EffectiveVAS in the whole box: the compound pair
+// gets twice the single driver's box, the isobaric pair half of it, and each is the same flat
+// Butterworth box for its drivers.
+TEST(AlignSystem, APairGetsTheBoxOfItsShare) {
+  SystemRecord single = Box(kClosed, 0, true);
+  ASSERT_TRUE(AlignSystem(single));
+  for (auto [arrangement, factor] :
+       {std::pair{kSeriesCompound, 2.0}, std::pair{kParallelCompound, 2.0},
+        std::pair{kSeriesIsobaric, 0.5}, std::pair{kParallelIsobaric, 0.5}}) {
+    SystemRecord r = Box(kClosed, 0, true);
+    r.driver.arrangement = arrangement;
+    ASSERT_TRUE(AlignSystem(r)) << int(arrangement);
+    EXPECT_NEAR(r.box.VB, factor * single.box.VB, 1e-12) << int(arrangement);
+    EXPECT_NEAR(ClosedBoxQ(r), 1 / std::sqrt(2.0), 1e-6) << int(arrangement);
+    EXPECT_NEAR(CutoffSearch(r, false), ClosedBoxResonance(r), 1e-3) << int(arrangement);
+    EXPECT_NEAR(ClosedBoxResonance(r), ClosedBoxResonance(single), 1e-9) << int(arrangement);
+  }
 }
 
 TEST(AlignSystem, VentedBoxesFollowTheQuasiButterworthFamily) {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <complex>
 #include <limits>
+#include <utility>
 
 #include "engine/align.h"
 #include "engine/coefficients.h"
@@ -299,6 +300,29 @@ TEST(CutoffSearch, BadRecordsGiveMinusOneOrAFiniteFrequency) {
         EXPECT_EQ(texts.first, "Sysf3 = Bad value.") << c.what;
       }
     }
+  }
+}
+
+// A pair of drivers in VB shows the figures of one driver in its share of the box: a compound
+// pair those of one driver in VB / 2, an isobaric pair those of one driver in 2 VB.
+TEST(ClosedBoxFigures, APairIsOneDriverInItsShareOfTheBox) {
+  SystemRecord single = DefaultRecord();
+  single.box.kind = kClosed;
+  single.box.VB = 0.02658;
+  for (auto [arrangement, factor] :
+       {std::pair{kSeriesCompound, 0.5}, std::pair{kParallelCompound, 0.5},
+        std::pair{kSeriesIsobaric, 2.0}, std::pair{kParallelIsobaric, 2.0}}) {
+    SystemRecord pair = single;
+    pair.driver.arrangement = arrangement;
+    SystemRecord share = single;
+    share.box.VB *= factor;
+    EXPECT_NEAR(ClosedBoxQ(pair), ClosedBoxQ(share), 1e-12) << int(arrangement);
+    EXPECT_NEAR(ClosedBoxResonance(pair), ClosedBoxResonance(share), 1e-9) << int(arrangement);
+    for (bool withEq : {true, false}) {
+      EXPECT_NEAR(CutoffSearch(pair, withEq), CutoffSearch(share, withEq), 1e-6)
+          << int(arrangement) << " withEq=" << withEq;
+    }
+    EXPECT_GT(std::fabs(ClosedBoxQ(pair) - ClosedBoxQ(single)), 0.05) << int(arrangement);
   }
 }
 

@@ -156,22 +156,49 @@ TEST(Coefficients, OrderOneProduct) {
   for (int m = 0; m <= 8; ++m) EXPECT_NEAR(k.c[m], k1 * a(m - 2) + a(m - 3), 1e-12) << m;
 }
 
-TEST(Coefficients, ArrangementChangesNothing) {
+// A pair of drivers is one driver in its share of the whole box VB: a compound pair puts each
+// driver in VB / 2, an isobaric pair works as one driver in 2 VB; series or parallel wiring
+// changes no coefficient.
+TEST(Coefficients, APairIsOneDriverInItsShareOfTheBox) {
   const SystemRecord base = DefaultRecord();
-  const Coefficients k0 = CoefficientsFor(base);
-  const ResponseSet rs0 = ComputeResponseSet(base);
-  for (uint8_t arr = kSeriesIsobaric; arr <= kParallelCompound; ++arr) {
-    SystemRecord r = base;
-    r.driver.arrangement = arr;
-    const Coefficients k = CoefficientsFor(r);
-    EXPECT_EQ(k.a, k0.a) << int(arr);
-    EXPECT_EQ(k.b, k0.b) << int(arr);
-    EXPECT_EQ(k.e, k0.e) << int(arr);
-    EXPECT_EQ(k.c, k0.c) << int(arr);
-    const ResponseSet rs = ComputeResponseSet(r);
-    EXPECT_EQ(rs.denMech, rs0.denMech) << int(arr);
-    EXPECT_EQ(rs.drvNum, rs0.drvNum) << int(arr);
+  struct Case {
+    uint8_t arrangement;
+    double boxFactor;  // the single driver's box that gives the same response
+  };
+  const Case cases[] = {{kSeriesIsobaric, 2},
+                        {kParallelIsobaric, 2},
+                        {kSeriesCompound, 0.5},
+                        {kParallelCompound, 0.5}};
+  for (const Case& c : cases) {
+    SystemRecord pair = base;
+    pair.driver.arrangement = c.arrangement;
+    SystemRecord single = base;
+    single.box.VB *= c.boxFactor;
+    single.box.VP *= c.boxFactor;  // the radiator's share too: the same VB / VP
+    single.box.VC *= c.boxFactor;
+    const Coefficients k = CoefficientsFor(pair), k1 = CoefficientsFor(single);
+    for (int i = 0; i <= 5; ++i) {
+      EXPECT_NEAR(k.a[i], k1.a[i], 1e-12) << int(c.arrangement) << " a" << i;
+      EXPECT_NEAR(k.b[i], k1.b[i], 1e-12) << int(c.arrangement) << " b" << i;
+    }
+    for (int i = 0; i <= 8; ++i) EXPECT_NEAR(k.c[i], k1.c[i], 1e-12) << int(c.arrangement);
+    const ResponseSet rs = ComputeResponseSet(pair), rs1 = ComputeResponseSet(single);
+    for (int i = 0; i <= 5; ++i) {
+      EXPECT_NEAR(rs.denMech[i], rs1.denMech[i], 1e-12) << int(c.arrangement);
+      EXPECT_NEAR(rs.drvNum[i], rs1.drvNum[i], 1e-12) << int(c.arrangement);
+    }
   }
+  // The aperiodic kind: the pair's share of both boxes.
+  SystemRecord pair = base;
+  pair.box.kind = kAperiodic;
+  pair.driver.arrangement = kSeriesCompound;
+  SystemRecord single = pair;
+  single.driver.arrangement = kSingle;
+  single.box.VB /= 2;
+  single.box.VC /= 2;
+  single.box.RC *= 2;  // half the coupling area: twice the resistance
+  const Coefficients k = CoefficientsFor(pair), k1 = CoefficientsFor(single);
+  for (int i = 0; i <= 5; ++i) EXPECT_NEAR(k.a[i] / k.a[5], k1.a[i] / k1.a[5], 1e-12) << i;
 }
 
 // ComputeCoefficients works on the set stored in alignInput, not on any record.

@@ -162,13 +162,14 @@ TEST(Curves, ClosedBoxHasNoVentSpeed) {
 }
 
 // The closed box's impedance at its resonance fS sqrt(alpha + 1) is real and equals
-// RE (1 + QMS/QES); it tends to RE at low frequency.
+// RE (1 + QMS/QES); it tends to RE at low frequency. For a pair alpha is EffectiveVAS / VB.
 TEST(Impedance, ClosedBoxPeak) {
   SystemRecord r = ButterworthClosed();
   for (uint8_t arr : {kSingle, kSeriesIsobaric, kParallelCompound}) {
     r.driver.arrangement = arr;
     const double RE = EffectiveRE(r.driver);
-    const Complex z = CoilImpedance(r, r.driver.fS * std::sqrt(2.0));
+    const double alpha = EffectiveVAS(r.driver) / r.box.VB;
+    const Complex z = CoilImpedance(r, r.driver.fS * std::sqrt(1 + alpha));
     EXPECT_NEAR(z.re, RE * (1 + r.driver.QMS / r.driver.QES), 1e-9) << int(arr);
     EXPECT_NEAR(z.im, 0, 1e-9) << int(arr);
     EXPECT_NEAR(CAbs(CoilImpedance(r, 0.001)), RE, 1e-3) << int(arr);
@@ -372,6 +373,98 @@ TEST(PhysicsCrossCheck, ModelMatchesTheLumpedCircuit) {
     // The model tends to 0 dB at high frequency; the circuit's constant is real and positive
     // when both are normalised there.
     EXPECT_NEAR(CAbs(BoxResponse(r, 1e6)), 1, 1e-4) << k.name;
+  }
+}
+
+// ---- The absolute figures against a circuit of one or two physical drivers ------------------
+//
+// The drivers of the arrangement, each with its own electrical and mechanical parts referred to
+// the acoustic side (fixed air c = 345 m/s, rho = 1.18 kg/m^3 as the arrangement figures use),
+// on the whole box VB: a compound pair pushes both cones' flows into the box, an isobaric pair
+// drives one flow with both motors (the air between the cones is not modelled). Series wiring
+// gives each driver half the voltage, parallel wiring all of it. The radiated pressure is that of
+// half space at 1 m, rho s U / (2 pi).
+struct AbsoluteFigures {
+  double pressurePerVolt;   // Pa/V at 1 m
+  double excursionPerVolt;  // m/V of one cone
+};
+
+AbsoluteFigures SolvePairCircuit(const SystemRecord& r, double f) {
+  const double rho = 1.18, c = 345;
+  const DriverPart& d = r.driver;
+  const BoxPart& b = r.box;
+  const double wS = 2 * kPi * d.fS, wB = 2 * kPi * b.fB;
+  const double CMS = d.VAS / (d.SD * d.SD * rho * c * c);
+  const double MMS = 1 / (CMS * wS * wS);
+  const double Bl = std::sqrt(wS * MMS * d.RE / d.QES);
+  const double RMS = wS * MMS / d.QMS;
+  const double SD2 = d.SD * d.SD;
+  const cplx s(0, 2 * kPi * f);
+  const cplx zD = Bl * Bl / (d.RE * SD2) + RMS / SD2 + s * MMS / SD2 + 1.0 / (s * CMS * SD2);
+  const double CAB = b.VB / (rho * c * c);
+  const double RAB = b.QAS > 99999 ? 0 : 1 / (wS * CAB * b.QAS);
+  const double RAL = b.QLS > 99999 ? INFINITY : b.QLS / (wS * CAB);
+  const double RAP = b.QPS > 99999 ? 0 : 1 / (wS * CAB * b.QPS);
+  cplx yVent = 0;
+  if (b.kind == kVented) {
+    yVent = 1.0 / (s / (wB * wB * CAB) + RAP);
+  } else if (b.kind == kPassiveRad) {
+    const double CAP = b.VP / (rho * c * c);
+    yVent = 1.0 / (s * (1 / CAB + 1 / CAP) / (wB * wB) + RAP + 1.0 / (s * CAP));
+  }
+  const cplx zC = 1.0 / (s * CAB) + RAB;
+  const cplx zBox = 1.0 / (1.0 / zC + (std::isinf(RAL) ? 0 : 1 / RAL) + yVent);
+  const bool series = d.arrangement == kSeriesIsobaric || d.arrangement == kSeriesCompound;
+  const bool compound = d.arrangement == kSeriesCompound || d.arrangement == kParallelCompound;
+  const double volts = series ? 0.5 : 1.0;  // across each driver, per volt at the terminals
+  const cplx pg = volts * Bl / (d.RE * d.SD);
+  cplx cone, intoBox;  // the flow of one cone, and all the flow the cones push into the box
+  if (d.arrangement == kSingle) {
+    cone = intoBox = pg / (zD + zBox);
+  } else if (compound) {
+    cone = pg / (zD + 2.0 * zBox);
+    intoBox = 2.0 * cone;
+  } else {
+    cone = intoBox = 2.0 * pg / (2.0 * zD + zBox);
+  }
+  const cplx radiated = zBox * intoBox / zC;  // the flow into the box air, radiated with its sign
+  return {std::abs(rho * s * radiated / (2 * kPi)), std::abs(cone / (s * d.SD))};
+}
+
+// The maximum SPL is the physical level of the arrangement at the voltage that reaches powerIn
+// into the load or xmx, whichever comes first: not raised by the response's normalising gain
+// (6.02 dB with QAS = QLS = 1), and for a pair that of the two drivers in the whole box.
+TEST(PhysicsCrossCheck, MaxSplIsTheCircuitsLevel) {
+  struct Case {
+    const char* name;
+    uint8_t kind, arrangement;
+    double QAS, QLS;
+  };
+  const Case cases[] = {
+      {"default passive radiator", kPassiveRad, kSingle, 28, 14},
+      {"closed, QAS = QLS = 1", kClosed, kSingle, 1, 1},
+      {"vented, series isobaric", kVented, kSeriesIsobaric, 28, 14},
+      {"closed, parallel isobaric", kClosed, kParallelIsobaric, 28, 14},
+      {"passive radiator, series compound", kPassiveRad, kSeriesCompound, 28, 14},
+      {"vented, parallel compound, QAS = QLS = 2", kVented, kParallelCompound, 2, 2},
+  };
+  for (const Case& k : cases) {
+    SystemRecord r = DefaultRecord();
+    r.eq.order = 0;
+    r.box.kind = k.kind;
+    r.box.QAS = k.QAS;
+    r.box.QLS = k.QLS;
+    r.driver.arrangement = k.arrangement;
+    r.powerIn = RatedPower(r.driver);
+    for (double f : {12.0, 25.0, 40.0, 63.0, 100.0, 250.0}) {
+      const AbsoluteFigures c = SolvePairCircuit(r, f);
+      const double byPower = std::sqrt(r.powerIn * EffectiveRE(r.driver));
+      const double volts = std::min(byPower, r.driver.xmx / c.excursionPerVolt);
+      const double spl = 20 * std::log10(c.pressurePerVolt * volts / 0.00002);
+      EXPECT_NEAR(MaxLinearSplAt(r, f), spl, 1e-6) << k.name << " " << f << " Hz";
+      EXPECT_NEAR(ExcursionPerVoltAt(r, f), c.excursionPerVolt, 1e-9 * c.excursionPerVolt)
+          << k.name << " " << f << " Hz";
+    }
   }
 }
 

@@ -207,6 +207,8 @@ TEST_F(DriverTest, ArrangementMenuMarksTheCurrentItemAndShowsItsHelp) {
   EXPECT_EQ(p.At(29, 3).ch, ' ');
   EXPECT_TRUE(Seen(" Two drivers on a common baffle (both"));
   EXPECT_TRUE(Seen(" radiating) connected electrically in series."));
+  EXPECT_TRUE(Seen(" VB is the volume of the whole box for the pair,"));
+  EXPECT_TRUE(Seen(" so that each driver has half of it."));
 }
 
 TEST_F(DriverTest, DriverParamsTextsInBothUnitSystems) {
