@@ -1,5 +1,6 @@
 #include "engine/speaker.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
@@ -16,8 +17,6 @@
 #include "engine/tss.h"
 
 namespace woof {
-
-double overshoot = 0;
 
 namespace {
 
@@ -345,9 +344,7 @@ bool FillCurveValues(const SystemRecord& r, GraphKind kind, CurveValues& v) {
   v.fill(0);
   if (kind == StepResponse) {
     double min = 1.0;
-    if (!StepCurveValues(r, v, min)) return false;
-    overshoot = std::fabs(100 * min);
-    return true;
+    return StepCurveValues(r, v, min);
   }
   if (kind < RelativeResponse || kind > VentPrResponse) {
     Fail("There is no graph of this kind.");
@@ -363,6 +360,12 @@ bool FillCurveValues(const SystemRecord& r, GraphKind kind, CurveValues& v) {
     }
   }
   return true;
+}
+
+double StepOvershoot(const CurveValues& step) {
+  double min = 1.0;
+  for (double y : step) min = std::min(min, y);
+  return std::fabs(100 * min);
 }
 
 bool StepCurveValues(const SystemRecord& r, CurveValues& y, double& min) {

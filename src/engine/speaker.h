@@ -46,14 +46,15 @@ constexpr int kGridPoints = 65;
 double GridFrequency(int k);
 
 using CurveValues = std::array<double, kGridPoints>;
-// The value of graph kind `kind` at each grid frequency, or for StepResponse the 65 step samples
-// (and overshoot := |100 min|). Returns FALSE, after reporting the reason through
+// The value of graph kind `kind` at each grid frequency, or for StepResponse the 65 step samples.
+// Returns FALSE, after reporting the reason through
 // CurrentReporter().Error, when the values are not meaningful for this record; every value is
 // then 0. On TRUE every value is finite.
 bool FillCurveValues(const SystemRecord& r, GraphKind kind, CurveValues& v);
 
-// The overshoot in per cent of the last step response computed by FillCurveValues; 0 at start.
-extern double overshoot;
+// The overshoot in per cent of a step response: |100 min|, min the smallest sample and at most 1
+// (so 100 when no sample falls below 1).
+double StepOvershoot(const CurveValues& step);
 
 // The step response of the complete system to a one-volt step: 65 samples over 50 ms, taken
 // exactly from the partial fractions of its transfer function. min receives the smallest sample,

@@ -210,6 +210,23 @@ void DrawEmblem(Raster& r, int top) {
   r.Pixel(619, y + 13, c);
 }
 
+// "A 31.3%": the letter of curve i's system and its overshoot, in at most kOvershootLabel
+// characters (whole per cent where the decimal does not fit, "?" where the number does not).
+constexpr size_t kOvershootLabel = 8;
+
+std::string OvershootLabel(const FrameInfo& info, int i) {  // i = 1..4
+  const std::string letter(1, info.letters[i - 1]);
+  if (!info.overshootKnown[i - 1]) return letter + " ?%";
+  for (int decimals : {1, 0}) {
+    TextBuffer b(kOvershootLabel + 16);
+    AppendText(letter + " ", b);
+    AppendReal(info.overshootPercent[i - 1], decimals, b);
+    AppendText("%", b);
+    if (b.str().size() <= kOvershootLabel && b.str().find('?') == std::string::npos) return b.str();
+  }
+  return letter + " ?%";
+}
+
 std::string_view LegendLabel(const FrameInfo& info, int i) {  // i = 1..4
   static const char* const kEqualised[] = {"", "BOX", "EQ", ""};
   static const char* const kClosed[] = {"DRVR", "RL, raised 20dB", "", ""};
@@ -226,6 +243,7 @@ std::string_view LegendLabel(const FrameInfo& info, int i) {  // i = 1..4
     case LegendStyle::SeparatePassiveRad:
       return kPassiveRad[i - 2];
     case LegendStyle::Plain:
+    case LegendStyle::StepOvershoots:
       break;
   }
   return {};
@@ -296,13 +314,15 @@ std::string GraphTitle(GraphKind kind, const FrameInfo& info) {
   FrameTexts t{};
   if (!FrameTextsOf(kind, t)) return {};
   if (kind != StepResponse) return t.title;
+  // Several systems: each legend entry gives its own system's overshoot.
+  if (info.style == LegendStyle::StepOvershoots) return "Step Response.  Overshoot of each system:";
   // The overshoot may be far larger than 100 % for a ringing system: the title then runs past
   // its usual field, which leaves room enough before the right margin for the 15 characters
   // a number can take.
   TextBuffer b(kTitleField + 16);
   AppendText(t.title, b);
-  if (info.overshootKnown)
-    AppendReal(info.overshootPercent, 1, b);  // a value beyond any field becomes "?"
+  if (info.overshootKnown[0])
+    AppendReal(info.overshootPercent[0], 1, b);  // a value beyond any field becomes "?"
   else
     AppendText("?", b);
   AppendText("%", b);
@@ -352,6 +372,12 @@ void DrawLegend(Raster& r, const FrameInfo& info) {
       r.Line(x0, y, x0 + 4, y, c);
       DrawMarker(r, x0 + 10, y, c, i - 1);
       r.Line(x0 + 16, y, x0 + 20, y, c);
+    }
+    if (info.style == LegendStyle::StepOvershoots) {
+      // Up to eight characters end just before the sample, clear of the previous entry's.
+      const std::string label = OvershootLabel(info, i);
+      TextAt(r, 2, 12 * i + 14 - static_cast<int>(label.size()), label);
+      continue;
     }
     const std::string_view label = LegendLabel(info, i);
     // A label of up to four characters stands before its sample; the long leakage label, always

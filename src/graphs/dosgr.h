@@ -49,16 +49,26 @@ void StartGraphLayout();
 // is not a number) gives 0.
 uint16_t ValueToRow(double value, GraphKind kind);
 
-enum class LegendStyle { Plain, Equalised, SeparateClosed, SeparateVented, SeparatePassiveRad };
+// StepOvershoots: the step response of several systems, each legend entry with its system's
+// overshoot.
+enum class LegendStyle {
+  Plain,
+  Equalised,
+  SeparateClosed,
+  SeparateVented,
+  SeparatePassiveRad,
+  StepOvershoots
+};
 
 // What the frame shows besides the kind's own texts.
 struct FrameInfo {
   int curveCount = 1;
   std::array<char, kMaxCurves> letters{'A', 'B', 'C', 'D'};  // of the systems, in legend order
   LegendStyle style = LegendStyle::Plain;
-  // The step response's title: the overshoot in per cent, or "?" when it is not known.
-  bool overshootKnown = true;
-  double overshootPercent = 0;
+  // The step response's overshoot in per cent of each curve's system, or "?" when it is not
+  // known: in the title for one system, in the legend for several.
+  std::array<bool, kMaxCurves> overshootKnown{true, true, true, true};
+  std::array<double, kMaxCurves> overshootPercent{};
 };
 
 // The title a graph of `kind` carries (empty for the kinds that are only extra curves).

@@ -71,10 +71,11 @@ GraphPlan PlanGraph(GraphKind kind, const PlotSelection& sel,
 
 }  // namespace
 
-bool FillCurve(const SystemRecord& r, GraphKind kind, CurveRows& rows) {
+bool FillCurve(const SystemRecord& r, GraphKind kind, CurveRows& rows, double* overshoot) {
   rows.fill(0);
   CurveValues v;
   if (!FillCurveValues(r, kind, v)) return false;
+  if (overshoot != nullptr && kind == StepResponse) *overshoot = StepOvershoot(v);
   const bool separate = kind == SeparateResponse || kind == LeakageRaised || kind == VentPrResponse;
   const GraphKind scale = separate ? RelativeResponse : kind;
   for (int k = 0; k < kGridPoints; ++k) rows[k] = ValueToRow(v[k], scale);
@@ -100,13 +101,14 @@ void DrawGraph(GraphKind kind, const std::array<SystemRecord, 4>& systems) {
   std::array<CurveRows, kMaxCurves> rows{};
   std::array<bool, kMaxCurves> drawn{};
   const int n = plan.info.curveCount;
-  for (int c = 0; c < n; ++c)
-    drawn[c] = FillCurve(systems[plan.curves[c].system], plan.curves[c].kind, rows[c]);
-  if (kind == StepResponse) {
-    // The title reports the last system's overshoot, which its step curve has just set.
-    plan.info.overshootKnown = drawn[n - 1] && std::isfinite(overshoot);
-    plan.info.overshootPercent = overshoot;
+  for (int c = 0; c < n; ++c) {
+    double overshoot = 0;
+    drawn[c] = FillCurve(systems[plan.curves[c].system], plan.curves[c].kind, rows[c], &overshoot);
+    plan.info.overshootKnown[c] = drawn[c] && std::isfinite(overshoot);
+    plan.info.overshootPercent[c] = overshoot;
   }
+  // One system's overshoot goes in the title; several go in the legend, each by its system.
+  if (kind == StepResponse && n > 1) plan.info.style = LegendStyle::StepOvershoots;
 
   SaveTextScreen();
   Raster screen;

@@ -16,8 +16,9 @@ extern bool graphPrinted;
 
 // The rows of `kind` for one system: the values of the engine converted by ValueToRow (the
 // separate-response curves 315..317 on the scale of 300). FALSE, with every row 0, when the
-// values are not meaningful for this record; the engine has then reported why.
-bool FillCurve(const SystemRecord& r, GraphKind kind, CurveRows& rows);
+// values are not meaningful for this record; the engine has then reported why. For the step
+// response, `overshoot` (when given) receives its overshoot in per cent.
+bool FillCurve(const SystemRecord& r, GraphKind kind, CurveRows& rows, double* overshoot = nullptr);
 
 // Draws graph `kind` (300..310 or 315; any other does nothing) for the selected systems of
 // `systems`, waits for one key and returns with the text screen restored. A selection without a

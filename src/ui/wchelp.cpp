@@ -278,7 +278,7 @@ constexpr std::array<std::string_view, kPageCount> kManual = {
     // Page 7
     "Step Response is the output for a step of one volt at the\n"
     "input, over the first 50 ms; its title gives the overshoot\n"
-    "in percent.\n"
+    "in percent; with several systems the legend gives each.\n"
     "Max Power is the largest input power, at each frequency,\n"
     "that keeps the cone excursion within xmx, and never more\n"
     "than Power In; Max SPL is the sound pressure level at 1 m\n"

@@ -195,10 +195,15 @@ TEST(StepResponse, OvershootNearADoublePole) {
   r.eq.Dmp = 2.0025;
   CurveValues y;
   ASSERT_TRUE(FillCurveValues(r, StepResponse, y));
+  const double overshoot = StepOvershoot(y);
   EXPECT_NEAR(overshoot, 31.4, 0.1);
   double min = 1;
   for (double v : y) min = std::min(min, v);
   EXPECT_EQ(overshoot, std::fabs(100 * min));
+  // No sample below 1: the overshoot is 100 per cent.
+  CurveValues high;
+  high.fill(1.5);
+  EXPECT_EQ(StepOvershoot(high), 100);
 }
 
 // Lossless closed box, no equaliser, Q sqrt(alpha + 1) = 1/sqrt(2): the inverse transform of
@@ -210,6 +215,7 @@ TEST(StepResponse, LosslessClosedBoxMinimum) {
   ASSERT_TRUE(FillCurveValues(r, StepResponse, y));
   EXPECT_EQ(y[0], 1.0);
   EXPECT_NEAR(y[8], -std::exp(-kPi / 2), 1e-9);
+  const double overshoot = StepOvershoot(y);
   EXPECT_LE(overshoot, 100 * std::exp(-kPi / 2) + 1e-9);
   EXPECT_NEAR(overshoot, 20.79, 0.01);
   // The closed form y(tau) = e^(-tau) (cos tau - sin tau) with w0 = sqrt 2 and Q = 1/sqrt 2.
@@ -269,7 +275,7 @@ TEST(StepResponse, HostileRecordsNeverGiveNanOrInfinity) {
         }
         for (double v : y)
           ASSERT_TRUE(std::isfinite(v)) << c.name << " kind " << int(kind) << " order " << order;
-        EXPECT_TRUE(std::isfinite(overshoot)) << c.name;
+        EXPECT_TRUE(std::isfinite(StepOvershoot(y))) << c.name;
       }
     }
   }

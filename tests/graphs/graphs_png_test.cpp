@@ -1,5 +1,6 @@
 // Pictures of a few graphs, written as PNG files to /tmp/woofcalc-graphs for a person to look at:
-// the default system's response, step response and impedance, and four systems together.
+// the default system's response, step response and impedance, and four systems together (their
+// responses, and their step responses with each overshoot in the legend).
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -35,6 +36,15 @@ TEST_F(GraphPictureTest, WritesPicturesOfGraphs) {
          s[2].box.kind = kVented;
          s[3].driver.fS = 70;
          s[3].eq.order = 0;
+       }},
+      {"step-four-systems.png",
+       StepResponse,
+       {true, true, true, true},
+       [](auto& s) {
+         s[1].box.kind = kClosed;
+         s[1].eq.order = 0;
+         s[2].box.kind = kVented;
+         s[3].eq.Dmp = 0.5;
        }},
   };
   for (const Case& c : cases) {

@@ -125,9 +125,13 @@ TEST_F(GraphRenderTest, StepResponseTitleAndTimeAxis) {
     c.edit(sys[0]);
     const Raster& r = Graph(StepResponse);
     const std::string t = TextAt(r, 1, 34);
+    CurveValues y;
+    ASSERT_TRUE(FillCurveValues(sys[0], StepResponse, y)) << c.name;
+    const double overshoot = StepOvershoot(y);
     EXPECT_TRUE(std::regex_match(t, title)) << c.name << ": " << t;
     EXPECT_EQ(t, "Step Response.  Overshoot is " + OneDecimal(overshoot) + "%") << c.name;
     EXPECT_GT(overshoot, 0) << c.name;
+    EXPECT_EQ(Legend(r), (std::vector<Entry>{{"A", 11}})) << c.name;
     EXPECT_EQ(TextAt(r, 30, 34), "  TIME (msec)  ");
     EXPECT_EQ(Vertical(r, 12, 1, 3), "   ");
     const std::pair<int, const char*> xTicks[] = {
@@ -137,6 +141,33 @@ TEST_F(GraphRenderTest, StepResponseTitleAndTimeAxis) {
     EXPECT_EQ(TextAt(r, 21, 3), "   0");
     EXPECT_TRUE(PlotColours(r).count(11)) << c.name;
   }
+}
+
+// With several systems the title cannot hold every overshoot: each legend entry gives its own
+// system's, so none is shown for the wrong system.
+TEST_F(GraphRenderTest, StepResponseOfSeveralSystemsGivesEachOvershootInTheLegend) {
+  sys[1].box.kind = kClosed;
+  sys[1].eq.order = 0;
+  sys[3].eq.Dmp = 0.5;
+  sys[2].driver.VAS = std::numeric_limits<double>::quiet_NaN();  // its step cannot be computed
+  Select(true, true, true, true);
+  RecordingReporter recorder;
+  ScopedReporter scope(&recorder);
+  const Raster& r = Graph(StepResponse);
+  EXPECT_EQ(TextAt(r, 1, 34), "Step Response.  Overshoot of each system:");
+  std::vector<Entry> expected;
+  for (int s : {0, 1, 2, 3}) {
+    const std::string letter(1, static_cast<char>('A' + s));
+    CurveValues y;
+    const std::string label = FillCurveValues(sys[s], StepResponse, y)
+                                  ? letter + " " + OneDecimal(StepOvershoot(y)) + "%"
+                                  : letter + " ?%";
+    expected.push_back({label, 11 + s});
+    // Each label ends just before its legend sample, which starts at column 12 i + 14.
+    EXPECT_EQ(TextAt(r, 2, 12 * (s + 1) + 14 - static_cast<int>(label.size())), label);
+  }
+  EXPECT_EQ(Legend(r), expected);
+  EXPECT_NE(expected[0].label, expected[1].label);
 }
 
 TEST_F(GraphRenderTest, StepResponseThatCannotBeComputedShowsAQuestionMark) {
