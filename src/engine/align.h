@@ -2,7 +2,9 @@
 // and equaliser parameters (the highest coefficients of the deviation of |H|^2 from its pass-band
 // level vanish, Butterworth's condition), with Newton's method in several dimensions and a
 // numerical Jacobian (newtmeth), started from the classic alignment of the box kind for the
-// driver's QTS.
+// driver's QTS (the Butterworth closed box; for the vented and passive-radiator boxes the
+// fourth-order Butterworth and quasi-Butterworth alignments of Thiele's and Small's tables).
+// A pair of drivers is aligned as one driver of EffectiveVAS in the whole box.
 #pragma once
 #include "engine/coefficients.h"
 #include "engine/newtmeth.h"
