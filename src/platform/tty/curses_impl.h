@@ -1,0 +1,65 @@
+// What the files of the real terminal share: the state of one open terminal and the helpers
+// that more than one of them uses. Not for use outside src/platform/tty/.
+#pragma once
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "platform/tty/curses_terminal.h"
+
+#define NCURSES_WIDECHAR 1
+#include <curses.h>
+
+namespace woof {
+
+struct CursesTerminal::Impl {
+  SCREEN* screen = nullptr;
+  std::FILE* in = nullptr;
+  std::FILE* out = nullptr;
+  int inFd = -1;
+  int outFd = -1;
+  std::string term;
+  GraphicsMode graphics = GraphicsMode::Auto;  // Auto until the first graph has chosen
+  bool signals = false;
+  bool utf8 = true;
+  int colours = 2;
+  int pairs = 0;
+  TextPage last;
+  bool lastValid = false;  // false: the next paint sends every cell
+  int cursorState = -1;    // what curs_set was last told
+
+  ~Impl();
+  void Setup();
+  void DrawCells(const TextPage& page, int ox, int oy);
+  void ShowTooSmall(int rows, int cols);
+  bool TooSmall() const { return LINES < kRows || COLS < kCols; }
+  void SetCursor(bool visible);
+  void AfterResize();
+  // Waits for the next input from curses; throws InputEnded when input ends or the program is
+  // asked to end. Returns KEY_CODE_YES or OK with the code in *code.
+  int WaitInput(wint_t* code);
+  // WaitInput without the terminal's own reports (answers to queries that came too late) and
+  // the escape sequences of keys curses does not know: either would otherwise read as Esc.
+  int NextInput(wint_t* code);
+  // After an Esc: TRUE when what follows at once is a report, which is then read and dropped;
+  // otherwise what was looked at is given back to curses.
+  bool DropReport();
+
+  // Graphs.
+  bool WriteAll(std::string_view bytes);
+  // Sends `query` to the terminal and reads the answers raw until a device attributes answer
+  // (which every query here ends with, so that nothing comes after it) or about 200 ms.
+  std::string Ask(std::string_view query);
+  std::pair<int, int> CellPixels();  // (width, height) of a character cell in pixels
+  std::string MoveTo(int row, int col);
+  // Black, and known to be: the next update clears the terminal outright, whatever images or
+  // cells curses has lost track of. `now`: that update is made at once.
+  void BlankScreen(bool now);
+  void DrawGraph(const Raster& raster);
+  void DrawBraille(const Raster& raster);
+};
+
+// Stand-ins for the glyphs when no UTF-8 locale could be had: lines and corners from ASCII.
+wchar_t AsciiStandIn(char32_t u);
+
+}  // namespace woof

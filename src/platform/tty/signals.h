@@ -1,0 +1,25 @@
+// The terminal's signal handling: the terminal is restored on fatal signals, SIGTERM and SIGHUP
+// ask the program to end, SIGWINCH reports a resize. The handlers touch only async-signal-safe
+// state: plain flags, file descriptors and a precomputed byte buffer.
+#pragma once
+
+namespace woof {
+
+// Creates the pipe that wakes the key wait, saves the modes of `ttyFd` (-1: none) and installs the
+// handlers. Done before curses starts, so that curses sees handlers present and installs none of
+// its own. FALSE when the pipe cannot be created.
+bool StartSignalHandling(int ttyFd);
+// Puts back the handlers that were there before and closes the pipe.
+void StopSignalHandling();
+// Takes the reset strings from the terminal's description, once curses has loaded it.
+void PrecomputeReset();
+// Whether the terminal is in curses mode, which is what a fatal signal restores.
+void SetCursesActive(bool active);
+bool CursesActive();
+// TRUE once, after each SIGWINCH.
+bool TakeResize();
+// The end of the wake pipe the key wait polls (-1 when signals are not handled), and emptying it.
+int WakeFd();
+void DrainWake();
+
+}  // namespace woof
