@@ -17,6 +17,7 @@
 #include "params/hpeq.h"
 #include "params/power.h"
 #include "ui/edit.h"
+#include "ui/kb.h"
 #include "ui/msg.h"
 #include "ui/video.h"
 #include "ui/wchelp.h"
@@ -214,6 +215,7 @@ void MainLoop() {
     RedrawMain();
     if (printRequest) {
       PrintMainScreen();
+      FlushKeys();  // keys typed while the printout ran
       printRequest = false;
     }
     SetMenuMark(barItem, *s.barMenu);

@@ -273,6 +273,7 @@ void BrowseDriverDatabase() {
   SetPosition(1, 1);
   WriteText(" Sorting database...      ");
   std::stable_sort(list.begin(), list.end(), SortsBefore);
+  FlushKeys();  // keys typed while the database loaded
 
   ListView view(w, list);
   view.Start();

@@ -116,7 +116,10 @@ void DrawGraph(GraphKind kind, const std::array<SystemRecord, 4>& systems) {
   DrawCurves(screen, n, rows, drawn);
   const Key k = CurrentTerminal().ShowRaster(screen, CurrentPage());
   CurrentTerminal().FlushKeys();
-  if (k.ch == 'P' || k.ch == 'p') graphPrinted = PrintGraphScreen(screen);
+  if (k.ch == 'P' || k.ch == 'p') {
+    graphPrinted = PrintGraphScreen(screen);
+    CurrentTerminal().FlushKeys();
+  }
   SetBlink(false);
   RestoreTextScreen();
   HideCursor();

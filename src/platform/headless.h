@@ -1,6 +1,6 @@
 // A terminal for tests: it shows nothing and replays a script of keys. Each scripted step is
-// handed over only when the program asks for a key, so a flush discards only the keys a test
-// queued on purpose as a burst (keys typed while the program was busy).
+// handed over only when the program asks for a key; the rest of a burst is typed ahead, so a
+// flush discards only the keys a test queued on purpose in one burst.
 #pragma once
 #include <cstddef>
 #include <deque>
@@ -20,7 +20,8 @@ class HeadlessTerminal : public Terminal {
   void Push(Key k);
   // One step per character of `text`.
   void PushText(std::string_view text);
-  // One step whose first key is returned; the rest are typed ahead and a flush discards them.
+  // One step whose first key is returned; the rest are typed ahead (the next reads return them)
+  // until a flush discards them.
   void PushBurst(const std::vector<Key>& keys);
 
   // Keeps a copy of `page`, calls onRead, then returns the next key; throws InputEnded when the

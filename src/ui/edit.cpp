@@ -219,8 +219,8 @@ void EditReal(Window w, double& value, int decimals, int fieldWidth, int x, int 
   std::string s = FixedText(value, decimals);
   if (s.size() < static_cast<size_t>(fieldWidth)) s.insert(0, fieldWidth - s.size(), ' ');
   const size_t pointAt = s.find('.');
-  const bool hasPoint = pointAt != std::string::npos;
-  const int point = hasPoint ? static_cast<int>(pointAt) : -1;
+  bool hasPoint = pointAt != std::string::npos;
+  int point = hasPoint ? static_cast<int>(pointAt) : -1;
   const int last = fieldWidth - 1;
   int pos = static_cast<int>(s.find_first_not_of(' '));
   if (pos < 0 || pos > last) pos = 0;
@@ -232,6 +232,16 @@ void EditReal(Window w, double& value, int decimals, int fieldWidth, int x, int 
   auto forward = [&](int p) { return p == last ? 0 : p + 1; };
   auto back = [&](int p) { return p == 0 ? last : p - 1; };
 
+  // Digits typed before any other key enter a new number as on a calculator: the first clears
+  // the field, and each one joins the whole part from the right until the point is typed, which
+  // moves the cursor to the first decimal place. Any other key leaves the template as it stands
+  // to be edited in place.
+  bool fresh = true;
+  bool entering = false;
+  std::string whole;  // the digits of the whole part typed so far
+  const bool newHasPoint = decimals > 0 && decimals < fieldWidth;
+  const int wholeWidth = newHasPoint ? fieldWidth - decimals - 1 : fieldWidth;
+
   for (;;) {
     const Key k = ReadWithCursor();
     if (k.ch == kEnter) {
@@ -240,9 +250,36 @@ void EditReal(Window w, double& value, int decimals, int fieldWidth, int x, int 
       return;
     }
     if (k.ch == kEsc) return;
+    const bool digit = k.ch >= '0' && k.ch <= '9';
+    if ((fresh || entering) && digit) {
+      if (fresh) {
+        // The template of a new number: a blank whole part, zero decimals.
+        s = std::string(static_cast<size_t>(std::max(wholeWidth, 0)), ' ');
+        hasPoint = newHasPoint;
+        if (hasPoint) s += '.' + std::string(static_cast<size_t>(decimals), '0');
+        point = hasPoint ? wholeWidth : -1;
+        fresh = false;
+        entering = true;
+      }
+      std::string next = whole + static_cast<char>(k.ch);
+      next.erase(0, std::min(next.find_first_not_of('0'), next.size() - 1));
+      if (static_cast<int>(next.size()) <= wholeWidth) {
+        whole = next;
+        s.replace(0, static_cast<size_t>(wholeWidth),
+                  std::string(static_cast<size_t>(wholeWidth) - whole.size(), ' ') + whole);
+      }
+      SetPosition(x, y);
+      WriteText(s);
+      pos = hasPoint ? point : last;
+      SetPosition(x + pos, y);
+      continue;
+    }
+    if (!IsScan(k, kScanF1)) fresh = entering = false;
     if (IsScan(k, kScanF1)) {
       if (help) help(index);
-    } else if ((k.ch == ' ' || (k.ch >= '0' && k.ch <= '9')) && pos != point) {
+    } else if (k.ch == '.') {
+      if (hasPoint && point < last) pos = point + 1;
+    } else if ((k.ch == ' ' || digit) && pos != point) {
       char c = static_cast<char>(k.ch);
       const bool leading =
           leftOfPoint(pos) && s.find_first_not_of("0 ") >= static_cast<size_t>(pos);

@@ -6,10 +6,9 @@
 namespace woof {
 
 Key GetKey() {
-  const Key k = CurrentTerminal().ReadKey(CurrentPage());
-  // The program never acts on keys typed while it was busy.
-  CurrentTerminal().FlushKeys();
-  return k;
+  // Keys typed ahead (a paste, keys bunched by a slow link) are all delivered; only the long
+  // actions discard what arrived while they ran, through FlushKeys.
+  return CurrentTerminal().ReadKey(CurrentPage());
 }
 
 KeyCode ReadKeyCode() {

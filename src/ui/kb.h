@@ -1,4 +1,6 @@
-// The keyboard: one keystroke at a time from the installed terminal; type-ahead is discarded.
+// The keyboard: one keystroke at a time from the installed terminal. Keys typed ahead are kept;
+// a long action (a graph on the screen, a printout, a database load) discards the keys that
+// arrived while it ran with FlushKeys.
 #pragma once
 #include <cstdint>
 #include <string_view>
@@ -7,7 +9,7 @@
 
 namespace woof {
 
-// Waits for a key (the terminal shows the page first), then discards every key typed ahead.
+// Waits for a key (the terminal shows the page first).
 Key GetKey();
 struct KeyCode {
   uint8_t code;  // the character, or for an extended key its scan code
@@ -18,6 +20,7 @@ KeyCode ReadKeyCode();
 void WaitKey();
 // Repeats GetKey until a typed character is one of `set`; returns it.
 uint8_t ReadKeyIn(std::string_view set);
+// Discards the keys typed ahead; called at the end of a long action.
 void FlushKeys();
 
 }  // namespace woof

@@ -119,7 +119,7 @@ TEST_F(AmbientTest, FreezingPointAtStandardPressure) {
 
 TEST_F(AmbientTest, ZeroPressureIsRefusedAndTheOldValueKept) {
   Push(kRightKey);
-  Type("3");  // " 20.0" -> " 30.0"
+  Type("30");  // " 20.0" -> " 30.0"
   Push(kEnterKey);
   Push(kRightKey);
   Type("000");

@@ -142,15 +142,15 @@ TEST_F(ProgramTest, DataWindowClearsMaxFlatOnlyWhenSomethingChanged) {
   Key1(ScanKey(kScanDown));  // 6..8: to fS and into it
   Key1(ScanKey(kScanDown));
   Key1(ScanKey(kScanRight));
-  Keys("5");              // 9: 40.0 becomes 50.0
-  Key1(CharKey(kEnter));  // 10: out of the field
-  Key1(CharKey(kEnter));  // 11: out of the window
-  EXPECT_FALSE(Run());    // 12: the bar again
-  ASSERT_EQ(seen.size(), 13u);
+  Keys("50");             // 9, 10: 40.0 becomes 50.0
+  Key1(CharKey(kEnter));  // 11: out of the field
+  Key1(CharKey(kEnter));  // 12: out of the window
+  EXPECT_FALSE(Run());    // 13: the bar again
+  ASSERT_EQ(seen.size(), 14u);
   EXPECT_TRUE(seen[3].dataOpen && seen[3].maxFlat);
   EXPECT_TRUE(seen[5].dataOpen && seen[5].maxFlat);
-  EXPECT_FALSE(seen[12].dataOpen);
-  EXPECT_FALSE(seen[12].maxFlat);
+  EXPECT_FALSE(seen[13].dataOpen);
+  EXPECT_FALSE(seen[13].maxFlat);
   EXPECT_DOUBLE_EQ(Active().driver.fS, 50.0);
 }
 
@@ -173,7 +173,7 @@ TEST_F(ProgramTest, LoadToggleAndPowerInKeepMaxFlat) {
   EXPECT_EQ(Text(CurrentPage(), 15, 55, 72), "Source load is Zvc");
 
   Keys("DP");  // Power In: one field, edited at once; 80.0 -> 50.0
-  Keys("5");
+  Keys("50");
   Key1(CharKey(kEnter));
   EXPECT_FALSE(Run());
   EXPECT_DOUBLE_EQ(Active().powerIn, 50.0);
@@ -305,6 +305,24 @@ TEST_F(ProgramTest, DatabaseLoadClearsMaxFlatAndEscKeepsTheDriver) {
   EXPECT_FALSE(Active().maxFlat);
   EXPECT_EQ(Text(CurrentPage(), 6, 1, 20), "Mdl : SB10-4ohm     ");
   SetDataDirectory(DefaultDataDirectory());
+}
+
+TEST_F(ProgramTest, KeysOfABurstAreAllActedOnAndOnlyAGraphDiscardsKeys) {
+  // "123" pasted into fS gives 123; "pf" on the bar opens Plot and draws Freq Response.
+  Keys("DD");
+  Key1(ScanKey(kScanDown));
+  Key1(ScanKey(kScanDown));
+  Key1(ScanKey(kScanRight));
+  term.PushBurst({CharKey('1'), CharKey('2'), CharKey('3'), CharKey(kEnter), CharKey(kEnter)});
+  term.PushBurst({CharKey('p'), CharKey('f')});
+  // Keys that come with the one leaving the graph arrived while it was shown: dropped.
+  term.PushBurst({CharKey('x'), CharKey('D')});
+  EXPECT_FALSE(Run());
+  EXPECT_EQ(Active().driver.fS, 123.0);
+  EXPECT_EQ(Text(CurrentPage(), 7, 1, 16), "fS  =  123.0 Hz ");
+  ASSERT_NE(term.LastRaster(), nullptr);
+  EXPECT_EQ(term.KeysFlushed(), 1);
+  EXPECT_FALSE(IsShown(mainScreen.dataMenu->window));
 }
 
 TEST_F(ProgramTest, PlotShowsTheGraphAndComesBackToTheSameScreen) {

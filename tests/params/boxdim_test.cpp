@@ -132,10 +132,10 @@ TEST_F(BoxDimTest, FixedDimensionsFromTypedSides) {
       {"0.063 and 0.063",
        [this] {
          Push(kRightKey);
-         Type("0063");
+         Type("0.063");
          Push(kEnterKey);
          Push(kRightKey);
-         Type("00063");
+         Type("0.063");
          Push(kEnterKey);
        },
        "0 1/16 \"", "0 1/16 \"", "out of range"},

@@ -116,7 +116,7 @@ TEST_F(BoxesTest, EnteredValuesAreConvertedBackToSi) {
     bool metric;
     const char* vd;  // typed over "   7.62" or "   3.00"
     double VD;
-  } cases[] = {{true, "5", 0.0562}, {false, "4", FromInches(4.0)}};
+  } cases[] = {{true, "5.62", 0.0562}, {false, "4", FromInches(4.0)}};
   for (const Case& c : cases) {
     b = BoxPart{};
     b.kind = kVented;
@@ -168,7 +168,7 @@ TEST_F(BoxesTest, ZeroDivisorsAreRefusedAndTheOldValueKept) {
 TEST_F(BoxesTest, RefusedEntryKeepsTheOthers) {
   b.kind = kVented;
   Push(kRightKey);
-  Type("3");  // VB "  20.00" -> "  30.00"
+  Type("30");  // VB "  20.00" -> "  30.00"
   Push(kEnterKey);
   Push(kRightKey);  // fB
   Type("0000");
@@ -247,11 +247,11 @@ TEST_F(BoxesTest, BoxKindMenuMarksTheKindAndShowsTheAperiodicHelp) {
 TEST_F(BoxesTest, LossesAreClampedIntoTheirRange) {
   b.kind = kVented;
   Push(kRightKey);
-  Type("002");  // QAS "   28.0" -> "     .2"
+  Type("0.2");  // QAS "   28.0" -> "    0.2"
   Push(kEnterKey);
   Push(kDownKey);   // QLS stays
   Push(kRightKey);  // QPS
-  Type("999999");   // "99999.9", the largest the field holds
+  Type("99999.9");  // the largest the field holds
   Push(kEnterKey);
   Push(kEnterKey);
   EXPECT_TRUE(LossWindow(b, 27, 4));
@@ -271,7 +271,7 @@ TEST_F(BoxesTest, ClosedLossWindowHasNoQpsLine) {
   b.QPS = 0.5;  // out of range, but not the closed window's business
   Push(kDownKey);
   Push(kRightKey);
-  Type("2");  // QLS "   14.0" -> "   24.0"
+  Type("24");  // QLS "   14.0" -> "   24.0"
   Push(kEnterKey);
   Push(kEnterKey);
   EXPECT_TRUE(LossWindow(b, 27, 4));

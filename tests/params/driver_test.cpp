@@ -115,15 +115,15 @@ TEST_F(DriverTest, EnteredValuesAreConvertedBackToSi) {
     metric = c.metric;
     Push(kDownKey, 3);  // VAS: metric "  28.3", U.S. "  1.00"; the cursor on the first digit
     Push(kRightKey);
-    Type(c.metric ? "500" : "2");  // 50.0 (the point is stepped over) / 2.00
+    Type(c.metric ? "50" : "2");  // 50.0 / 2.00
     Push(kEnterKey);
     Push(kDownKey, 3);  // SD: metric " 220.0", U.S. " 34.10"
     Push(kRightKey);
-    Type(c.metric ? "3000" : "5000");  // 300.0 / 50.00
+    Type(c.metric ? "300" : "50");  // 300.0 / 50.00
     Push(kEnterKey);
     Push(kDownKey);  // xmx: metric " 4.000", U.S. " 0.157"
     Push(kRightKey);
-    Type(c.metric ? "2500" : "0250");  // 2.500 / .250 (the leading 0 turns into a blank)
+    Type(c.metric ? "2.5" : "0.25");  // 2.500 / 0.250
     Push(kEnterKey);
     Push(kEnterKey);
     EXPECT_TRUE(DriverWindow(r, 27, 2)) << c.metric;

@@ -61,7 +61,7 @@ TEST_F(HpeqTest, CornerBelowOneHertzIsStoredAsOne) {
     e.order = c.order;
     Push(kDownKey, c.field);
     if (!c.single) Push(kRightKey);  // a window of one field edits it at once
-    Type("0050");                    // "  20.00" -> "    .50"
+    Type("0.5");                     // "  20.00" -> "   0.50"
     Push(kEnterKey);
     if (!c.single) Push(kEnterKey);
     EXPECT_TRUE(EqWindow(e, 27, 5)) << c.order << " " << c.field;
@@ -76,10 +76,10 @@ TEST_F(HpeqTest, OrderTwoStoresItsCornerAndDamping) {
   e.order = 2;
   e.Cr1 = 30;
   Push(kRightKey);
-  Type("4");  // Cnr "  20.00" -> "  40.00"
+  Type("40");  // Cnr "  20.00" -> "  40.00"
   Push(kEnterKey);
   Push(kRightKey);
-  Type("10000");  // Dmp " 1.4142" -> " 1.0000"
+  Type("1");  // Dmp " 1.4142" -> " 1.0000"
   Push(kEnterKey);
   Push(kEnterKey);
   EXPECT_TRUE(EqWindow(e, 27, 5));

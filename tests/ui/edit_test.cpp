@@ -45,22 +45,22 @@ const Key kRight = ScanKey(kScanRight), kLeft = ScanKey(kScanLeft), kHome = Scan
           kEnd = ScanKey(kScanEnd), kUp = ScanKey(kScanUp), kDown = ScanKey(kScanDown),
           kF1 = ScanKey(kScanF1), kEnterKey = CharKey(kEnter), kEscKey = CharKey(kEsc);
 
-TEST_F(EditTest, RealFieldStartsOnTheFirstDigitAndStepsOverThePoint) {
+TEST_F(EditTest, RealFieldStartsOnTheFirstDigitAndTakesANumberAsTyped) {
   std::vector<FieldDesc> f = {RealField(10, 1, 1, 5, 40.0), RealField(10, 2, 1, 5, 7.0)};
   Keys({kRight});
   term.PushText("125");
   Keys({kEnterKey, kEnterKey});
   EXPECT_TRUE(DataWindow(w, f, nullptr, true));
   EXPECT_TRUE(editAccepted);
-  // "  40.0" at inner 11..16: the editor starts on the 4; after 1 and 2 the cursor skips the
-  // point, and 5 replaces the tenths.
+  // "  40.0" at inner 11..16: the editor starts on the 4; the digits then build the whole part
+  // from the right, with the cursor at the point.
   ASSERT_EQ(cursors.size(), 6u);
   EXPECT_EQ(cursors[0], Col(10));  // in the window: the cell left of the value
   EXPECT_EQ(cursors[1], Col(13));
-  EXPECT_EQ(cursors[2], Col(14));
-  EXPECT_EQ(cursors[3], Col(16));
-  EXPECT_EQ(cursors[4], Col(11));  // 5 went into the last cell, the cursor wrapped to the first
-  EXPECT_EQ(f[0].value, 12.5);
+  EXPECT_EQ(cursors[2], Col(15));
+  EXPECT_EQ(cursors[3], Col(15));
+  EXPECT_EQ(cursors[4], Col(15));
+  EXPECT_EQ(f[0].value, 125.0);
   EXPECT_EQ(f[1].value, 7.0);
   EXPECT_FALSE(IsShown(w));
 }
@@ -74,29 +74,33 @@ struct RealCase {
 };
 
 TEST_F(EditTest, RealTemplateEditing) {
+  // Right then Left come back to the first digit and leave the template to be edited in place.
   const RealCase cases[] = {
       // 0 on the leading digit turns into a blank; " .50" reads as 0.5.
-      {0.5, 2, 6, {CharKey('0')}, "   .50", 0.5},
+      {0.5, 2, 6, {kRight, kLeft, CharKey('0')}, "   .50", 0.5},
       // A blank in the middle steps over the digit.
-      {123.4, 1, 7, {CharKey('9'), CharKey(' '), CharKey('7')}, "  927.4", 927.4},
+      {123.4, 1, 7, {kRight, kLeft, CharKey('9'), CharKey(' '), CharKey('7')}, "  927.4", 927.4},
       // A leading blank stays blank; zeros before the cursor keep it in leading position.
       {5.25, 2, 6, {kHome, CharKey('0'), CharKey('0'), CharKey('3')}, "  3.25", 3.25},
       {5.25, 2, 6, {kHome, CharKey('1'), CharKey('0'), CharKey('0')}, "100.25", 100.25},
       // Past the point nothing is leading: 0 stays 0.
       {5.25, 2, 6, {kEnd, CharKey('0')}, "  5.20", 5.2},
-      // Keys that are no digits change nothing.
+      // Keys that are no digits change nothing; the point moves to the first decimal place.
       {5.25, 2, 6, {CharKey('.'), CharKey('-'), CharKey('a'), kUp}, "  5.25", 5.25},
+      {5.25, 2, 6, {CharKey('.'), CharKey('7')}, "  5.75", 5.75},
+      {5.25, 2, 6, {kEnd, CharKey('.'), CharKey('1'), CharKey('2')}, "  5.12", 5.12},
       // Without decimals there is no point and every position is left of it.
-      {760, 0, 4, {CharKey('0'), CharKey('4')}, "  40", 40},
-      {40, 0, 3, {CharKey('0')}, "  0", 0},
-      {42, 0, 3, {CharKey('0'), CharKey('0')}, "   ", 42},  // all blank keeps the old value
+      {760, 0, 4, {kRight, kLeft, CharKey('0'), CharKey('4')}, "  40", 40},
+      {40, 0, 3, {kRight, kLeft, CharKey('0')}, "  0", 0},
+      {42, 0, 3, {kRight, kLeft, CharKey('0'), CharKey('0')}, "   ", 42},  // all blank keeps the
+                                                                           // old value
       {7, 0, 3, {kHome, CharKey(' '), CharKey(' '), CharKey('0')}, "   ", 7},  // all blank
-      {7, 0, 3, {CharKey('0')}, "   ", 7},
+      {7, 0, 3, {kRight, kLeft, CharKey('0')}, "   ", 7},
       {3.5, 1, 5, {kLeft, kLeft, CharKey('0'), CharKey('0')}, "  3.5", 3.5},
-      {3.5, 1, 5, {CharKey('0'), CharKey('0')}, "   .0", 0},
+      {3.5, 1, 5, {kRight, kLeft, CharKey('0'), CharKey('0')}, "   .0", 0},
       // A text longer than the field is edited in place and read back whole.
       {12345.678, 2, 6, {}, "12345.68", 12345.68},
-      {12345.678, 2, 6, {CharKey('9')}, "92345.68", 92345.68},
+      {12345.678, 2, 6, {kRight, kLeft, CharKey('9')}, "92345.68", 92345.68},
       {1e18, 2, 6, {}, "     ?", 1e18},
       {1e18, 2, 6, {kHome, CharKey('9')}, "9    ?", 1e18},
   };
@@ -110,6 +114,47 @@ TEST_F(EditTest, RealTemplateEditing) {
               c.shown);
     EXPECT_DOUBLE_EQ(v, c.result);
     EXPECT_FALSE(Page().cursorVisible);
+    UseWindow(w);
+    ClearWindow();
+  }
+}
+
+TEST_F(EditTest, RealFieldTakesANewNumberAsTyped) {
+  // Digits typed first replace the value: the whole part fills from the right, the point moves
+  // to the decimals, and the user needs no rules of the template.
+  const RealCase cases[] = {
+      {45.8,
+       1,
+       6,
+       {CharKey('1'), CharKey('2'), CharKey('0'), CharKey('.'), CharKey('5')},
+       " 120.5",
+       120.5},
+      {45.8, 1, 6, {CharKey('1'), CharKey('2'), CharKey('3')}, " 123.0", 123},
+      {40.0,
+       1,
+       6,
+       {CharKey('9'), CharKey('8'), CharKey('7'), CharKey('6'), CharKey('5')},
+       "9876.0",
+       9876},  // a digit beyond the whole part's room is not taken
+      {5.25, 2, 6, {CharKey('0'), CharKey('0'), CharKey('7')}, "  7.00", 7},
+      {5.25, 2, 6, {CharKey('0')}, "  0.00", 0},
+      {0.5, 2, 6, {CharKey('.'), CharKey('2'), CharKey('5')}, "  0.25", 0.25},
+      {760, 0, 4, {CharKey('1'), CharKey('2')}, "  12", 12},
+      {12345.678, 2, 6, {CharKey('7')}, "  7.00", 7},  // a text too long for the field goes
+      {1e18, 2, 6, {CharKey('3')}, "  3.00", 3},
+      // A key other than a digit or the point hands over to editing in place.
+      {45.8, 1, 6, {CharKey('1'), kLeft, CharKey('9')}, "   9.0", 9},
+      {45.8, 1, 6, {kLeft, CharKey('1'), CharKey('2')}, " 125.8", 125.8},
+  };
+  for (const RealCase& c : cases) {
+    SCOPED_TRACE(c.shown);
+    for (Key k : c.keys) term.Push(k);
+    term.Push(kEnterKey);
+    double v = c.value;
+    EditReal(w, v, c.decimals, c.fieldWidth, 2, 3, 0, nullptr);
+    EXPECT_EQ(Text(Shown(), Row(3), Col(2), Col(2) + static_cast<int>(strlen(c.shown)) - 1),
+              c.shown);
+    EXPECT_DOUBLE_EQ(v, c.result);
     UseWindow(w);
     ClearWindow();
   }
@@ -129,7 +174,10 @@ TEST_F(EditTest, RealCursorMovesWrapAndSkipThePoint) {
       {{kEnd, kRight}, 0},
       {{kRight}, 3},
       {{kRight, kRight}, 5},
-      {{CharKey('4'), CharKey('4')}, 5},
+      {{kRight, kLeft, CharKey('4'), CharKey('4')}, 5},
+      {{CharKey('4')}, 4},  // a new number: the cursor waits at the point
+      {{CharKey('4'), CharKey('.')}, 5},
+      {{CharKey('.')}, 5},
   };
   for (const Case& c : cases) {
     cursors.clear();

@@ -11,11 +11,16 @@ namespace {
 
 using KitTest = ScreenTest;
 
-TEST_F(KitTest, GetKeyDiscardsKeysTypedAhead) {
+TEST_F(KitTest, GetKeyDeliversEveryKeyOfABurstAndFlushKeysDiscardsTheRest) {
   term.PushBurst({CharKey('1'), CharKey('2'), CharKey('3')});
+  term.PushBurst({CharKey('4'), CharKey('5'), CharKey('6')});
   term.Push(ScanKey(kScanF1));
   EXPECT_EQ(GetKey(), CharKey('1'));
-  EXPECT_EQ(GetKey(), ScanKey(kScanF1));  // 2 and 3 were flushed
+  EXPECT_EQ(GetKey(), CharKey('2'));
+  EXPECT_EQ(GetKey(), CharKey('3'));
+  EXPECT_EQ(GetKey(), CharKey('4'));
+  FlushKeys();  // as a long action does at its end
+  EXPECT_EQ(GetKey(), ScanKey(kScanF1));
   EXPECT_EQ(term.KeysFlushed(), 2);
   EXPECT_THROW(GetKey(), InputEnded);
 }

@@ -117,14 +117,14 @@ TEST_F(MsgTest, WindowIsGoneEvenWhenInputEnds) {
   EXPECT_EQ(TopWindow(), FullScreen());
 }
 
-TEST_F(MsgTest, TypeAheadDoesNotAnswerTheNextMessage) {
+TEST_F(MsgTest, KeysTypedTogetherAnswerTheMessagesInTurn) {
   term.PushBurst({CharKey('a'), CharKey('b')});
   term.Push(CharKey('c'));
   ShowInfo("one");
   ShowInfo("two");
-  EXPECT_EQ(term.KeysFlushed(), 1);
+  EXPECT_EQ(term.KeysFlushed(), 0);
   EXPECT_EQ(Text(Shown(), 9, 6, 10), " two ");
-  EXPECT_EQ(term.Pending(), 0u);
+  EXPECT_EQ(term.Pending(), 1u);  // c is left for what comes next
 }
 
 }  // namespace

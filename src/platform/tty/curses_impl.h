@@ -27,6 +27,7 @@ struct CursesTerminal::Impl {
   TextPage last;
   bool lastValid = false;  // false: the next paint sends every cell
   int cursorState = -1;    // what curs_set was last told
+  bool pasting = false;    // between the terminal's paste start and paste end marks
 
   ~Impl();
   void Setup();
@@ -41,8 +42,9 @@ struct CursesTerminal::Impl {
   // WaitInput without the terminal's own reports (answers to queries that came too late) and
   // the escape sequences of keys curses does not know: either would otherwise read as Esc.
   int NextInput(wint_t* code);
-  // After an Esc: TRUE when what follows at once is a report, which is then read and dropped;
-  // otherwise what was looked at is given back to curses.
+  // After an Esc: TRUE when what follows at once is a report, which is then read and dropped
+  // (the paste marks set or clear `pasting`); otherwise what was looked at is given back to
+  // curses.
   bool DropReport();
 
   // Graphs.
@@ -58,6 +60,10 @@ struct CursesTerminal::Impl {
   void DrawGraph(const Raster& raster);
   void DrawBraille(const Raster& raster);
 };
+
+// Turn the terminal's bracketed paste mode on and off.
+inline constexpr std::string_view kBracketedPasteOn = "\x1b[?2004h";
+inline constexpr std::string_view kBracketedPasteOff = "\x1b[?2004l";
 
 // Stand-ins for the glyphs when no UTF-8 locale could be had: lines and corners from ASCII.
 wchar_t AsciiStandIn(char32_t u);

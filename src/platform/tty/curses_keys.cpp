@@ -2,6 +2,8 @@
 #include <poll.h>
 #include <sys/ioctl.h>
 
+#include <string>
+
 #include "platform/tty/curses_impl.h"
 #include "platform/tty/signals.h"
 
@@ -71,6 +73,9 @@ int CursesTerminal::Impl::WaitInput(wint_t* code) {
     wtimeout(stdscr, 0);
     const int r = wget_wch(stdscr, code);
     if (r != ERR) return r;
+    // A paste arrives in one go: once the input has to be waited for, it is over, even if its
+    // end mark was lost.
+    pasting = false;
     struct pollfd fds[2] = {{inFd, POLLIN, 0}, {WakeFd(), POLLIN, 0}};
     const nfds_t n = WakeFd() >= 0 ? 2 : 1;
     if (poll(fds, n, -1) < 0) {
@@ -92,6 +97,8 @@ int CursesTerminal::Impl::NextInput(wint_t* code) {
   for (;;) {
     const int r = WaitInput(code);
     if (r == OK && *code == 27 && DropReport()) continue;
+    // Pasted text is typed as text: its line ends, tabs and escapes would act as keys.
+    if (pasting && r == OK && (*code < 32 || *code == 127)) continue;
     return r;
   }
 }
@@ -116,6 +123,7 @@ bool CursesTerminal::Impl::DropReport() {
   wtimeout(stdscr, 25);
   const int limit = csi ? 64 : 8192;
   bool escape = false;
+  std::wstring body;  // of a CSI: its parameters and final byte
   for (int n = 0; n < limit; ++n) {
     wint_t c = 0;
     const int got = wget_wch(stdscr, &c);
@@ -125,12 +133,16 @@ bool CursesTerminal::Impl::DropReport() {
       break;
     }
     if (csi) {
+      body += static_cast<wchar_t>(c);
       if (c >= 0x40 && c <= 0x7E) break;  // the final byte
     } else {
       if (c == 7 || (escape && c == '\\')) break;  // BEL or ST
       escape = c == 27;
     }
   }
+  // Bracketed paste: the terminal marks pasted text with CSI 200 ~ and CSI 201 ~.
+  if (body == L"200~") pasting = true;
+  if (body == L"201~") pasting = false;
   return true;
 }
 

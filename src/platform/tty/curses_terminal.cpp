@@ -31,6 +31,10 @@ void LeaveCurses() {
   curs_set(1);
   wnoutrefresh(stdscr);
   doupdate();
+  if (activeTerminal != nullptr) {
+    std::fflush(activeTerminal->out);
+    activeTerminal->WriteAll(kBracketedPasteOff);
+  }
   endwin();
   SetCursesActive(false);
 }
@@ -161,6 +165,10 @@ void CursesTerminal::Impl::Setup() {
   SetCursor(false);
   leaveok(stdscr, TRUE);
   lastValid = false;
+  // Pasted text comes marked, so that it is typed as text; terminals that do not know the mode
+  // ignore the request.
+  std::fflush(out);
+  WriteAll(kBracketedPasteOn);
 }
 
 CursesTerminal::Impl::~Impl() {
@@ -178,6 +186,7 @@ CursesTerminal::~CursesTerminal() = default;
 
 void CursesTerminal::FlushKeys() {
   flushinp();
+  impl_->pasting = false;
 }
 
 int CursesTerminal::Colours() const {

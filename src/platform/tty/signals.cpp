@@ -8,6 +8,7 @@
 
 #include <cstring>
 #include <iterator>
+#include <string_view>
 
 #include "platform/tty/curses_terminal.h"
 
@@ -149,6 +150,9 @@ void PrecomputeReset() {
   AppendReset("rmkx");
   AppendReset("rmcup");
   AppendReset("cnorm");
+  // Bracketed paste off (set at the start; not in the terminal's description).
+  for (const char c : std::string_view("\x1b[?2004l"))
+    if (resetLength + 1 < sizeof resetBytes) resetBytes[resetLength++] = c;
 }
 
 bool StartSignalHandling(int fd) {
