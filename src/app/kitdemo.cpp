@@ -180,7 +180,7 @@ int main() {
   std::string why;
   auto term = woof::CursesTerminal::Open({}, &why);
   if (!term) {
-    std::fprintf(stderr, "%s\n", why.c_str());
+    std::fprintf(stderr, "woofkit: %s\n", why.c_str());
     return 1;
   }
   woof::KeyEchoTerminal echo(*term);

@@ -108,10 +108,10 @@ void LossItemHelp(int field) {
       "QAS > 99999 is QAS = infinity (lossless).\r"
       "Related to Thiele-Small QA by QAS = (fB/fS)QA.",
       "Losses due to enclosure leakage.  Range 1 to 80\r"
-      "QLS > 99999 is QLS = infinity( lossless).\r"
+      "QLS > 99999 is QLS = infinity (lossless).\r"
       "Related to Thiele-Small QL by QLS = (fS/fB)QL.",
       "Vent or PR losses.  Range 10 to 100\r"
-      "QAS > 99999 is QPS = infinity (lossless).\r"
+      "QPS > 99999 is QPS = infinity (lossless).\r"
       "Related to Thiele-Small QP by QPS = (fB/fS)QP.",
   };
   ShowTableHelp(kHelp, field);
@@ -324,7 +324,7 @@ void BoxSection(const BoxPart& b, Window w, int x, int y) {
   text("_______BOX________");
   switch (b.kind) {
     case kAperiodic:
-      text("kind: APERODIC");
+      text("kind: APERIODIC");
       break;
     case kVented:
       text("kind: VENTED");

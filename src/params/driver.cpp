@@ -254,13 +254,14 @@ void DriverSection(const DriverPart& d, Window w, int x, int y) {
 }
 
 void ArrangementLine(const DriverPart& d, Window w, int x, int y) {
+  // At most 25 characters: the line starts in column 56 and the screen ends at column 80.
   static constexpr std::array<std::string_view, 5> kLines = {
-      "Single driver.            ", "Series isobaric drivers.  ", "Parallel isobaric drivers.",
-      "Series dual drivers.      ", "Parallel dual drivers.    ",
+      "Single driver.           ", "Series isobaric drivers. ", "Parallel isobaric pair.  ",
+      "Series dual drivers.     ", "Parallel dual drivers.   ",
   };
   UseWindow(w);
   SetPosition(x, y);
-  WriteText(d.arrangement < kLines.size() ? kLines[d.arrangement] : "Unknown arrangement.      ");
+  WriteText(d.arrangement < kLines.size() ? kLines[d.arrangement] : "Unknown arrangement.     ");
 }
 
 }  // namespace woof

@@ -52,7 +52,7 @@ const HelpTable& BarHelp() {
       {"Data entry for the complete system: driver,box and eq."},
       // Plot
       {"Choose one of many system performance graphs.",
-       "Pressing key P while graphics secreen is displayed will",
+       "Pressing key P while graphics screen is displayed will",
        "dump screen to the printer you chose in the Files menu."},
       // Misc
       {"Provides miscellaneous information such as vent",

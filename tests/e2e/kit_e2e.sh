@@ -201,7 +201,7 @@ out=$("$KIT" </dev/null 2>"$WORK/err")
 rc=$?
 [[ $rc != 0 ]] || fail "accepted standard input that is not a terminal"
 [[ -z $out ]] || fail "wrote to standard output although it refused: $out"
-grep -q "needs a terminal" "$WORK/err" || fail "no clear message: $(cat "$WORK/err")"
+grep -q "a terminal is needed" "$WORK/err" || fail "no clear message: $(cat "$WORK/err")"
 
 T new-session -d -x 80 -y 25 "sh $WORK/start.sh" || fail "tmux would not start"
 wait_for '$'
@@ -279,7 +279,8 @@ launch xterm-256color C.UTF-8
 T resize-window -x 70 -y 20
 wait_for "Woofcalc needs a terminal of at least 80x25 characters"
 wait_for "70x20"
-T send-keys Escape  # not acted on while the page cannot be seen
+[[ $(screen_text) == *"press Esc or q to end Woofcalc."* ]] || fail "the size message says not what to do"
+T send-keys x  # not acted on while the page cannot be seen
 sleep 0.5
 [[ $(pane '#{alternate_on}') == 1 ]] || fail "a key typed on the too-small screen was acted on"
 T resize-window -x 100 -y 31
@@ -293,6 +294,15 @@ expect_cell 0 0 W 97 44
 expect_cell 1 9 C 97 41 # the highlight survived the resizes
 T send-keys Escape
 expect_restored 0
+
+# The common 80x24: q on the size message ends the program cleanly.
+STEP="80x24"
+launch xterm-256color C.UTF-8
+T resize-window -x 80 -y 24
+wait_for "This one has 80x24."
+T send-keys q
+expect_restored 0
+T resize-window -x 80 -y 25
 
 # ---- A mismatched terminal type, no locale: Linux console keys from an xterm-like terminal ---
 STEP="linux"

@@ -309,6 +309,9 @@ TEST_F(BoxesTest, LossHelpTexts) {
   EXPECT_TRUE(Seen(" Losses due to enclosure leakage.  Range 1 to 80"));
   EXPECT_TRUE(Seen(" Related to Thiele-Small QL by QLS = (fS/fB)QL. "));
   EXPECT_TRUE(Seen(" Related to Thiele-Small QP by QPS = (fB/fS)QP. "));
+  // Each loss's limit names that loss.
+  EXPECT_TRUE(Seen(" QLS > 99999 is QLS = infinity (lossless)."));
+  EXPECT_TRUE(Seen(" QPS > 99999 is QPS = infinity (lossless)."));
 }
 
 TEST_F(BoxesTest, VentLengthTexts) {
@@ -366,7 +369,7 @@ TEST_F(BoxesTest, SectionsByKindAndUnits) {
         "VD =    7.62 cm", "QAS =    28.0", "QLS =    14.0", "QPS =    28.0"}},
       {kAperiodic,
        true,
-       {"_______BOX________", "kind: APERODIC", "VB =   20.00 l", "VC =   28.30 l",
+       {"_______BOX________", "kind: APERIODIC", "VB =   20.00 l", "VC =   28.30 l",
         "RC  =  400.00 ohms", "", "", ""}},
       {kClosed,
        false,

@@ -307,15 +307,16 @@ TEST_F(DriverTest, SectionRowsInBothUnitSystems) {
 }
 
 TEST_F(DriverTest, ArrangementLines) {
-  const char* lines[] = {"Single driver.            ", "Series isobaric drivers.  ",
-                         "Parallel isobaric drivers.", "Series dual drivers.      ",
-                         "Parallel dual drivers.    "};
+  const char* lines[] = {"Single driver.           ", "Series isobaric drivers. ",
+                         "Parallel isobaric pair.  ", "Series dual drivers.     ",
+                         "Parallel dual drivers.   "};
   Window w = Canvas();
-  // Drawn over each other: every line covers the longest.
+  // Drawn over each other where the main screen has them: every line covers the longest, and
+  // the whole of each fits before the screen's right edge.
   for (uint8_t a = 0; a < 5; ++a) {
     r.driver.arrangement = a;
-    ArrangementLine(r.driver, w, 41, 10);
-    EXPECT_EQ(Text(Page(), 9, 40, 40 + 25), lines[a]);
+    ArrangementLine(r.driver, w, 56, 10);
+    EXPECT_EQ(Text(Page(), 9, 55, 79), lines[a]);
   }
 }
 

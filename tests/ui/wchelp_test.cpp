@@ -265,7 +265,7 @@ const HelpCase kHelpCases[] = {
      BarItemHelp,
      3,
      {"Choose one of many system performance graphs.",
-      "Pressing key P while graphics secreen is displayed will",
+      "Pressing key P while graphics screen is displayed will",
       "dump screen to the printer you chose in the Files menu."}},
     {"bar > Help", BarItemHelp, 6, {"On line documentation for the Woofcalc program."}},
     {"Files > Show", FilesItemHelp, 0, {"Changes the system to be displayed."}},

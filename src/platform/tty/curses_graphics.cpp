@@ -277,7 +277,10 @@ Key CursesTerminal::ShowRaster(const Raster& raster, const TextPage& page) {
         shown = false;
         continue;
       }
-      if (m.TooSmall()) continue;
+      if (m.TooSmall()) {
+        m.KeyWhileTooSmall(r, code);
+        continue;
+      }
       if (auto k = KeyFromCurses(r == KEY_CODE_YES, static_cast<unsigned>(code))) {
         erase();
         return *k;

@@ -25,15 +25,19 @@ struct CursesTerminal::Impl {
   int colours = 2;
   int pairs = 0;
   TextPage last;
-  bool lastValid = false;  // false: the next paint sends every cell
-  int cursorState = -1;    // what curs_set was last told
-  bool pasting = false;    // between the terminal's paste start and paste end marks
+  bool lastValid = false;     // false: the next paint sends every cell
+  int cursorState = -1;       // what curs_set was last told
+  bool pasting = false;       // between the terminal's paste start and paste end marks
+  bool askedForSize = false;  // the terminal was asked to grow to the page's size
 
   ~Impl();
   void Setup();
   void DrawCells(const TextPage& page, int ox, int oy);
   void ShowTooSmall(int rows, int cols);
   bool TooSmall() const { return LINES < kRows || COLS < kCols; }
+  // While the terminal is too small only the keys that end the program count: Esc, q and
+  // Ctrl-C end the input.
+  void KeyWhileTooSmall(int r, wint_t code) const;
   void SetCursor(bool visible);
   void AfterResize();
   // Waits for the next input from curses; throws InputEnded when input ends or the program is

@@ -146,6 +146,10 @@ bool CursesTerminal::Impl::DropReport() {
   return true;
 }
 
+void CursesTerminal::Impl::KeyWhileTooSmall(int r, wint_t code) const {
+  if (r == OK && (code == 27 || code == 'q' || code == 'Q' || code == 3)) throw InputEnded{};
+}
+
 Key CursesTerminal::ReadKey(const TextPage& page) {
   Impl& m = *impl_;
   for (;;) {
@@ -157,7 +161,10 @@ Key CursesTerminal::ReadKey(const TextPage& page) {
       continue;
     }
     // Keys typed while the page cannot be seen are not acted on.
-    if (m.TooSmall()) continue;
+    if (m.TooSmall()) {
+      m.KeyWhileTooSmall(r, code);
+      continue;
+    }
     if (auto k = KeyFromCurses(r == KEY_CODE_YES, static_cast<unsigned>(code))) return *k;
   }
 }

@@ -1,5 +1,6 @@
 #include <sys/ioctl.h>
 
+#include <algorithm>
 #include <array>
 #include <string>
 
@@ -105,9 +106,24 @@ void CursesTerminal::Impl::ShowTooSmall(int rows, int cols) {
   werase(stdscr);
   mvwaddstr(stdscr, 0, 0, "Woofcalc needs a terminal of at least 80x25 characters");
   const std::string now = "This one has " + std::to_string(cols) + "x" + std::to_string(rows) + ".";
-  if (rows > 1) mvwaddstr(stdscr, rows > 2 ? 2 : 1, 0, now.c_str());
+  int row = rows > 2 ? 2 : 1;
+  if (rows > 1) mvwaddstr(stdscr, row, 0, now.c_str());
+  if (rows > row + 2)
+    row += 2;
+  else
+    ++row;
+  if (rows > row)
+    mvwaddstr(stdscr, row, 0, "Make the window larger, or press Esc or q to end Woofcalc.");
   wnoutrefresh(stdscr);
   doupdate();
+  if (!askedForSize) {
+    // xterm's window size request (CSI 8 ; rows ; columns t); terminals that do not allow it
+    // ignore it. Once for each time the terminal is found too small.
+    std::fflush(out);
+    WriteAll("\x1b[8;" + std::to_string(std::max(rows, kRows)) + ";" +
+             std::to_string(std::max(cols, kCols)) + "t");
+    askedForSize = true;
+  }
 }
 
 void CursesTerminal::Impl::AfterResize() {
@@ -115,6 +131,7 @@ void CursesTerminal::Impl::AfterResize() {
   if (ioctl(fileno(out), TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0 &&
       (ws.ws_row != LINES || ws.ws_col != COLS))
     resize_term(ws.ws_row, ws.ws_col);
+  if (!TooSmall()) askedForSize = false;
   // The terminal may have kept, moved or lost any of the old cells: clear and send all.
   clearok(curscr, TRUE);
   lastValid = false;

@@ -49,7 +49,7 @@ std::unique_ptr<CursesTerminal> CursesTerminal::Open(const Options& options, std
   std::string dummy;
   std::string& reason = why ? *why : dummy;
   if (activeTerminal != nullptr) {
-    reason = "Woofcalc: the terminal is already in use.";
+    reason = "the terminal is already in use.";
     return nullptr;
   }
   auto impl = std::make_unique<Impl>();
@@ -60,11 +60,11 @@ std::unique_ptr<CursesTerminal> CursesTerminal::Open(const Options& options, std
   impl->outFd = outFd;
   impl->graphics = options.graphics;
   if (options.in == nullptr && options.out == nullptr && (!isatty(0) || !isatty(1))) {
-    reason = "Woofcalc needs a terminal: standard input and output must both be a terminal.";
+    reason = "a terminal is needed: standard input and output must both be a terminal.";
     return nullptr;
   }
   if (impl->inFd < 0 || outFd < 0) {
-    reason = "Woofcalc: the given files have no file descriptors.";
+    reason = "the given files have no file descriptors.";
     return nullptr;
   }
 
@@ -77,12 +77,12 @@ std::unique_ptr<CursesTerminal> CursesTerminal::Open(const Options& options, std
   // Look at the terminal's description before anything is sent to it.
   const char* term = options.term ? options.term : std::getenv("TERM");
   if (term == nullptr || *term == '\0') {
-    reason = "Woofcalc: TERM is not set, so the terminal type is unknown.";
+    reason = "TERM is not set, so the terminal type is unknown.";
     return nullptr;
   }
   int err = 0;
   if (setupterm(const_cast<char*>(term), outFd, &err) != OK) {
-    reason = std::string("Woofcalc: unknown terminal type \"") + term + "\".";
+    reason = std::string("unknown terminal type \"") + term + "\".";
     return nullptr;
   }
   const char* cup = tigetstr("cup");
@@ -91,7 +91,7 @@ std::unique_ptr<CursesTerminal> CursesTerminal::Open(const Options& options, std
   del_curterm(cur_term);
   cur_term = nullptr;
   if (!addressable) {
-    reason = std::string("Woofcalc: the terminal \"") + term +
+    reason = std::string("the terminal \"") + term +
              "\" cannot move its cursor, so it cannot show the program's screen.";
     return nullptr;
   }
@@ -101,7 +101,7 @@ std::unique_ptr<CursesTerminal> CursesTerminal::Open(const Options& options, std
     const int ttyFd = isatty(outFd) ? outFd : (isatty(impl->inFd) ? impl->inFd : -1);
     // Before newterm, so that curses sees handlers present and installs none of its own.
     if (!StartSignalHandling(ttyFd)) {
-      reason = "Woofcalc: cannot create a pipe.";
+      reason = "cannot create a pipe.";
       return nullptr;
     }
   }
@@ -111,7 +111,7 @@ std::unique_ptr<CursesTerminal> CursesTerminal::Open(const Options& options, std
   if (impl->screen == nullptr) {
     if (impl->signals) StopSignalHandling();
     impl->signals = false;
-    reason = std::string("Woofcalc: cannot start the terminal \"") + term + "\".";
+    reason = std::string("cannot start the terminal \"") + term + "\".";
     return nullptr;
   }
   set_term(impl->screen);

@@ -77,7 +77,8 @@ class CursesTerminal : public Terminal {
   };
 
   // Takes over the terminal. Null, with the reason in *why, when it cannot be used (not a
-  // terminal, unknown type, no cursor addressing); the terminal is then left untouched.
+  // terminal, unknown type, no cursor addressing); the terminal is then left untouched. The
+  // reason is a sentence without the program's name, which the caller puts in front.
   static std::unique_ptr<CursesTerminal> Open(const Options& options, std::string* why);
   ~CursesTerminal() override;
   CursesTerminal(const CursesTerminal&) = delete;
@@ -85,7 +86,8 @@ class CursesTerminal : public Terminal {
 
   // Paints `page` (the cells changed since the last page) and waits for a key. Throws InputEnded
   // after SIGTERM or SIGHUP, or when the input has closed. While the terminal is smaller than
-  // 80x25 it shows what size is needed and ignores keys until it is resized.
+  // 80x25 it shows what size is needed, asks the terminal to grow, and ignores keys until it is
+  // resized, except Esc, q and Ctrl-C, which end the input (InputEnded).
   Key ReadKey(const TextPage& page) override;
   void FlushKeys() override;
   int Colours() const override;

@@ -47,5 +47,25 @@ TEST_F(KeysThroughPty, APasteWithoutItsEndMarkEndsWithTheBurst) {
   EXPECT_EQ(term->ReadKey(page), CharKey(kEnter));  // typed later: a key, not pasted text
 }
 
+TEST_F(KeysThroughPty, TooSmallSaysWhatToDoAsksToGrowAndEndsOnEscQOrCtrlC) {
+  for (const char* end : {"\x1b", "q", "\x03"}) {
+    SCOPED_TRACE(end[0] == 27 ? "Esc" : end);
+    FakeTerminal t(800, 400, 24, 80);
+    ASSERT_TRUE(t.Ok());
+    t.Play({{"press Esc or q", "x"}, {"", end, 100}});
+    auto term = Open(t, GraphicsMode::Braille);
+    ASSERT_TRUE(term);
+    EXPECT_THROW(term->ReadKey(PageWith("HELLO")), InputEnded);  // the x was not a key
+    term.reset();
+    t.Stop();
+    const std::string out = t.Output();
+    EXPECT_NE(out.find("This one has 80x24."), std::string::npos);
+    EXPECT_NE(out.find("Make the window larger, or press Esc or q to end Woofcalc."),
+              std::string::npos);
+    EXPECT_NE(out.find("\x1b[8;25;80t"), std::string::npos) << "no resize request";
+    EXPECT_EQ(out.find("HELLO"), std::string::npos);
+  }
+}
+
 }  // namespace
 }  // namespace woof
