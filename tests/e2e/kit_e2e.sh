@@ -327,13 +327,16 @@ T send-keys Escape
 expect_restored 0
 
 # ---- Ended from outside -----------------------------------------------------------------------
-for sig in TERM HUP SEGV; do
+# Every signal whose default action ends a process gives the terminal back: those from outside
+# through the normal exit, the program's own faults by dying of the signal.
+for sig in TERM HUP INT QUIT USR1 USR2 ALRM PIPE XCPU XFSZ VTALRM PROF IO PWR RTMIN RTMAX \
+  SEGV BUS FPE ILL ABRT TRAP SYS; do
   STEP="kill -$sig"
   launch xterm-256color C.UTF-8
   press Right Right
   kill -s "$sig" "$PID" || fail "could not signal $PID"
   case $sig in
-    SEGV) expect_restored 139 ;;
+    SEGV | BUS | FPE | ILL | ABRT | TRAP | SYS) expect_restored $((128 + $(kill -l "$sig"))) ;;
     *) expect_restored 0 ;; # the program leaves through its normal exit
   esac
 done

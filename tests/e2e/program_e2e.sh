@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Woofcalc as a new user meets it, in a real terminal (tmux on a private socket, 80x25): the title
 # screen, a box volume typed into Data > Box, Align, Files > Exit, and a second start that shows the
-# same system again from the session file; then the same after SIGTERM.
+# same system again from the session file; then the same after SIGTERM and the other signals sent
+# from outside; a crash leaves the session file as it was.
 #
 # Usage: program_e2e.sh <woofcalc binary> [<directory of the built binaries>]
 set -u
@@ -74,5 +75,45 @@ expect_text "Using U.S. Standard units."
 expect_text "VB =    0.64 cu ft"
 key Escape
 wait_shell
+
+# A signal sent from outside saves the session like SIGTERM does: each one toggles the units and
+# the next run must show the toggled units.
+units=("Using Metric units." "Using U.S. Standard units.")
+n=0
+for sig in INT QUIT USR1 PIPE ALRM; do
+  STEP="kill -$sig saves"
+  start_program
+  key C
+  wait_for "Program"
+  key P
+  wait_for "Units"
+  key U
+  wait_for "${units[n % 2]}"
+  kill -s "$sig" "$(cat "$WORK/pid")"
+  wait_shell
+  T send-keys "clear" Enter
+  wait_for '$'
+  start_program
+  expect_text "${units[n % 2]}"
+  key Escape
+  wait_shell
+  n=$((n + 1))
+done
+
+# A crash gives the terminal back and leaves the session file as it was last saved.
+STEP="crash"
+cp "$WORK/state/woofcalc/woofcalc.ses" "$WORK/before.ses"
+start_program
+key C
+wait_for "Program"
+key P
+wait_for "Units"
+key U
+kill -SEGV "$(cat "$WORK/pid")"
+wait_shell
+cmp -s "$WORK/before.ses" "$WORK/state/woofcalc/woofcalc.ses" || fail "the crash changed the session"
+T send-keys "clear; stty -a | grep -o -- '-icanon\|-echo ' | head -1; echo modes-checked" Enter
+wait_for "modes-checked"
+[[ $(screen) != *-icanon* && $(screen) != *"-echo "* ]] || fail "the terminal is left raw"
 
 echo "PASS: program end-to-end"

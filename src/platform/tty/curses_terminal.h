@@ -69,8 +69,10 @@ class CursesTerminal : public Terminal {
     std::FILE* in = nullptr;
     std::FILE* out = nullptr;
     const char* term = nullptr;  // terminal type; null: $TERM
-    // Restore the terminal on fatal signals and turn SIGTERM and SIGHUP into InputEnded. Only
-    // one terminal at a time may do so.
+    // Restore the terminal on every signal that would end the process; those sent from outside
+    // (SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGUSR1, SIGPIPE, the timers and limits...) turn into
+    // InputEnded at the next key wait, the program's faults (SIGSEGV, SIGABRT...) end it at once.
+    // Only one terminal at a time may do so.
     bool handleSignals = true;
     // How graphs are shown; Auto asks the terminal at the first graph.
     GraphicsMode graphics = GraphicsMode::Auto;
@@ -85,9 +87,9 @@ class CursesTerminal : public Terminal {
   CursesTerminal& operator=(const CursesTerminal&) = delete;
 
   // Paints `page` (the cells changed since the last page) and waits for a key. Throws InputEnded
-  // after SIGTERM or SIGHUP, or when the input has closed. While the terminal is smaller than
-  // 80x25 it shows what size is needed, asks the terminal to grow, and ignores keys until it is
-  // resized, except Esc, q and Ctrl-C, which end the input (InputEnded).
+  // after a signal that asks the program to end, or when the input has closed. While the terminal
+  // is smaller than 80x25 it shows what size is needed, asks the terminal to grow, and ignores keys
+  // until it is resized, except Esc, q and Ctrl-C, which end the input (InputEnded).
   Key ReadKey(const TextPage& page) override;
   void FlushKeys() override;
   int Colours() const override;
@@ -106,7 +108,7 @@ class CursesTerminal : public Terminal {
   std::unique_ptr<Impl> impl_;
 };
 
-// TRUE once SIGTERM or SIGHUP has asked the program to end.
+// TRUE once a signal (SIGTERM, SIGHUP, SIGINT, ...) has asked the program to end.
 bool EndRequested();
 
 }  // namespace woof

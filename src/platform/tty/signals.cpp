@@ -23,7 +23,7 @@ namespace {
 // ---- Process-wide state shared with the signal handlers -------------------------------------
 // Only what an async-signal-safe handler may touch: plain flags, file descriptors, a byte buffer.
 
-volatile sig_atomic_t endRequested = 0;  // SIGTERM or SIGHUP arrived
+volatile sig_atomic_t endRequested = 0;  // a signal asked the program to end
 volatile sig_atomic_t resized = 0;       // SIGWINCH arrived
 volatile sig_atomic_t cursesActive = 0;  // the terminal is in curses mode
 int wakePipe[2] = {-1, -1};              // written by handlers so that the key wait wakes
@@ -33,13 +33,42 @@ bool haveSavedTermios = false;
 char resetBytes[512];  // precomputed: leave attributes, keypad and alternate screen, show cursor
 size_t resetLength = 0;
 
-// SIGTERM and SIGHUP ask the program to end; SIGWINCH reports a resize; every other signal here
-// is fatal: restore the terminal and die of it.
-constexpr int kEndSignals[] = {SIGTERM, SIGHUP};
-constexpr int kAllSignals[] = {SIGINT, SIGQUIT, SIGSEGV, SIGABRT, SIGBUS,
-                               SIGFPE, SIGTERM, SIGHUP,  SIGWINCH};
-struct sigaction oldActions[std::size(kAllSignals)];
+// Every signal whose default action ends the process is handled, so that the terminal is never
+// left raw. Those sent by something outside (kill, a closing terminal, a resource limit, a timer)
+// ask the program to end: it unwinds at its next key wait and keeps the session as at any other
+// exit. Ctrl-C and Ctrl-\ arrive as characters in raw mode, so SIGINT and SIGQUIT come from
+// outside too.
+constexpr int kEndSignals[] = {
+    SIGTERM,   SIGHUP,  SIGINT,  SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM,
+    SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ, SIGPIPE, SIGIO,
+#ifdef SIGPWR
+    SIGPWR,
+#endif
+#ifdef SIGSTKFLT
+    SIGSTKFLT,
+#endif
+};
+// The program's own faults: restore the terminal and die of the signal at once; the session file
+// stays as it was last saved.
+constexpr int kCrashSignals[] = {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS};
+// Signals that the program started with ignored stay ignored (nohup), except these four, which
+// the program has always answered.
+constexpr int kAlwaysHandled[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT};
+
+// The handled signals: the above, SIGWINCH and the real-time signals (whose number is known only
+// at run time), with the actions they had before.
+constexpr size_t kMaxHandled = 96;
+int handled[kMaxHandled];
+struct sigaction oldActions[kMaxHandled];
+size_t handledCount = 0;
 bool handlersInstalled = false;
+
+template <size_t N>
+bool In(const int (&list)[N], int sig) {
+  for (int s : list)
+    if (s == sig) return true;
+  return false;
+}
 
 void RestoreTerminalNow() {
   if (!cursesActive || ttyFd < 0) return;
@@ -99,26 +128,36 @@ void OnResize(int) {
 }
 
 void InstallHandlers() {
-  for (size_t i = 0; i < std::size(kAllSignals); ++i) {
-    const int sig = kAllSignals[i];
+  handledCount = 0;
+  auto add = [](int sig) {
+    if (handledCount < kMaxHandled) handled[handledCount++] = sig;
+  };
+  for (int s : kEndSignals) add(s);
+  for (int s : kCrashSignals) add(s);
+  add(SIGWINCH);
+  for (int s = SIGRTMIN; s <= SIGRTMAX; ++s) add(s);
+
+  sigset_t all;
+  sigemptyset(&all);
+  for (size_t i = 0; i < handledCount; ++i) sigaddset(&all, handled[i]);
+  for (size_t i = 0; i < handledCount; ++i) {
+    const int sig = handled[i];
     struct sigaction sa;
     std::memset(&sa, 0, sizeof sa);
-    sigemptyset(&sa.sa_mask);
     // Other terminal signals wait while one handler runs, so two never write resets at once.
-    for (int s : kAllSignals) sigaddset(&sa.sa_mask, s);
-    sa.sa_handler = OnFatalSignal;
-    for (int s : kEndSignals)
-      if (s == sig) sa.sa_handler = OnEndSignal;
+    sa.sa_mask = all;
+    sa.sa_handler = In(kCrashSignals, sig) ? OnFatalSignal : OnEndSignal;
     if (sig == SIGWINCH) sa.sa_handler = OnResize;
     sigaction(sig, &sa, &oldActions[i]);
+    if (oldActions[i].sa_handler == SIG_IGN && !In(kAlwaysHandled, sig) && sig != SIGWINCH)
+      sigaction(sig, &oldActions[i], nullptr);
   }
   handlersInstalled = true;
 }
 
 void RestoreHandlers() {
   if (!handlersInstalled) return;
-  for (size_t i = 0; i < std::size(kAllSignals); ++i)
-    sigaction(kAllSignals[i], &oldActions[i], nullptr);
+  for (size_t i = 0; i < handledCount; ++i) sigaction(handled[i], &oldActions[i], nullptr);
   handlersInstalled = false;
 }
 

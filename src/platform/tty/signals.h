@@ -1,5 +1,6 @@
-// The terminal's signal handling: the terminal is restored on fatal signals, SIGTERM and SIGHUP
-// ask the program to end, SIGWINCH reports a resize. The handlers touch only async-signal-safe
+// The terminal's signal handling: every signal whose default action ends the process either asks
+// the program to end (those sent from outside) or restores the terminal and ends it at once (the
+// program's own faults); SIGWINCH reports a resize. The handlers touch only async-signal-safe
 // state: plain flags, file descriptors and a precomputed byte buffer.
 #pragma once
 
