@@ -13,6 +13,23 @@ namespace {
 constexpr char kLineBreak = '\r';
 constexpr size_t kMaxLine = 61;
 
+// Splits a line longer than kMaxLine after its last blank that keeps the part within kMaxLine
+// (a word longer than that, such as a path, is cut at kMaxLine), so that no character is lost.
+void WrapLine(std::string_view line, std::vector<std::string_view>& out) {
+  while (line.size() > kMaxLine) {
+    size_t cut = line.rfind(' ', kMaxLine);
+    size_t next = cut;
+    if (cut == std::string_view::npos || cut == 0) {
+      cut = next = kMaxLine;
+    } else {
+      ++next;  // the blank at the break is not carried over
+    }
+    out.push_back(line.substr(0, cut));
+    line.remove_prefix(next);
+  }
+  out.push_back(line);
+}
+
 // Closes the message window however the wait for a key ends.
 struct WindowCloser {
   Window w;
@@ -29,16 +46,19 @@ void ShowMessageWindow(std::string_view text, std::string_view title, Color fore
   size_t start = 0;
   for (;;) {
     const size_t end = text.find(kLineBreak, start);
-    lines.push_back(text.substr(start, end == std::string_view::npos ? end : end - start));
+    WrapLine(text.substr(start, end == std::string_view::npos ? end : end - start), lines);
     if (end == std::string_view::npos) break;
     start = end + 1;
   }
   size_t width = 0;
   for (std::string_view l : lines) width = std::max(width, l.size());
 
+  // A long text moves the window up rather than losing its last lines.
+  const int rows = static_cast<int>(lines.size());
+  const int y1 = std::max(1, std::min(top ? 2 : 8, 23 - rows));
   const int x2 = static_cast<int>(std::min<size_t>(width + 8, 79));
-  const int y2 = static_cast<int>(std::min<size_t>(lines.size() + (top ? 3 : 9), 24));
-  Window w = OpenWindow(FramedDef(5, top ? 2 : 8, x2, y2, fore, back, kDoubleFrame));
+  const int y2 = std::min(y1 + rows + 1, 24);
+  Window w = OpenWindow(FramedDef(5, y1, x2, y2, fore, back, kDoubleFrame));
   WindowCloser closer{w};
   SetTitle(w, title);
 
@@ -49,7 +69,7 @@ void ShowMessageWindow(std::string_view text, std::string_view title, Color fore
     if (l.empty()) continue;
     SetPosition(1, static_cast<int>(++row));
     WriteChar(' ');
-    WriteText(l.substr(0, kMaxLine));
+    WriteText(l);
   }
   WaitKey();
 }

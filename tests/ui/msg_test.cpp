@@ -95,19 +95,33 @@ TEST_F(MsgTest, EmptyLineCountsInTheHeightButLinesBelowMoveUp) {
   EXPECT_TRUE(AllAttr(p, 11, 6, 12, Attr(Blue, White)));
 }
 
-TEST_F(MsgTest, LongTextsAreCutAndClamped) {
+TEST_F(MsgTest, LongLinesWrapAndTallTextsMoveUp) {
   std::string text(75, 'x');
-  text[60] = 'L';  // the 61st character, the last one shown
+  text[60] = 'L';  // the 61st character, the last of a line
   for (int i = 0; i < 20; ++i) text += "\rrow" + std::to_string(i);
   const TextPage p = ShowAndAnswer([&] { ShowError(text); });
-  // Right edge clamped to column 79, bottom edge to row 24.
-  EXPECT_EQ(p.At(79, 8).ch, 187) << Dump(p);
-  EXPECT_EQ(p.At(79, 24).ch, 188);
+  // A word longer than a line is cut at 61 characters and goes on below; the 22 lines move the
+  // window up to row 1, so that the last one is still inside it.
+  EXPECT_EQ(p.At(5, 1).ch, 201) << Dump(p);
+  EXPECT_EQ(p.At(69, 1).ch, 187);
   EXPECT_EQ(p.At(5, 24).ch, 200);
-  EXPECT_EQ(Text(p, 9, 6, 68), " " + std::string(60, 'x') + "L" + " ");
-  EXPECT_EQ(Text(p, 9, 69, 78), std::string(10, ' '));
-  EXPECT_EQ(Text(p, 10, 6, 10), " row0");
-  EXPECT_EQ(Text(p, 23, 6, 11), " row13");  // the last inner row; later lines are not shown
+  EXPECT_EQ(Text(p, 2, 6, 68), " " + std::string(60, 'x') + "L" + " ");
+  EXPECT_EQ(Text(p, 3, 6, 21), " " + std::string(14, 'x') + " ");
+  EXPECT_EQ(Text(p, 4, 6, 10), " row0");
+  EXPECT_EQ(Text(p, 23, 6, 11), " row19");
+}
+
+TEST_F(MsgTest, ALongLineBreaksBetweenWords) {
+  const std::string path = "/tmp/" + std::string(70, 'd') + "/woofcalc.ses";
+  const TextPage p = ShowAndAnswer([&] {
+    ShowInfo("Another Woofcalc is using the session file; this one will not save it. " + path);
+  });
+  // The first line ends at the last blank within 61 characters, which is not carried over.
+  EXPECT_EQ(Text(p, 9, 6, 68), " Another Woofcalc is using the session file; this one will not ")
+      << Dump(p);
+  EXPECT_EQ(Text(p, 10, 6, 15), " save it. ");
+  EXPECT_EQ(Text(p, 11, 7, 67), path.substr(0, 61));
+  EXPECT_EQ(Text(p, 12, 6, 6 + static_cast<int>(path.size()) - 60), " " + path.substr(61) + " ");
 }
 
 TEST_F(MsgTest, WindowIsGoneEvenWhenInputEnds) {
