@@ -12,6 +12,7 @@
 #include "platform/datafile.h"
 #include "platform/tty/curses_terminal.h"
 #include "ui/colors.h"
+#include "ui/wchelp.h"
 
 namespace {
 
@@ -88,6 +89,7 @@ int main(int argc, char** argv) {
   }
 
   StartUp();
+  SetSessionFileForHelp(useSession ? *sessionPath : "");
   PosixFileSystem fs;
   std::unique_ptr<SessionLock> lock;
   std::string startMessage;

@@ -151,6 +151,18 @@ constexpr size_t kPageCount = 10;
 
 // A line that starts with this mark is a heading: the mark is dropped and the rest centred.
 constexpr char kHeadingMark = '^';
+// A line that is only this mark stands for the session file in use, on up to three lines.
+constexpr std::string_view kSessionMark = "@";
+constexpr size_t kSessionLines = 3;
+
+std::string& SessionFileShown() {
+  static std::string name;
+  return name;
+}
+bool& PagesStale() {
+  static bool stale = true;
+  return stale;
+}
 
 // The body text as it is written here, one text a page with its lines ended by a line feed;
 // DocumentationPages() centres the headings and pads every line with blanks to the full width.
@@ -232,11 +244,10 @@ constexpr std::array<std::string_view, kPageCount> kManual = {
     "The program holds four complete systems, A to D. Files >\n"
     "Show makes another one the active system; Files > Move\n"
     "copies the active system over another one, for example to\n"
-    "keep a design before changing it. The program starts with\n"
-    "the default values in all four systems, or with the four\n"
-    "systems as they were at the end of the last run: they are\n"
-    "kept between runs in a session file in the directory\n"
-    "~/.local/state/woofcalc/.\n",
+    "keep a design before changing it. The four systems are kept\n"
+    "from run to run in a session file (--session FILE names\n"
+    "another, --no-session keeps none); this run's file is\n"
+    "@\n",
     // Page 5
     "^Equalizers\n"
     "\n"
@@ -368,6 +379,7 @@ consteval bool ManualFits() {
       if (end == std::string_view::npos) return false;
       std::string_view line = page.substr(0, end);
       page.remove_prefix(end + 1);
+      if (line == kSessionMark) lines += kSessionLines - 1;
       if (!line.empty() && line[0] == kHeadingMark) line.remove_prefix(1);
       if (line.size() > kLineWidth || ++lines > kPageLines) return false;
       for (char c : line) {
@@ -390,14 +402,33 @@ std::string PageLine(std::string_view raw) {
   return line;
 }
 
+// The session file's name in lines of the page's width; a name too long for them keeps its end,
+// which says the most.
+std::vector<std::string> SessionLines() {
+  std::string name = SessionFileShown();
+  if (name.empty()) name = "(none: nothing is kept)";
+  const size_t room = kLineWidth * kSessionLines;
+  if (name.size() > room) name = "..." + name.substr(name.size() - (room - 3));
+  std::vector<std::string> lines;
+  for (size_t at = 0; at < name.size(); at += kLineWidth)
+    lines.push_back(name.substr(at, kLineWidth));
+  return lines;
+}
+
 std::array<DocPage, kPageCount> BuildPages() {
   std::array<DocPage, kPageCount> pages;
   for (size_t p = 0; p < kPageCount; ++p) {
     std::string_view text = kManual[p];
-    for (size_t i = 0; i < kPageLines; ++i) {
+    for (size_t i = 0; i < kPageLines;) {
       const size_t end = std::min(text.find('\n'), text.size());
-      pages[p][i] = PageLine(text.substr(0, end));
+      const std::string_view raw = text.substr(0, end);
       text.remove_prefix(std::min(end + 1, text.size()));
+      if (raw == kSessionMark) {
+        for (const std::string& l : SessionLines())
+          if (i < kPageLines) pages[p][i++] = PageLine(l);
+        continue;
+      }
+      pages[p][i++] = PageLine(raw);
     }
   }
   return pages;
@@ -439,8 +470,17 @@ void MiscItemHelp(int item) {
   ShowItemHelp(MiscHelp(), item);
 }
 
+void SetSessionFileForHelp(std::string_view path) {
+  SessionFileShown() = std::string(path);
+  PagesStale() = true;
+}
+
 const std::array<DocPage, 10>& DocumentationPages() {
-  static const std::array<DocPage, kPageCount> pages = BuildPages();
+  static std::array<DocPage, kPageCount> pages;
+  if (PagesStale()) {
+    pages = BuildPages();
+    PagesStale() = false;
+  }
   return pages;
 }
 

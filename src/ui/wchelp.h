@@ -2,6 +2,7 @@
 #pragma once
 #include <array>
 #include <string>
+#include <string_view>
 
 namespace woof {
 
@@ -12,6 +13,9 @@ void ProgramItemHelp(int item);
 void MiscItemHelp(int item);
 // The ten-page pager of the Help item.
 void ShowDocumentation();
+
+// The session file that the manual names as the one in use; empty: none is kept.
+void SetSessionFileForHelp(std::string_view path);
 
 // The pages as they are shown: 20 lines of 60 characters each.
 using DocPage = std::array<std::string, 20>;

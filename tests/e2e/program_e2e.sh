@@ -57,6 +57,17 @@ start_program
 expect_text "VB =   18.26 l"
 expect_text "Maximally flat."
 
+STEP="help names the session file"
+key H
+wait_for "General Comments"
+key x
+key x
+key x
+wait_for "Program Loudspeaker Systems"
+expect_text "$WORK/state/woofcalc/woofcalc.ses"
+key Escape
+wait_for ">> SYSTEM A DATA <<"
+
 STEP="sigterm"
 key C
 wait_for "Program"

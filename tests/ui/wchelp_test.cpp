@@ -338,3 +338,48 @@ TEST_F(ItemHelpTest, ItemsWithoutTextGetTheDefaultHelp) {
 
 }  // namespace
 }  // namespace woof
+
+namespace woof {
+namespace {
+
+// The text of a page as one string, its lines trimmed and joined by blanks.
+std::string PageWords(const DocPage& page) {
+  std::string s;
+  for (const std::string& line : page) {
+    const size_t first = line.find_first_not_of(' ');
+    if (first == std::string::npos) continue;
+    s += line.substr(first, line.find_last_not_of(' ') - first + 1) + " ";
+  }
+  return s;
+}
+
+TEST(DocumentationPages, TheSessionPageNamesTheFileInUse) {
+  const std::string longName = "/srv/" + std::string(90, 'p') + "/woofcalc.ses";
+  const struct {
+    std::string path;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"/home/ann/.local/state/woofcalc/woofcalc.ses",
+       {"/home/ann/.local/state/woofcalc/woofcalc.ses"}},
+      {"/tmp/xdg/woofcalc/woofcalc.ses", {"/tmp/xdg/woofcalc/woofcalc.ses"}},
+      {longName, {longName.substr(0, 60), longName.substr(60)}},
+      {"", {"(none: nothing is kept)"}},
+  };
+  for (const auto& c : cases) {
+    SetSessionFileForHelp(c.path);
+    const DocPage& page = DocumentationPages()[3];
+    int at = FindLine(page, c.lines[0]);
+    ASSERT_GE(at, 0) << c.path << "\n" << PageWords(page);
+    for (const std::string& l : c.lines) EXPECT_EQ(FindLine(page, l), at++) << c.path;
+    EXPECT_EQ(PageWords(page).find("~/.local"), std::string::npos);
+  }
+  SetSessionFileForHelp("");
+}
+
+TEST(DocumentationPages, FieldEntryPageSaysHowANumberIsTyped) {
+  EXPECT_NE(PageWords(DocumentationPages()[2]).find("so 1 2 0 . 5 gives 120.5."), std::string::npos)
+      << PageWords(DocumentationPages()[2]);
+}
+
+}  // namespace
+}  // namespace woof
