@@ -15,6 +15,14 @@ constexpr size_t kMaxItems = 21;
 constexpr uint8_t kMarkChar = 251;
 constexpr Color kMarkColour = Black;
 
+// A disabled item: grey, so that it reads as "off" beside the black of the others, but dark
+// enough to be read on the menus' white (light grey on white is nearly invisible in xterm's
+// colours, about 1.4:1; dark grey gives about 4:1). On a dark background, light grey.
+uint8_t DisabledAttr(Color back) {
+  const bool light = back == LightGray || back >= LightBlue;
+  return Attr(light ? DarkGray : LightGray, back);
+}
+
 uint8_t CurrentAttr(const Menu& m) {
   const WindowSpec s = WindowInfo(m.window);
   return Attr(s.Fore, s.Back);
@@ -27,7 +35,7 @@ void DrawMenuItem(Menu& m, int item, bool invert, bool dim) {
   for (size_t i = 0; i < cells.size(); ++i) {
     Cell& c = cells[i];
     c.attr = invert ? InvertAttr(c.attr) : Attr(s.Fore, s.Back);
-    if (dim) c.attr = Attr(LightGray, s.Back);
+    if (dim) c.attr = DisabledAttr(s.Back);
     c.ch = static_cast<uint8_t>(it.text[i]);
   }
   WriteCells(m.window, it.x, it.y, cells);

@@ -9,7 +9,7 @@
 namespace woof {
 namespace {
 
-constexpr uint8_t kDim = Attr(LightGray, White);
+constexpr uint8_t kDim = Attr(DarkGray, White);  // a disabled item: grey, yet readable
 
 class PlotMenuTest : public GraphsTest {
  protected:

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "ui/colors.h"
@@ -14,7 +16,7 @@ constexpr uint8_t kNormal = Attr(Black, White);
 constexpr uint8_t kHighlight = Attr(White, Black);
 constexpr uint8_t kHot = Attr(Red, White);
 constexpr uint8_t kHotHighlight = Attr(White, Red);
-constexpr uint8_t kDim = Attr(LightGray, White);
+constexpr uint8_t kDim = Attr(DarkGray, White);  // a disabled item: grey, yet readable
 
 class MenuTest : public ScreenTest {
  protected:
@@ -144,6 +146,34 @@ TEST_F(MenuTest, ArrowsWrapAndSkipDisabledItems) {
       EXPECT_EQ(ItemAttrs(p, *m, i), std::vector<uint8_t>(m->items[i].text.size(), kDim)) << i;
     EXPECT_EQ(ItemAttrs(p, *m, c.result), Expected(*m, c.result, true));
   }
+}
+
+// The contrast ratio (WCAG) of two PC colours in xterm's default palette.
+double Contrast(int a, int b) {
+  static constexpr uint32_t kXterm[16] = {
+      0x000000, 0x0000ee, 0x00cd00, 0x00cdcd, 0xcd0000, 0xcd00cd, 0xcdcd00, 0xe5e5e5,
+      0x7f7f7f, 0x5c5cff, 0x00ff00, 0x00ffff, 0xff0000, 0xff00ff, 0xffff00, 0xffffff};
+  auto luminance = [](uint32_t rgb) {
+    auto lin = [](uint32_t c) {
+      const double v = c / 255.0;
+      return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * lin(rgb >> 16) + 0.7152 * lin((rgb >> 8) & 255) + 0.0722 * lin(rgb & 255);
+  };
+  const double la = luminance(kXterm[a & 15]), lb = luminance(kXterm[b & 15]);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+TEST_F(MenuTest, DisabledItemsCanBeReadButStandApart) {
+  MenuPtr m = Make(FilesMenuDef());
+  DisableItem(*m, 3);
+  term.Push(CharKey(kEsc));
+  RunMenu(*m, nullptr, true, true);
+  const uint8_t off = ItemAttrs(Shown(), *m, 3)[0], on = ItemAttrs(Shown(), *m, 2)[0];
+  const int back = off >> 4;
+  EXPECT_EQ(back, on >> 4);
+  EXPECT_GE(Contrast(off & 15, back), 3.0) << "a disabled item can hardly be read";
+  EXPECT_GE(Contrast(off & 15, on & 15), 3.0) << "a disabled item looks like the others";
 }
 
 TEST_F(MenuTest, DisabledItemsHaveNoHotLetter) {
