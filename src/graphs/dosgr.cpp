@@ -394,6 +394,8 @@ void DrawFrame(Raster& r, GraphKind kind, const FrameInfo& info) {
   r.SetClip(0, 0, kScreenRight, Raster::kHeight - 1);
   r.SetLinePattern(kSolid);
   r.Rect(kLeftX, L.top, kRightX, L.bottom, false, L.frameColour);
+  // On a monochrome screen the curves share the frame's colour: nothing to set apart.
+  if (L.curveColour[0] != L.frameColour) r.SetGridColour(L.frameColour);
 
   r.SetTextColour(kLabelColour);
   VerticalText(r, 12, 1, t.unit);

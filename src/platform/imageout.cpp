@@ -220,6 +220,9 @@ std::vector<BrailleCell> RenderBraille(const Raster& raster, int cols, int rows)
     flush();
   }
 
+  // The grid colour; 0 (black) and anything unnamed count as none.
+  const int grid = raster.GridColour() >= 1 && raster.GridColour() <= 15 ? raster.GridColour() : 0;
+  constexpr uint8_t kDimGrid = 8;  // dark grey
   std::vector<BrailleCell> cells(size_t(cols) * rows);
   for (int r = 0; r < rows; ++r) {
     for (int c = 0; c < cols; ++c) {
@@ -242,8 +245,20 @@ std::vector<BrailleCell> RenderBraille(const Raster& raster, int cols, int rows)
           if (lit) dots |= kDotBit[dy][dx];
         }
       }
+      uint8_t colour = 0;
+      if (dots) {
+        if (grid > 0) {
+          // Anything drawn over the grid wins the cell; the grid alone is dimmed.
+          const int gridCount = counts[grid];
+          counts[grid] = 0;
+          colour = CommonestColour(counts);
+          if (colour == 0 && gridCount > 0) colour = kDimGrid;
+        } else {
+          colour = CommonestColour(counts);
+        }
+      }
       cells[size_t(r) * cols + c] =
-          dots ? BrailleCell{0x2800u + dots, CommonestColour(counts)} : BrailleCell{U' ', 0};
+          dots ? BrailleCell{0x2800u + dots, colour} : BrailleCell{U' ', 0};
     }
   }
 

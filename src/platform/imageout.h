@@ -34,7 +34,10 @@ struct BrailleCell {
 
 // The raster on cols x rows cells, row by row. Each cell covers an equal block of the screen
 // split into 2 x 4 dots; a dot is lit when any pixel of its part is not black, and the cell takes
-// the commonest non-black colour of its block (a cell without dots is a blank in colour 0). The
+// the commonest non-black colour of its block (a cell without dots is a blank in colour 0). A cell
+// with any pixel of another colour than the raster's grid colour takes the commonest of those, so
+// that a curve wins a cell it shares with the grid; a cell of the grid alone is drawn in dark
+// grey. The
 // raster's texts are then written over it as real characters, each line of text from its scaled
 // position onwards, one cell per character; blanks in a text leave the cell below. The pixels of
 // the texts' glyphs light no dots. A line that

@@ -28,6 +28,7 @@ Raster::Raster() : pixels_(kWidth * kHeight, 0) {}
 void Raster::Clear(uint8_t colour) {
   std::fill(pixels_.begin(), pixels_.end(), ColourIndex(colour));
   texts_.clear();
+  gridColour_ = -1;
 }
 
 void Raster::SetClip(int x1, int y1, int x2, int y2) {

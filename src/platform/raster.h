@@ -21,7 +21,7 @@ class Raster {
   static constexpr int kTextCols = kWidth / kCharWidth;    // 80
 
   Raster();
-  void Clear(uint8_t colour = 0);  // also forgets the texts drawn
+  void Clear(uint8_t colour = 0);  // also forgets the texts drawn and the grid colour
 
   // Later lines, pixels and shapes are clipped to it; clamped to the screen.
   void SetClip(int x1, int y1, int x2, int y2);
@@ -51,6 +51,11 @@ class Raster {
   };
   const std::vector<TextRun>& Texts() const { return texts_; }
 
+  // The colour of the graph's frame and grid, for a character terminal that draws them dimmer
+  // than the curves; -1: none was named.
+  void SetGridColour(int colour) { gridColour_ = colour; }
+  int GridColour() const { return gridColour_; }
+
  private:
   void Plot(int x, int y, uint8_t colour);  // clipped
 
@@ -60,6 +65,7 @@ class Raster {
   uint8_t textColour_ = 15;
   int textRow_ = 1, textCol_ = 1;
   std::vector<TextRun> texts_;
+  int gridColour_ = -1;
 };
 
 // The RGB value of PC colour n (the standard 16-colour VGA palette).

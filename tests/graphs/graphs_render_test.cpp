@@ -9,6 +9,7 @@
 
 #include "graphs/graphs_fixture.h"
 #include "platform/datafile.h"
+#include "platform/imageout.h"
 #include "print/printer.h"
 #include "ui/msg.h"
 
@@ -342,6 +343,25 @@ TEST_F(GraphRenderTest, TwoColourDisplayDrawsEverythingInLightGrey) {
   EXPECT_GT(CountColour(r, 7), CountColour(frame, 7) + 1000);
   // The legend's markers still tell the curves apart.
   for (int i = 2; i <= 4; ++i) EXPECT_EQ(r.At(8 * (12 * i + 14) + 10, Layout().legendY - 4), 7);
+}
+
+TEST_F(GraphRenderTest, InBrailleTheGridIsDimAndTheCurveKeepsItsColour) {
+  const Raster& r = Graph(RelativeResponse);
+  int grid = 0, curve = 0, bright = 0;
+  for (const BrailleCell& c : RenderBraille(r, 80, 25)) {
+    if (c.codepoint < 0x2800u || c.codepoint > 0x28FFu || c.codepoint == 0x2800u) continue;
+    grid += c.fore == 8;
+    curve += c.fore == 11;
+    bright += c.fore == 7;  // the frame's own colour, as heavy as the labels
+  }
+  EXPECT_GT(grid, 200);
+  EXPECT_GT(curve, 40);  // the curve across the graph
+  EXPECT_EQ(bright, 0);
+
+  // Two colours only: the curves are in the frame's colour, and nothing is dimmed.
+  SetColours(2);
+  const Raster& mono = Graph(RelativeResponse);
+  for (const BrailleCell& c : RenderBraille(mono, 80, 25)) ASSERT_NE(c.fore, 8);
 }
 
 TEST_F(GraphRenderTest, AnyKeyButPReturnsToTheTextScreenAsItWas) {

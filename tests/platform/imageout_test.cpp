@@ -400,6 +400,24 @@ TEST(Braille, OneLitPixelLightsOneDot) {
   }
 }
 
+TEST(Braille, TheGridIsDimAndACurveWinsACellItShares) {
+  Raster r;
+  r.SetGridColour(7);
+  r.Rect(0, 0, 7, 15, true, 7);    // cell 0: the grid alone
+  r.Rect(8, 0, 15, 15, true, 7);   // cell 1: 128 pixels of grid ...
+  r.Pixel(9, 3, 12);               // ... and one of a curve
+  r.Rect(16, 0, 23, 15, true, 3);  // cell 2: another colour alone
+  const auto cells = RenderBraille(r, 80, 30);
+  EXPECT_EQ(cells[0].codepoint, 0x28FFu);
+  EXPECT_EQ(cells[0].fore, 8);  // dark grey
+  EXPECT_EQ(cells[1].codepoint, 0x28FFu);
+  EXPECT_EQ(cells[1].fore, 12);
+  EXPECT_EQ(cells[2].fore, 3);
+  // Without a grid colour the commonest colour wins, as ever.
+  r.SetGridColour(-1);
+  EXPECT_EQ(RenderBraille(r, 80, 30)[1].fore, 7);
+}
+
 TEST(Braille, CellsTakeTheirCommonestColour) {
   Raster r;
   r.Rect(0, 0, 2, 0, true, 12);    // three pixels of 12
