@@ -214,10 +214,10 @@ void EditReal(Window w, double& value, int decimals, int fieldWidth, int x, int 
               const FieldHelp& help) {
   TopGuard top(w);
   fieldWidth = std::max(fieldWidth, 1);
-  // A text longer than the field is kept whole, so that Enter without typing reads back the
-  // value rounded to its decimals; only the first fieldWidth positions can be edited.
-  std::string s = FixedText(value, decimals);
-  if (s.size() < static_cast<size_t>(fieldWidth)) s.insert(0, fieldWidth - s.size(), ' ');
+  // The value as the field shows it, never wider (a value too long for the field comes with
+  // fewer decimals); Enter without typing reads back the value rounded to its own decimals.
+  std::string s = RealText(value, decimals, fieldWidth - 1);
+  bool typed = false;
   const size_t pointAt = s.find('.');
   bool hasPoint = pointAt != std::string::npos;
   int point = hasPoint ? static_cast<int>(pointAt) : -1;
@@ -246,12 +246,13 @@ void EditReal(Window w, double& value, int decimals, int fieldWidth, int x, int 
     const Key k = ReadWithCursor();
     if (k.ch == kEnter) {
       double v;
-      if (ParseReal(s, v)) value = v;
+      if (ParseReal(typed ? s : FixedText(value, decimals), v)) value = v;
       return;
     }
     if (k.ch == kEsc) return;
     const bool digit = k.ch >= '0' && k.ch <= '9';
     if ((fresh || entering) && digit) {
+      typed = true;
       if (fresh) {
         // The template of a new number: a blank whole part, zero decimals.
         s = std::string(static_cast<size_t>(std::max(wholeWidth, 0)), ' ');
@@ -288,6 +289,7 @@ void EditReal(Window w, double& value, int decimals, int fieldWidth, int x, int 
       } else if (c == ' ') {
         c = s[pos];  // the blank only steps over the character
       }
+      typed = typed || s[pos] != c;
       s[pos] = c;
       WriteChar(static_cast<uint8_t>(c));
       pos = forward(pos);

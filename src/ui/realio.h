@@ -3,8 +3,8 @@
 
 namespace woof {
 
-// The fixed-point text of x cut to its first width + 1 characters (never widened) and
-// right-aligned in width + 1 characters.
+// The fixed-point text of x right-aligned in width + 1 characters (never widened): with fewer
+// decimals where it would not fit, "?" where even no decimals fit.
 std::string RealText(double x, int decimals, int width);
 // Writes RealText at the output position.
 void WriteReal(double x, int decimals, int width);

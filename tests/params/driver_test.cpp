@@ -306,6 +306,34 @@ TEST_F(DriverTest, SectionRowsInBothUnitSystems) {
   }
 }
 
+TEST_F(DriverTest, AValueTooLongForItsFieldStaysInsideIt) {
+  // A database driver in U.S. units: 1549.99 sq in takes seven characters, the field six.
+  metric = false;
+  r.driver.SD = FromSquareInches(1549.99);
+  Push(kDownKey, 7);
+  Push(kRightKey);  // into SD
+  Push(kEnterKey);  // out again, untouched
+  Push(kEnterKey);
+  DriverWindow(r, 27, 2);
+  // Untouched, it keeps its own two decimals, not the one shown.
+  EXPECT_NEAR(ShownArea(r.driver.SD), 1549.99, 1e-9);
+  ASSERT_EQ(pages.size(), 10u);
+  for (size_t i : {0u, 8u, 9u}) EXPECT_EQ(WindowRow(pages[i], 8), " SD = 1550.0 sq in ") << i;
+  EXPECT_EQ(WindowRow(Page(), 8), std::string(19, ' '));  // the window is gone
+
+  // Typed into, it takes the new value and shows it whole.
+  ResetWindows();
+  pages.clear();
+  Push(kDownKey, 7);
+  Push(kRightKey);
+  Type("35");
+  Push(kEnterKey);
+  Push(kEnterKey);
+  EXPECT_TRUE(DriverWindow(r, 27, 2));
+  EXPECT_DOUBLE_EQ(r.driver.SD, FromSquareInches(35));
+  EXPECT_EQ(WindowRow(pages.back(), 8), " SD =  35.00 sq in ");
+}
+
 TEST_F(DriverTest, ArrangementLines) {
   const char* lines[] = {"Single driver.           ", "Series isobaric drivers. ",
                          "Parallel isobaric pair.  ", "Series dual drivers.     ",

@@ -98,9 +98,10 @@ TEST_F(EditTest, RealTemplateEditing) {
       {7, 0, 3, {kRight, kLeft, CharKey('0')}, "   ", 7},
       {3.5, 1, 5, {kLeft, kLeft, CharKey('0'), CharKey('0')}, "  3.5", 3.5},
       {3.5, 1, 5, {kRight, kLeft, CharKey('0'), CharKey('0')}, "   .0", 0},
-      // A text longer than the field is edited in place and read back whole.
-      {12345.678, 2, 6, {}, "12345.68", 12345.68},
-      {12345.678, 2, 6, {kRight, kLeft, CharKey('9')}, "92345.68", 92345.68},
+      // A text longer than the field shows in the field's width with fewer decimals, and nothing
+      // beyond it; untouched, Enter reads back the value rounded to its own decimals.
+      {12345.678, 2, 6, {}, " 12346  ", 12345.68},
+      {12345.678, 2, 6, {kRight, kLeft, CharKey('9')}, " 92346  ", 92346},
       {1e18, 2, 6, {}, "     ?", 1e18},
       {1e18, 2, 6, {kHome, CharKey('9')}, "9    ?", 1e18},
   };

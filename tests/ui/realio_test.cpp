@@ -26,7 +26,10 @@ struct RealCase {
 const RealCase kRealCases[] = {
     {0.5, 2, 5, "0.50", "  0.50", "0.50"},
     {-0.001, 2, 5, "-0.00", " -0.00", "-0.00"},
-    {12345.678, 2, 5, "12345.68", "12345.", "12345.68"},  // cut, never widened
+    // Never widened: fewer decimals, then the mark of a value that cannot be shown.
+    {12345.678, 2, 5, "12345.68", " 12346", "12345.68"},
+    {1549.99, 2, 5, "1549.99", "1550.0", "1549.99"},
+    {1234567.0, 1, 5, "1234567.0", "     ?", "1234567.0"},
     {40.0, 1, 5, "40.0", "  40.0", "40.0"},
     {0.0, 0, 3, "0", "   0", "0"},
     {-0.0, 1, 3, "-0.0", "-0.0", "-0.0"},
@@ -42,7 +45,7 @@ const RealCase kRealCases[] = {
     {3.5, 0, 2, "4", "  4", "4"},
     {-2.5, 0, 2, "-2", " -2", "-2"},
     // Decimals are dropped while the scaled value would reach 1e18, and capped at 17.
-    {1e17, 2, 5, "100000000000000000", "100000", "100000000000000"},
+    {1e17, 2, 5, "100000000000000000", "     ?", "100000000000000"},
     {0.5, 20, 20, "0.50000000000000000", "  0.50000000000000000", "0.5000000000000"},
     {987654.321, 3, 20, "987654.321", "           987654.321", "987654.321"},
     // A negative width still gives a one-character field.
@@ -68,7 +71,7 @@ TEST_F(RealTest, WriteRealWritesTheFieldAtTheOutputPosition) {
   SetTextColour(Yellow);
   WriteReal(12345.678, 2, 5);
   WriteReal(1e18, 2, 5);
-  EXPECT_EQ(Text(Page(), 1, 2, 13), "12345.     ?");
+  EXPECT_EQ(Text(Page(), 1, 2, 13), " 12346     ?");
   EXPECT_TRUE(AllAttr(Page(), 1, 2, 13, Yellow));
   EXPECT_EQ(PositionX(), 15);
 }
