@@ -127,4 +127,13 @@ T send-keys "clear; stty -a | grep -o -- '-icanon\|-echo ' | head -1; echo modes
 wait_for "modes-checked"
 [[ $(screen) != *-icanon* && $(screen) != *"-echo "* ]] || fail "the terminal is left raw"
 
+# A terminal that cannot show the screen is refused with one message naming the program once.
+STEP="TERM=dumb"
+T send-keys "clear; TERM=dumb $(printf %q "$BIN") 2>$(printf %q "$WORK/dumb.err"); echo rc=\$?" Enter
+wait_for "rc="
+expect_text "rc=1"
+[[ $(cat "$WORK/dumb.err") == 'woofcalc: the terminal "dumb" cannot move its cursor'* ]] ||
+  fail "unexpected message: $(cat "$WORK/dumb.err")"
+[[ $(grep -oi woofcalc "$WORK/dumb.err" | wc -l) == 1 ]] || fail "the program is named twice"
+
 echo "PASS: program end-to-end"
