@@ -78,6 +78,7 @@ class KeyEchoTerminal : public Terminal {
     return last_;
   }
   void FlushKeys() override { real_.FlushKeys(); }
+  void KeepKeysTypedSoFar() override { real_.KeepKeysTypedSoFar(); }
   int Colours() const override { return real_.Colours(); }
 
  private:

@@ -214,6 +214,7 @@ void MainLoop() {
   for (;;) {
     RedrawMain();
     if (printRequest) {
+      KeepKeysTypedSoFar();
       PrintMainScreen();
       FlushKeys();  // keys typed while the printout ran
       printRequest = false;

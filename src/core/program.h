@@ -26,6 +26,7 @@ class QuitKeyTerminal : public Terminal {
     return k;
   }
   void FlushKeys() override { inner_.FlushKeys(); }
+  void KeepKeysTypedSoFar() override { inner_.KeepKeysTypedSoFar(); }
   int Colours() const override { return inner_.Colours(); }
 
  private:

@@ -259,6 +259,7 @@ void BrowseDriverDatabase() {
 
   std::vector<Entry> list;
   bool read = false;
+  KeepKeysTypedSoFar();
   try {
     read = ReadList(*f, n, list);
   } catch (const std::bad_alloc&) {

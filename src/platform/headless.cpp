@@ -17,6 +17,12 @@ void HeadlessTerminal::PushBurst(const std::vector<Key>& keys) {
 Key HeadlessTerminal::ReadKey(const TextPage& page) {
   lastPage_ = page;
   if (onRead) onRead(page);
+  if (!kept_.empty()) {
+    Key k = kept_.front();
+    kept_.pop_front();
+    ++keysRead_;
+    return k;
+  }
   if (!typeAhead_.empty()) {
     Key k = typeAhead_.front();
     typeAhead_.pop_front();
@@ -41,8 +47,18 @@ void HeadlessTerminal::FlushKeys() {
   typeAhead_.clear();
 }
 
+void HeadlessTerminal::KeepKeysTypedSoFar() {
+  kept_.insert(kept_.end(), typeAhead_.begin(), typeAhead_.end());
+  typeAhead_.clear();
+  if (onLongAction) onLongAction();
+}
+
+void HeadlessTerminal::Arrive(const std::vector<Key>& keys) {
+  typeAhead_.insert(typeAhead_.end(), keys.begin(), keys.end());
+}
+
 size_t HeadlessTerminal::Pending() const {
-  size_t n = typeAhead_.size();
+  size_t n = kept_.size() + typeAhead_.size();
   for (const auto& s : steps_) n += s.size();
   return n;
 }

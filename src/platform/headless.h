@@ -28,6 +28,10 @@ class HeadlessTerminal : public Terminal {
   // script holds no more keys.
   Key ReadKey(const TextPage& page) override;
   void FlushKeys() override;
+  // Keeps the keys typed ahead so far from the next flush, then calls onLongAction.
+  void KeepKeysTypedSoFar() override;
+  // Keys that arrive now, typed ahead of the next read (from onLongAction: during the action).
+  void Arrive(const std::vector<Key>& keys);
   int Colours() const override { return colours_; }
   // Keeps a copy of the graphics screen, then waits for a key as ReadKey does.
   Key ShowRaster(const Raster& raster, const TextPage& page) override;
@@ -45,9 +49,12 @@ class HeadlessTerminal : public Terminal {
   // Called with the page at every ReadKey, before the key is taken from the script (a hook may
   // push further keys).
   std::function<void(const TextPage&)> onRead;
+  // Called when a long action begins (a hook may make keys arrive during it).
+  std::function<void()> onLongAction;
 
  private:
   std::deque<std::vector<Key>> steps_;
+  std::deque<Key> kept_;  // typed before a long action began: no flush discards them
   std::deque<Key> typeAhead_;
   TextPage lastPage_;
   std::unique_ptr<Raster> lastRaster_;

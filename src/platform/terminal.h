@@ -16,8 +16,11 @@ class Terminal {
   virtual ~Terminal() = default;
   // Shows `page` (only what changed since the last call needs to be sent) and waits for one key.
   virtual Key ReadKey(const TextPage& page) = 0;
-  // Discards keys typed ahead.
+  // Discards keys typed ahead: at the end of a long action, the keys that arrived while it ran.
   virtual void FlushKeys() = 0;
+  // A long action begins: the keys that have arrived so far are kept for the reads after it, and
+  // the FlushKeys at its end discards only those that come later.
+  virtual void KeepKeysTypedSoFar() {}
   // Number of colours the terminal can show (16 or more counts as a colour adapter).
   virtual int Colours() const = 0;
   // Shows the graphics screen in place of the text page and waits for one key. `page` is what

@@ -28,6 +28,10 @@ uint8_t ReadKeyIn(std::string_view set) {
   }
 }
 
+void KeepKeysTypedSoFar() {
+  CurrentTerminal().KeepKeysTypedSoFar();
+}
+
 void FlushKeys() {
   CurrentTerminal().FlushKeys();
 }

@@ -20,7 +20,9 @@ KeyCode ReadKeyCode();
 void WaitKey();
 // Repeats GetKey until a typed character is one of `set`; returns it.
 uint8_t ReadKeyIn(std::string_view set);
-// Discards the keys typed ahead; called at the end of a long action.
+// Around a long action: KeepKeysTypedSoFar at its start, FlushKeys at its end discards the keys
+// that arrived while it ran.
+void KeepKeysTypedSoFar();
 void FlushKeys();
 
 }  // namespace woof

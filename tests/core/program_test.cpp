@@ -325,6 +325,19 @@ TEST_F(ProgramTest, KeysOfABurstAreAllActedOnAndOnlyAGraphDiscardsKeys) {
   EXPECT_FALSE(IsShown(mainScreen.dataMenu->window));
 }
 
+TEST_F(ProgramTest, KeysTypedWhileTheDatabaseLoadsAreDroppedAndThoseBeforeKept) {
+  SetDataDirectory(std::filesystem::read_symlink("/proc/self/exe").parent_path().string());
+  Keys("F");
+  // d starts the load with Down and Enter typed in the same burst: they choose the second driver.
+  term.PushBurst({CharKey('d'), ScanKey(kScanDown), CharKey(kEnter)});
+  // Esc Esc typed while the database loads would leave the list and the menu: dropped.
+  term.onLongAction = [this] { term.Arrive({CharKey(kEsc), CharKey(kEsc)}); };
+  EXPECT_FALSE(Run());
+  EXPECT_EQ(Active().driver.Mdl, "SB10-4ohm");
+  EXPECT_EQ(term.KeysFlushed(), 2);
+  SetDataDirectory(DefaultDataDirectory());
+}
+
 TEST_F(ProgramTest, PlotShowsTheGraphAndComesBackToTheSameScreen) {
   RedrawMain();
   const TextPage before = CurrentPage();

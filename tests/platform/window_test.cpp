@@ -327,6 +327,22 @@ TEST_F(WindowTest, InvalidHandlesAreIgnored) {
   EXPECT_EQ(Page(), before);
 }
 
+TEST(HeadlessTerminalTest, KeysTypedBeforeALongActionOutliveItsFlush) {
+  HeadlessTerminal t;
+  t.PushBurst({CharKey('a'), CharKey('b'), CharKey('c')});
+  t.Push(CharKey('z'));
+  t.onLongAction = [&t] { t.Arrive({CharKey('x'), CharKey('y')}); };
+  TextPage page;
+  EXPECT_EQ(t.ReadKey(page), CharKey('a'));
+  t.KeepKeysTypedSoFar();  // b and c were there already; x and y arrive during the action
+  EXPECT_EQ(t.Pending(), 5u);
+  t.FlushKeys();
+  EXPECT_EQ(t.KeysFlushed(), 2);
+  EXPECT_EQ(t.ReadKey(page), CharKey('b'));
+  EXPECT_EQ(t.ReadKey(page), CharKey('c'));
+  EXPECT_EQ(t.ReadKey(page), CharKey('z'));
+}
+
 TEST(HeadlessTerminalTest, ScriptBurstsFlushAndEnd) {
   HeadlessTerminal t;
   t.PushText("ab");

@@ -270,6 +270,12 @@ Key CursesTerminal::ShowRaster(const Raster& raster, const TextPage& page) {
         }
         shown = true;
       }
+      if (!m.kept.empty() && !m.TooSmall()) {
+        const Key k = m.kept.front();
+        m.kept.pop_front();
+        erase();
+        return k;
+      }
       wint_t code = 0;
       const int r = m.NextInput(&code);
       if (r == KEY_CODE_YES && code == static_cast<wint_t>(KEY_RESIZE)) {

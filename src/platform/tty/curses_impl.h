@@ -1,6 +1,7 @@
 // What the files of the real terminal share: the state of one open terminal and the helpers
 // that more than one of them uses. Not for use outside src/platform/tty/.
 #pragma once
+#include <deque>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -29,6 +30,7 @@ struct CursesTerminal::Impl {
   int cursorState = -1;       // what curs_set was last told
   bool pasting = false;       // between the terminal's paste start and paste end marks
   bool askedForSize = false;  // the terminal was asked to grow to the page's size
+  std::deque<Key> kept;       // arrived before a long action began: no flush discards them
 
   ~Impl();
   void Setup();
@@ -50,6 +52,8 @@ struct CursesTerminal::Impl {
   // (the paste marks set or clear `pasting`); otherwise what was looked at is given back to
   // curses.
   bool DropReport();
+  // Moves the keys that have already arrived into `kept`, without waiting.
+  void KeepArrivedKeys();
 
   // Graphs.
   bool WriteAll(std::string_view bytes);

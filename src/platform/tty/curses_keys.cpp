@@ -146,6 +146,22 @@ bool CursesTerminal::Impl::DropReport() {
   return true;
 }
 
+void CursesTerminal::Impl::KeepArrivedKeys() {
+  for (;;) {
+    wtimeout(stdscr, 0);
+    wint_t code = 0;
+    const int r = wget_wch(stdscr, &code);
+    if (r == ERR) return;
+    if (r == OK && code == 27 && DropReport()) continue;
+    if (pasting && r == OK && (code < 32 || code == 127)) continue;
+    if (auto k = KeyFromCurses(r == KEY_CODE_YES, static_cast<unsigned>(code))) kept.push_back(*k);
+  }
+}
+
+void CursesTerminal::KeepKeysTypedSoFar() {
+  impl_->KeepArrivedKeys();
+}
+
 void CursesTerminal::Impl::KeyWhileTooSmall(int r, wint_t code) const {
   if (r == OK && (code == 27 || code == 'q' || code == 'Q' || code == 3)) throw InputEnded{};
 }
@@ -154,6 +170,11 @@ Key CursesTerminal::ReadKey(const TextPage& page) {
   Impl& m = *impl_;
   for (;;) {
     Paint(page);
+    if (!m.kept.empty() && !m.TooSmall()) {
+      const Key k = m.kept.front();
+      m.kept.pop_front();
+      return k;
+    }
     wint_t code = 0;
     const int r = m.NextInput(&code);
     if (r == KEY_CODE_YES && code == static_cast<wint_t>(KEY_RESIZE)) {

@@ -92,6 +92,7 @@ class CursesTerminal : public Terminal {
   // until it is resized, except Esc, q and Ctrl-C, which end the input (InputEnded).
   Key ReadKey(const TextPage& page) override;
   void FlushKeys() override;
+  void KeepKeysTypedSoFar() override;
   int Colours() const override;
   // Clears the screen, shows the raster as the graphics mode draws it over the whole terminal and
   // waits for a key through the same path as ReadKey (the same keys, InputEnded, size message).

@@ -47,6 +47,21 @@ TEST_F(KeysThroughPty, APasteWithoutItsEndMarkEndsWithTheBurst) {
   EXPECT_EQ(term->ReadKey(page), CharKey(kEnter));  // typed later: a key, not pasted text
 }
 
+TEST_F(KeysThroughPty, ALongActionDiscardsOnlyTheKeysThatArriveWhileItRuns) {
+  FakeTerminal t(800, 400);
+  ASSERT_TRUE(t.Ok());
+  t.Play({{"HELLO", "ab"}, {"BUSY", "cd"}, {"", "e", 400}});
+  auto term = Open(t, GraphicsMode::Braille);
+  ASSERT_TRUE(term);
+  EXPECT_EQ(term->ReadKey(PageWith("HELLO")), CharKey('a'));
+  term->KeepKeysTypedSoFar();  // the action begins with b typed ahead
+  term->Paint(PageWith("BUSY"));
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));  // c and d arrive meanwhile
+  term->FlushKeys();
+  EXPECT_EQ(term->ReadKey(PageWith("HELLO")), CharKey('b'));
+  EXPECT_EQ(term->ReadKey(PageWith("HELLO")), CharKey('e'));
+}
+
 TEST_F(KeysThroughPty, TooSmallSaysWhatToDoAsksToGrowAndEndsOnEscQOrCtrlC) {
   for (const char* end : {"\x1b", "q", "\x03"}) {
     SCOPED_TRACE(end[0] == 27 ? "Esc" : end);
