@@ -26,6 +26,11 @@ class QuitKeyTerminal : public Terminal {
     return k;
   }
   void FlushKeys() override { inner_.FlushKeys(); }
+  bool PollKey(const TextPage& page, Key& k) override {
+    const bool got = inner_.PollKey(page, k);
+    if (got && k.ch == kCtrlC) throw QuitRequested{};
+    return got;
+  }
   int Colours() const override { return inner_.Colours(); }
 
  private:

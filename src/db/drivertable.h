@@ -76,6 +76,11 @@ class DriverTable {
   std::string_view Raw(uint32_t rec, int role) const;
   // A text field for the screen: at most 16 characters, in code page 437.
   std::string Text(uint32_t rec, int role) const;
+  // The whole record as read, deletion flag first.
+  std::string_view RecordBytes(uint32_t rec) const {
+    if (rec < 1 || rec > records_) return {};
+    return {reinterpret_cast<const char*>(Record(rec)), layout_.recordLength};
+  }
   // A figure: nothing when blank or not a number.
   std::optional<double> Number(uint32_t rec, int role) const;
 

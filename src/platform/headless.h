@@ -27,6 +27,11 @@ class HeadlessTerminal : public Terminal {
   // script holds no more keys.
   Key ReadKey(const TextPage& page) override;
   void FlushKeys() override;
+  // Keeps a copy of `page` and hands over the next key of those pushed with PushPolled.
+  bool PollKey(const TextPage& page, Key& k) override;
+  // A key that arrives while a long action runs: only PollKey hands it over.
+  void PushPolled(Key k) { polled_.push_back(k); }
+  int Polls() const { return polls_; }
   int Colours() const override { return colours_; }
   // Keeps a copy of the graphics screen, then waits for a key as ReadKey does.
   Key ShowRaster(const Raster& raster, const TextPage& page) override;
@@ -48,6 +53,8 @@ class HeadlessTerminal : public Terminal {
  private:
   std::deque<std::vector<Key>> steps_;
   std::deque<Key> typeAhead_;
+  std::deque<Key> polled_;
+  int polls_ = 0;
   TextPage lastPage_;
   std::unique_ptr<Raster> lastRaster_;
   int colours_ = 16;

@@ -19,5 +19,7 @@ void WaitKey();
 // Repeats GetKey until a typed character is one of `set`; returns it.
 uint8_t ReadKeyIn(std::string_view set);
 void FlushKeys();
+// Shows the page and takes a key only when one is already waiting (a long action looking for Esc).
+bool PollKey(Key& k);
 
 }  // namespace woof

@@ -138,7 +138,8 @@ TEST_F(BrowserTest, HeadingStandsOverTheColumns) {
                                    rep(5) + "-DIA" + rep(3) + "\xBF")
       << Dump(p);
   EXPECT_TRUE(AllAttr(p, 3, 8, 64, kListAttr));
-  EXPECT_EQ(Text(p, 24, 8, 64), "\xC0" + rep(55) + "\xD9");
+  // The bottom border names the open file.
+  EXPECT_EQ(Text(p, 24, 8, 64), "\xC0" + rep(1) + " DEMO.DBF " + rep(44) + "\xD9");
   for (int y = 4; y <= 23; ++y) {
     EXPECT_EQ(p.At(8, y).ch, 0xB3);
     EXPECT_EQ(p.At(64, y).ch, 0xB3);
@@ -301,8 +302,9 @@ TEST_F(BrowserTest, LoadCopiesTheChosenDriver) {
   EXPECT_EQ(d, expected);
 }
 
-TEST_F(BrowserTest, OnlyTheLeadingCharactersOfEachFieldAreLoaded) {
-  // Fields wider than the loader reads: RE 6 characters, FS 7, the others 8; MANUF and ID 16.
+TEST_F(BrowserTest, WideFieldsLoadTheirWholeValue) {
+  // Fields wider than the program writes: every figure is read from its whole field; the names
+  // keep their first 16 characters.
   RawDbf raw;
   raw.fields = {{"MANUF", 'C', 20}, {"ID", 'C', 20}, {"QTS", 'N', 9},  {"FS", 'N', 10},
                 {"DIAM", 'N', 7},   {"RE", 'N', 9},  {"VAS", 'N', 11}, {"QES", 'N', 11},
@@ -329,14 +331,14 @@ TEST_F(BrowserTest, OnlyTheLeadingCharactersOfEachFieldAreLoaded) {
   ASSERT_TRUE(driverLoaded);
   EXPECT_EQ(d.Mfr, "ABCDEFGHIJKLMNOP");
   EXPECT_EQ(d.Mdl, "abcdefghijklmnop");
-  EXPECT_DOUBLE_EQ(d.RE, 6.23);
-  EXPECT_DOUBLE_EQ(d.fS, 35.12);
-  EXPECT_DOUBLE_EQ(d.VAS, 0.028312);
-  EXPECT_DOUBLE_EQ(d.QES, 0.412345);
-  EXPECT_DOUBLE_EQ(d.QMS, 9.351234);
-  EXPECT_DOUBLE_EQ(d.SD, 0.022123);
-  EXPECT_DOUBLE_EQ(d.PE, 80.12345);
-  EXPECT_DOUBLE_EQ(d.xmx, 0.004123);
+  EXPECT_DOUBLE_EQ(d.RE, 6.23456);
+  EXPECT_DOUBLE_EQ(d.fS, 35.12345);
+  EXPECT_DOUBLE_EQ(d.VAS, 0.028312345);
+  EXPECT_DOUBLE_EQ(d.QES, 0.412345678);
+  EXPECT_DOUBLE_EQ(d.QMS, 9.351234567);
+  EXPECT_DOUBLE_EQ(d.SD, 0.022123456);
+  EXPECT_DOUBLE_EQ(d.PE, 80.12345678);
+  EXPECT_DOUBLE_EQ(d.xmx, 0.004123456);
 }
 
 TEST_F(BrowserTest, EscLeavesTheRecordUnchanged) {
@@ -393,8 +395,9 @@ TEST_F(BrowserTest, DatabaseErrorsAreShownAndNothingIsLoaded) {
     bool listShown;
   } cases[] = {
       {"no database", [](BrowserTest&) {}, "OpenDBF", "Unable to find/open file.", false},
-      {"damaged database", [](BrowserTest&) { WriteBytes("DEMO.DBF", std::string(40, '\x04')); },
-       "OpenDBF", "Data file invalid or damaged.", false},
+      {"damaged database",
+       [](BrowserTest&) { WriteBytes("DEMO.DBF", "\x03" + std::string(39, '\x04')); }, "OpenDBF",
+       "Data file invalid or damaged.", false},
       {"no DIAM field",
        [](BrowserTest&) {
          RawDbf raw;
