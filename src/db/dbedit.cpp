@@ -6,12 +6,14 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cmath>
 #include <cstring>
 
 #include "db/dbfwrite.h"
 #include "db/dbpath.h"
 #include "engine/tss.h"
+#include "platform/datafile.h"
 
 namespace woof {
 namespace {
@@ -104,6 +106,15 @@ bool RecordOf(const DbfFile& f, const DriverLayout& layout, const DriverValues& 
     std::copy(t->begin(), t->end(), rec.begin() + s.offset);
   }
   return true;
+}
+
+// Whether the file `path` lies directly in one of the data directories (all resolved).
+bool InDataDirectory(const std::string& path) {
+  char a[PATH_MAX], b[PATH_MAX];
+  if (!::realpath(DirectoryOf(path).c_str(), a)) return false;
+  for (const std::string& dir : DataDirectories())
+    if (!dir.empty() && ::realpath(dir.c_str(), b) && std::strcmp(a, b) == 0) return true;
+  return false;
 }
 
 }  // namespace
@@ -256,8 +267,11 @@ ChangeOutcome ChangeDatabase(const std::string& path,
 
   struct stat st {};
   const unsigned mode = ::stat(path.c_str(), &st) == 0 ? st.st_mode & 0777 : 0644;
-  const bool mayWrite =
-      ::access(path.c_str(), W_OK) == 0 && ::access(DirectoryOf(path).c_str(), W_OK) == 0;
+  // A file without any write permission counts as read-only even for a user whom the system
+  // would let write it (root); the installed database is never changed in place.
+  const bool mayWrite = ::access(path.c_str(), W_OK) == 0 &&
+                        ::access(DirectoryOf(path).c_str(), W_OK) == 0 && (mode & 0222) != 0 &&
+                        !InDataDirectory(path);
   if (mayWrite) {
     if (!WriteFileAtomically(path, bytes, mode, out.error)) return out;
     out.ok = true;

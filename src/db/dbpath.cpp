@@ -70,8 +70,8 @@ std::string DriverDatabasePath() {
   if (auto here = FindIgnoringCase("", kDriverDatabase)) return *here;
   if (auto user = UserDataDirectory())
     if (auto mine = FindIgnoringCase(*user, kDriverDatabase)) return *mine;
-  if (!DataDirectory().empty())
-    if (auto installed = FindIgnoringCase(DataDirectory(), kDriverDatabase)) return *installed;
+  for (const std::string& dir : DataDirectories())
+    if (auto installed = FindIgnoringCase(dir, kDriverDatabase)) return *installed;
   return kDriverDatabase;
 }
 
