@@ -55,6 +55,13 @@ constexpr const char* kListHelp =
 constexpr const char* kExportHeader =
     "Manufacturer,Model,Qts,Fs (Hz),Dia (m),Re (ohm),Vas (m3),Qes,Qms,Sd (m2),Pe (W),Xmax (m)";
 
+// A message of several lines (separated by the character 13) as one line.
+std::string OneLine(std::string s) {
+  for (char& c : s)
+    if (c == '\r') c = ' ';
+  return s;
+}
+
 bool IsHelp(const std::string& a) {
   return a == "--help" || a == "-h";
 }
@@ -287,10 +294,10 @@ int Import(int argc, char** argv, std::FILE* out, std::FILE* err) {
   });
   if (!done.ok) {
     std::fprintf(err, "woofcalc db import: %s: %s; nothing added\n", target.c_str(),
-                 done.error.c_str());
+                 OneLine(done.error).c_str());
     return 1;
   }
-  if (!done.note.empty()) std::fprintf(err, "woofcalc db import: %s\n", done.note.c_str());
+  if (!done.note.empty()) std::fprintf(err, "woofcalc db import: %s\n", OneLine(done.note).c_str());
   std::fprintf(out, "%zu driver%s added to %s\n", drivers.size(), drivers.size() == 1 ? "" : "s",
                done.path.c_str());
   return failed ? 1 : 0;

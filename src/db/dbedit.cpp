@@ -280,12 +280,13 @@ ChangeOutcome ChangeDatabase(const std::string& path,
   }
   const std::optional<std::string> dir = UserDataDirectory();
   if (!dir) {
-    out.error = path + " may not be written, and there is no data directory for a copy";
+    out.error = path + " may not be written,\rand there is no data directory for a copy";
     return out;
   }
   const std::string copy = *dir + "/" + BaseName(path);
   if (::access(copy.c_str(), F_OK) == 0) {
-    out.error = path + " may not be written, and " + copy + " already exists";
+    out.error =
+        path + " may not be written,\rand a copy would replace " + copy + ",\rwhich already exists";
     return out;
   }
   // The directory and its parents, as far as they are missing.
@@ -301,8 +302,8 @@ ChangeOutcome ChangeDatabase(const std::string& path,
   if (!WriteFileAtomically(copy, bytes, 0644, out.error)) return out;
   out.ok = true;
   out.path = copy;
-  out.note = path + " may not be written: the change went into a copy, " + copy +
-             ", which is used from now on.";
+  out.note = path + " may not be written:\rthe change went into a copy,\r" + copy +
+             ",\rwhich is used from now on.";
   return out;
 }
 

@@ -48,9 +48,11 @@ bool MarkDeleted(std::string& bytes, uint32_t rec, Date date, std::string& error
 
 struct ChangeOutcome {
   bool ok = false;
-  std::string path;   // the file that now holds the change
-  std::string note;   // for the user: where a copy was made, when one was
-  std::string error;  // why nothing changed
+  std::string path;  // the file that now holds the change
+  // For the user, lines separated by the character 13: where a copy was made, when one was; why
+  // nothing changed.
+  std::string note;
+  std::string error;
 };
 // Reads the database at `path`, applies `edit` to its bytes and writes the result. When the user
 // may not write `path` (or its directory), the change goes to a copy in the user's data directory

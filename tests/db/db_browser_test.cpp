@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <string>
 #include <vector>
 
 #include "db/dbfwrite.h"
+#include "db/dbpath.h"
 #include "db/ddb.h"
 #include "db_fixture.h"
 #include "ui/colors.h"
@@ -18,6 +21,11 @@ constexpr Key kPgDn = ScanKey(kScanPgDn);
 constexpr Key kPgUp = ScanKey(kScanPgUp);
 constexpr Key kEnterKey = CharKey(kEnter);
 constexpr Key kEscKey = CharKey(kEsc);
+constexpr Key kHome = ScanKey(kScanHome);
+constexpr Key kEnd = ScanKey(kScanEnd);
+constexpr Key kIns = ScanKey(kScanIns);
+constexpr Key kDel = ScanKey(kScanDel);
+constexpr Key kBack = CharKey(kBackspace);
 
 constexpr uint8_t kListAttr = Attr(Blue, White);
 constexpr uint8_t kHighlight = Attr(White, Black);
@@ -67,12 +75,17 @@ class BrowserTest : public DbTest {
     old = fs::current_path();
     fs::current_path(dir);
     SetDataDirectory("");  // only the test's directory is searched
+    SetDatabaseOption("");
+    unsetenv("WOOFCALC_DATABASE");
+    setenv("XDG_DATA_HOME", (dir / "xdg").c_str(), 1);
     driverLoaded = true;
     selectedRecord = 12345;
   }
   void TearDown() override {
     fs::current_path(old);
     SetDataDirectory(DefaultDataDirectory());
+    SetDatabaseOption("");
+    unsetenv("XDG_DATA_HOME");
     DbTest::TearDown();
   }
 
@@ -518,6 +531,211 @@ TEST_F(BrowserTest, LoadsFromTheBuiltDemonstrationDatabase) {
   EXPECT_DOUBLE_EQ(d.QES, 0.37309);
   EXPECT_DOUBLE_EQ(d.PE, 90);
   EXPECT_DOUBLE_EQ(d.xmx, 0.0031);
+}
+
+// The bytes of a file but for its date of last update, which opening it stamps.
+std::string Undated(const std::string& path) {
+  std::string b = ReadBytes(path);
+  if (b.size() >= 4) b.replace(1, 3, "...");
+  return b;
+}
+
+// The bottom border of a page: the window's inner columns of screen row 24.
+std::string BottomLine(const TextPage& p) {
+  std::string s;
+  for (int x = 9; x <= 63; ++x) s += static_cast<char>(p.At(x, 24).ch);
+  return s;
+}
+
+TEST_F(BrowserTest, TypedTextFindsTheFirstDriverHoldingIt) {
+  // Sorted: ACME W8, Acme A1, B X-se1, Seas L26.
+  WriteDemo(
+      {Driver("Seas", "L26"), Driver("ACME", "W8"), Driver("B", "X-se1"), Driver("Acme", "A1")});
+  const struct {
+    const char* what;
+    std::vector<Key> keys;
+    int row;             // highlighted, also the sorted position
+    const char* bottom;  // what the bottom line holds after the file name, frame aside
+  } cases[] = {
+      {"s: the model of B", {CharKey('s')}, 3, "Find: s"},
+      {"sE: letter case ignored", {CharKey('s'), CharKey('E')}, 3, "Find: sE"},
+      {"sea: the manufacturer Seas", {CharKey('s'), CharKey('e'), CharKey('a')}, 4, "Find: sea"},
+      {"Backspace edits", {CharKey('s'), CharKey('e'), CharKey('a'), kBack}, 3, "Find: se"},
+      {"no match keeps the place", {kDown, CharKey('q')}, 2, "Find: q (none)"},
+      {"acme a: the second Acme", {CharKey('a'), CharKey('1')}, 2, "Find: a1"},
+      {"Esc clears the text", {CharKey('s'), CharKey('e'), CharKey('a'), kEscKey}, 4, ""},
+  };
+  for (const auto& c : cases) {
+    for (Key k : c.keys) term.Push(k);
+    term.Push(kEnterKey);
+    pages.clear();
+    BrowseDriverDatabase();
+    const TextPage& p = Shown();
+    EXPECT_EQ(HighlightedRow(p), c.row) << c.what << Dump(p);
+    const std::string bottom = BottomLine(p);
+    EXPECT_EQ(bottom.rfind("\xC4 DEMO.DBF \xC4", 0), 0u) << c.what << ": " << bottom;
+    const size_t find = bottom.find("Find: ");
+    if (*c.bottom) {
+      ASSERT_NE(find, std::string::npos) << c.what;
+      EXPECT_EQ(bottom.substr(find, std::string(c.bottom).size() + 2),
+                std::string(c.bottom) + " \xC4")
+          << c.what;
+    } else {
+      EXPECT_EQ(find, std::string::npos) << c.what;
+    }
+  }
+  // Esc with no text leaves the browser.
+  Push({CharKey('x'), kEscKey, kEscKey});
+  BrowseDriverDatabase();
+  EXPECT_EQ(selectedRecord, -1);
+  EXPECT_EQ(term.Pending(), 0u);
+}
+
+TEST_F(BrowserTest, HomeAndEndGoToTheFirstAndLastPage) {
+  WriteDemo(Numbered(45));
+  auto entry = [](int i) { return RowOf("M", (i < 10 ? "D0" : "D") + std::to_string(i)); };
+  Push({kEnd, kEnterKey});
+  BrowseDriverDatabase();
+  EXPECT_EQ(selectedRecord, 45);
+  EXPECT_EQ(ListRow(Shown(), 1), entry(26)) << Dump(Shown());
+  EXPECT_EQ(ListRow(Shown(), 20), entry(45));
+  EXPECT_EQ(HighlightedRow(Shown()), 20);
+  Push({kEnd, kUp, kHome, kEnterKey});
+  BrowseDriverDatabase();
+  EXPECT_EQ(selectedRecord, 1);
+  EXPECT_EQ(ListRow(Shown(), 1), entry(1));
+  EXPECT_EQ(HighlightedRow(Shown()), 1);
+}
+
+TEST_F(BrowserTest, InsSavesTheActiveDriverAsANewRecord) {
+  WriteDemo(Numbered(2));
+  DriverPart mine;
+  mine.Mfr = "Zeta";
+  mine.Mdl = "Z\x82-1";  // e-acute of code page 437
+  mine.fS = 27.5, mine.RE = 3.3, mine.VAS = 0.0295, mine.QES = 0.41, mine.QMS = 3.8;
+  mine.SD = 0.0137, mine.PE = 60, mine.xmx = 0.0095;
+  mine.arrangement = kSeriesIsobaric;
+  DriverPart d = mine;
+  // Ins, then Enter on the new driver, current in the list read again.
+  Push({kIns, kEnterKey});
+  LoadDriverFromDatabase(d);
+  ASSERT_TRUE(driverLoaded);
+  EXPECT_EQ(selectedRecord, 3);
+  EXPECT_EQ(HighlightedRow(Shown()), 3);
+  DriverPart expected = mine;
+  expected.dbRef = kNoDbRef;
+  EXPECT_EQ(d, expected) << "every figure fits its field exactly";
+  EXPECT_EQ(ListRow(Shown(), 3), ExpectedRow("Zeta", "Z\x82-1", "0.370", " 27.5", "0.132"));
+
+  // The file: one more record, the layout unchanged.
+  dbfErrorMode = 0;
+  DbfHandle f;
+  ASSERT_TRUE(OpenDBF(f, "DEMO.DBF"));
+  EXPECT_EQ(RecCount(*f), 3u);
+  EXPECT_EQ(f->fields.size(), 12u);
+  ASSERT_TRUE(GetRec(*f, 3));
+  EXPECT_EQ(GetField(*f, "QMS", 255), " 3.80000");
+  EXPECT_EQ(GetField(*f, "PE", 255), "    60.0");
+  CloseDBF(f);
+}
+
+TEST_F(BrowserTest, InsOfAFigureThatDoesNotFitChangesNothing) {
+  WriteDemo(Numbered(2));
+  const std::string before = Undated("DEMO.DBF");
+  DriverPart d;
+  d.VAS = 12;  // m3: more than VAS N(8,6) holds
+  Push({kIns, CharKey(' '), kEscKey});
+  LoadDriverFromDatabase(d);
+  EXPECT_FALSE(driverLoaded);
+  EXPECT_TRUE(Seen("VAS 12 does not fit its field of 8 characters with 6 decimals"));
+  EXPECT_EQ(Undated("DEMO.DBF"), before);
+}
+
+TEST_F(BrowserTest, DelAsksThenMarksTheDriverDeleted) {
+  WriteDemo(Numbered(3));
+  const std::string before = ReadBytes("DEMO.DBF");
+  // N keeps it.
+  Push({kDown, kDel, CharKey('n'), kEnterKey});
+  BrowseDriverDatabase();
+  EXPECT_TRUE(Seen("Delete M D02 from the database?  (Y/N)"));
+  EXPECT_EQ(selectedRecord, 2);
+  {
+    std::string b = before;
+    b.replace(1, 3, "...");
+    EXPECT_EQ(Undated("DEMO.DBF"), b);
+  }
+  // Y deletes it: the record's flag becomes '*', the rest of the file stays, the next driver is
+  // current.
+  Push({kDown, kDel, CharKey('Y'), kEnterKey});
+  BrowseDriverDatabase();
+  EXPECT_EQ(selectedRecord, 3);
+  EXPECT_EQ(ListRow(Shown(), 1), RowOf("M", "D01"));
+  EXPECT_EQ(ListRow(Shown(), 2), RowOf("M", "D03"));
+  EXPECT_EQ(HighlightedRow(Shown()), 2);
+  const std::string after = ReadBytes("DEMO.DBF");
+  ASSERT_EQ(after.size(), before.size());
+  const size_t flag = 32 + 12 * 32 + 1 + 110;  // record 2
+  std::string expected = before;
+  expected[flag] = '*';
+  expected.replace(1, 3, after.substr(1, 3));
+  EXPECT_EQ(after, expected);
+  EXPECT_EQ(after.substr(1, 3), "\x7C\x03\x05");
+}
+
+TEST_F(BrowserTest, TheFirstChangeToADatabaseThatMayNotBeWrittenGoesToACopy) {
+  fs::create_directory("share");
+  WriteDemo(Numbered(2), "share/DEMO.DBF");
+  SetDataDirectory((dir / "share").string());
+  const std::string installed = Undated("share/DEMO.DBF");
+  const fs::path copy = dir / "xdg/woofcalc/DEMO.DBF";
+
+  DriverPart d;
+  d.Mfr = "New";
+  Push({kIns, kEnterKey});  // the INFO window about the copy takes the Enter
+  Push({kEnterKey});
+  LoadDriverFromDatabase(d);
+  EXPECT_TRUE(Seen("share/DEMO.DBF may not be written:"));
+  EXPECT_TRUE(Seen("the change went into a copy,"));
+  EXPECT_TRUE(Seen("which is used from now on."));
+  EXPECT_EQ(Undated("share/DEMO.DBF"), installed) << "the installed database is never changed";
+  ASSERT_TRUE(fs::exists(copy));
+  EXPECT_EQ(DriverDatabasePath(), copy.string());
+  EXPECT_TRUE(driverLoaded);
+  EXPECT_EQ(d.Mfr, "New");
+
+  // From then on the copy is found first, also without the option that the browser set.
+  SetDatabaseOption("");
+  EXPECT_EQ(DriverDatabasePath(), copy.string());
+
+  // A read-only file of the current directory: its copy would replace the user's own database,
+  // so nothing changes.
+  WriteDemo(Numbered(2));
+  fs::permissions("DEMO.DBF", fs::perms::owner_read | fs::perms::group_read);
+  const std::string readOnly = Undated("DEMO.DBF");
+  const std::string mine = ReadBytes(copy);
+  pages.clear();
+  Push({kIns, CharKey(' '), kEscKey});
+  BrowseDriverDatabase(&d);
+  EXPECT_TRUE(Seen("which already exists"));
+  EXPECT_EQ(Undated("DEMO.DBF"), readOnly);
+  EXPECT_EQ(ReadBytes(copy), mine);
+}
+
+TEST_F(BrowserTest, ALongLoadShowsItsProgressAndEscCancelsIt) {
+  WriteDemo(Numbered(20000));
+  term.PushPolled(kEscKey);
+  BrowseDriverDatabase();
+  EXPECT_EQ(selectedRecord, -1);
+  EXPECT_GE(term.Polls(), 1);
+  EXPECT_EQ(KeysRead(), 0) << "no list to choose from";
+  EXPECT_NE(
+      Text(term.LastPage(), 4).find("Loading database...      8192 of     20000  Esc cancels"),
+      std::string::npos)
+      << Dump(term.LastPage());
+  // Without Esc the whole list comes.
+  Push({kEnd, kEnterKey});
+  BrowseDriverDatabase();
+  EXPECT_EQ(selectedRecord, 9999) << "D9999 sorts last";
 }
 
 }  // namespace
