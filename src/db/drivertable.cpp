@@ -15,6 +15,7 @@ constexpr const char* kNames[kDriverFields] = {"MANUF", "ID",  "QTS", "FS", "DIA
                                                "VAS",   "QES", "QMS", "SD", "PE",   "XMAX"};
 constexpr size_t kNameChars = 16;  // of MANUF and ID, in the list and in a driver
 constexpr uint8_t kEndOfData = 0x1A;
+constexpr uint32_t kReserveLimit = 1u << 22;
 
 std::string TypeName(char t) {
   switch (t) {
@@ -143,6 +144,10 @@ DriverTable::Result DriverTable::Load(DbfFile& f, const DriverLayout& layout,
   const auto& manuf = layout.slots[kManuf];
   const auto& model = layout.slots[kModel];
   try {
+    // Room for every driver at once: growing by doubling would hold the old and the new array
+    // together at the peak. (Only address space, as long as the records are not really there;
+    // bounded, for a header whose count only the file's apparent size bears out.)
+    sorted_.reserve(std::min<uint32_t>(total, kReserveLimit));
     bool ended = false;
     while (records_ < total && !ended) {
       const uint32_t n = std::min(kChunkRecords, total - records_);
@@ -183,7 +188,6 @@ DriverTable::Result DriverTable::Load(DbfFile& f, const DriverLayout& layout,
       if (progress && records_ < total && !ended && !progress(records_, total))
         return Result::kCancelled;
     }
-    sorted_.shrink_to_fit();
   } catch (const std::bad_alloc&) {
     chunks_.clear();
     sorted_.clear();
@@ -233,11 +237,17 @@ std::string FoldCase437(std::string_view s) {
 std::optional<size_t> DriverTable::Find(std::string_view text, size_t from) const {
   if (text.empty()) return std::nullopt;
   const std::string needle = FoldCase437(text);
-  std::string hay;
+  // Each byte of the file's code page as the folded code page 437 character it shows as.
+  std::array<char, 256> fold{};
+  for (int b = 0; b < 256; ++b)
+    fold[b] = static_cast<char>(Fold(
+        static_cast<uint8_t>(ToCp437(std::string(1, static_cast<char>(b)), layout_.codePage)[0])));
+  char hay[kNameChars];
   for (size_t i = from; i < sorted_.size(); ++i) {
     for (int role : {kManuf, kModel}) {
-      hay = FoldCase437(Text(sorted_[i].rec, role));
-      if (hay.find(needle) != std::string::npos) return i;
+      const std::string_view raw = Raw(sorted_[i].rec, role).substr(0, kNameChars);
+      for (size_t k = 0; k < raw.size(); ++k) hay[k] = fold[static_cast<uint8_t>(raw[k])];
+      if (std::string_view(hay, raw.size()).find(needle) != std::string_view::npos) return i;
     }
   }
   return std::nullopt;

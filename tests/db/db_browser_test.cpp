@@ -738,5 +738,23 @@ TEST_F(BrowserTest, ALongLoadShowsItsProgressAndEscCancelsIt) {
   EXPECT_EQ(selectedRecord, 9999) << "D9999 sorts last";
 }
 
+TEST_F(BrowserTest, ASparseFileClaimingMillionsOfRecordsIsRefusedAtItsFirstHole) {
+  // Three real drivers, then a hole up to the size of five million records: the header's count
+  // fits the file's apparent size, but the hole reads as records without a deletion flag.
+  WriteDemo(Numbered(3));
+  std::string b = ReadBytes("DEMO.DBF");
+  const uint32_t claimed = 5000000;
+  for (int i = 0; i < 4; ++i) b[4 + i] = static_cast<char>(claimed >> (8 * i) & 0xFF);
+  b.pop_back();  // the end-of-file mark
+  WriteBytes("DEMO.DBF", b);
+  fs::resize_file("DEMO.DBF", 32 + 12 * 32 + 1 + static_cast<uintmax_t>(claimed) * 110);
+  autoAnswer = true;
+  BrowseDriverDatabase();
+  EXPECT_EQ(selectedRecord, -1);
+  EXPECT_TRUE(Seen("   Message  : Data file invalid or damaged."));
+  EXPECT_TRUE(Seen("   Detail   : record 4 has no deletion flag"));
+  EXPECT_EQ(KeysRead(), 1) << "one error window, no list";
+}
+
 }  // namespace
 }  // namespace woof
