@@ -13,6 +13,7 @@
 #include "db/dbf.h"
 #include "db/drivertable.h"
 #include "platform/clock.h"
+#include "platform/terminal.h"
 #include "platform/window.h"
 #include "ui/colors.h"
 #include "ui/kb.h"
@@ -385,11 +386,15 @@ void BrowseDriverDatabase(const DriverPart* active) {
       if (const auto p = table.PositionOf(*rec)) i = *p;
     view.Start(i);
     bottom();
+    FlushKeys();
     return true;
   };
 
+  // Keys typed while the list was read are not acted on; those typed in a burst once it is shown
+  // all count (a search text typed quickly, a held cursor key).
+  FlushKeys();
   for (;;) {
-    const Key k = GetKey();
+    const Key k = CurrentTerminal().ReadKey(CurrentPage());
     if (k.ch == kEnter) {
       selectedRecord = static_cast<int32_t>(view.Chosen());
       return;

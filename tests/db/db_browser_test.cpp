@@ -591,6 +591,17 @@ TEST_F(BrowserTest, TypedTextFindsTheFirstDriverHoldingIt) {
   EXPECT_EQ(term.Pending(), 0u);
 }
 
+TEST_F(BrowserTest, ASearchTypedInABurstCountsWhole) {
+  WriteDemo({Driver("Seas", "L26"), Driver("ACME", "W8"), Driver("B", "X-se1")});
+  // "sea" typed in one burst at the list: all three letters count (an "s" alone would find
+  // B X-se1 first).
+  term.PushBurst({CharKey('s'), CharKey('e'), CharKey('a')});
+  term.Push(kEnterKey);
+  BrowseDriverDatabase();
+  EXPECT_EQ(selectedRecord, 1) << "Seas L26";
+  EXPECT_NE(BottomLine(Shown()).find("Find: sea "), std::string::npos) << BottomLine(Shown());
+}
+
 TEST_F(BrowserTest, HomeAndEndGoToTheFirstAndLastPage) {
   WriteDemo(Numbered(45));
   auto entry = [](int i) { return RowOf("M", (i < 10 ? "D0" : "D") + std::to_string(i)); };
