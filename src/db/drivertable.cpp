@@ -194,6 +194,8 @@ DriverTable::Result DriverTable::Load(DbfFile& f, const DriverLayout& layout,
     ShowDbfError("ReadDriverList", kDbfNoMemory, &f, ENOMEM);
     return Result::kFailed;
   }
+  // The count reaches the total before the sort, the last moment Esc is seen.
+  if (progress && records_ > kChunkRecords && !progress(records_, total)) return Result::kCancelled;
   std::sort(sorted_.begin(), sorted_.end(), [](const Entry& a, const Entry& b) {
     return a.key != b.key ? a.key < b.key : a.rec < b.rec;
   });
