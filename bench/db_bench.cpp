@@ -30,11 +30,22 @@ namespace {
 namespace fs = std::filesystem;
 constexpr int kDrivers = 100000;
 
+// A directory removed with everything in it when the benchmark ends.
+struct TempDir {
+  std::string path;
+  ~TempDir() {
+    std::error_code ec;
+    if (!path.empty()) fs::remove_all(path, ec);
+  }
+};
+
 // The database, written once into a directory of its own.
 const std::string& Database() {
+  static TempDir tmp;
   static const std::string path = [] {
     char tmpl[] = "/tmp/woofcalc-db-bench.XXXXXX";
     const std::string dir = mkdtemp(tmpl);
+    tmp.path = dir;
     std::mt19937 rng(20261224);
     const char* makers[] = {"Acme",    "Beyma",   "Celestion", "Dayton", "Eminence",
                             "Faital",  "Jensen",  "Peerless",  "Scan",   "Seas",
