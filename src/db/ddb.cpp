@@ -12,6 +12,7 @@
 #include "db/dbedit.h"
 #include "db/dbf.h"
 #include "db/drivertable.h"
+#include "engine/units.h"
 #include "platform/clock.h"
 #include "platform/terminal.h"
 #include "platform/window.h"
@@ -28,9 +29,10 @@ namespace {
 
 constexpr int kListRows = 20;
 constexpr int kListWidth = 55;
-// Window columns where manufacturer, model, Qts, fs and diameter start; drawing a column first
-// blanks this many cells from its start.
-constexpr int kColumnStart[] = {2, 17, 33, 42, 50};
+// Window columns where manufacturer, model, Qts, fs and diameter start: the 16 characters of a
+// manufacturer and of a model each show whole, with a blank before the next column. Drawing a
+// column first blanks this many cells from its start.
+constexpr int kColumnStart[] = {2, 19, 36, 42, 48};
 constexpr int kColumnClear = 16;
 constexpr int kFigureWidth = 5;  // Qts, fs and diameter are right-aligned in 5 columns
 constexpr size_t kWholeField = 255;
@@ -46,12 +48,12 @@ WindowSpec ListSpec() {
   return FramedDef(8, 3, 64, 24, Blue, White);
 }
 
-// The top border names the columns: each name stands over its column's first character. The
-// facility centres a title, so two more frame characters at the end make the 52 characters of the
-// heading start right after the corner, where a left-aligned title would.
+// The top border names the columns: each name stands over its column's first character, the
+// diameter with its display unit. The facility centres a title, so one more frame character at the
+// end makes the heading start right after the corner, where a left-aligned title would.
 std::string Heading() {
-  return " MANUF" + Line(9) + "-MODEL" + Line(11) + "QTS" + Line(5) + "-FS" + Line(5) + "-DIA" +
-         Line(2);
+  return " MANUF" + Line(12) + "MODEL" + Line(12) + "QTS" + Line(3) + "FS" + Line(4) +
+         (metric ? "DIA cm" : "DIA in") + Line(1);
 }
 
 // The bottom border: the open file on the left, the search text (when there is one) on the
@@ -66,17 +68,19 @@ std::string BottomLine(const std::string& file, const std::string& search, bool 
   return left + Line(used < kListWidth ? kListWidth - used : 0) + right;
 }
 
-// A figure for the list: right-aligned in 5 columns with `decimals` digits; "-" when the field is
-// blank (not known), "?" when it is no number.
-std::string Figure(const DriverTable& t, uint32_t rec, int role, int decimals) {
+// A figure for the list: right-aligned in 5 columns with `decimals` digits, after `shown` converts
+// it for display; "-" when the field is blank (not known), "?" when it is no number.
+std::string Figure(const DriverTable& t, uint32_t rec, int role, int decimals,
+                   double (*shown)(double) = nullptr) {
   const std::string_view raw = t.Raw(rec, role);
   bool bad = false;
   const std::optional<double> x = FieldNumber(raw, bad);
   std::string s;
   if (x) {
     char buf[64];
-    const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, *x == 0 ? 0.0 : *x,
-                                         std::chars_format::fixed, decimals);
+    const double v = shown ? shown(*x) : *x;
+    const auto [end, ec] =
+        std::to_chars(buf, buf + sizeof buf, v == 0 ? 0.0 : v, std::chars_format::fixed, decimals);
     s = ec == std::errc() ? std::string(buf, end) : "?";
   } else {
     s = bad ? "?" : "-";
@@ -237,7 +241,7 @@ class ListView {
       texts[1] = t_.Text(rec, kModel);
       texts[2] = Figure(t_, rec, kQts, 3);
       texts[3] = Figure(t_, rec, kFs, 1);
-      texts[4] = Figure(t_, rec, kDiam, 3);
+      texts[4] = Figure(t_, rec, kDiam, 1, ShownDiameter);  // metres stored, cm or in shown
     }
     for (size_t c = 0; c < std::size(kColumnStart); ++c) {
       SetPosition(kColumnStart[c], row);

@@ -47,13 +47,13 @@ std::vector<DbfRow> Numbered(int n) {
   return rows;
 }
 
-// The 55 inner columns of a list row: manufacturer, model, Qts, fs and diameter start at window
-// columns 2, 17, 33, 42 and 50; each column blanks 16 cells from its start before it is written,
-// so a 16-character manufacturer loses its last character to the model column.
+// The 55 inner columns of a list row: manufacturer, model, Qts, fs and diameter (in cm) start at
+// window columns 2, 19, 36, 42 and 48; each column blanks 16 cells from its start before it is
+// written.
 std::string ExpectedRow(const std::string& manuf, const std::string& model, const std::string& qts,
                         const std::string& fs, const std::string& diam) {
   std::string row(55, ' ');
-  const int starts[] = {2, 17, 33, 42, 50};
+  const int starts[] = {2, 19, 36, 42, 48};
   const std::string* texts[] = {&manuf, &model, &qts, &fs, &diam};
   for (int c = 0; c < 5; ++c) {
     for (int i = 0; i < 16 && starts[c] - 1 + i < 55; ++i) row[starts[c] - 1 + i] = ' ';
@@ -64,7 +64,7 @@ std::string ExpectedRow(const std::string& manuf, const std::string& model, cons
 }
 // The row of a driver made by Driver(): its list slices.
 std::string RowOf(const std::string& manuf, const std::string& id) {
-  return ExpectedRow(manuf, id, "0.350", " 40.0", "0.210");
+  return ExpectedRow(manuf, id, "0.350", " 40.0", " 21.0");
 }
 const std::string kBlankRow(55, ' ');
 
@@ -147,8 +147,8 @@ TEST_F(BrowserTest, HeadingStandsOverTheColumns) {
     for (int i = 0; i < n; ++i) s += line;
     return s;
   };
-  EXPECT_EQ(Text(p, 3, 8, 64), "\xDA MANUF" + rep(9) + "-MODEL" + rep(11) + "QTS" + rep(5) + "-FS" +
-                                   rep(5) + "-DIA" + rep(3) + "\xBF")
+  EXPECT_EQ(Text(p, 3, 8, 64), "\xDA MANUF" + rep(12) + "MODEL" + rep(12) + "QTS" + rep(3) + "FS" +
+                                   rep(4) + "DIA cm" + rep(2) + "\xBF")
       << Dump(p);
   EXPECT_TRUE(AllAttr(p, 3, 8, 64, kListAttr));
   // The bottom border names the open file.
@@ -159,17 +159,18 @@ TEST_F(BrowserTest, HeadingStandsOverTheColumns) {
   }
   EXPECT_EQ(p.At(7, 10), Cell{}) << "nothing outside columns 8 to 64";
   EXPECT_EQ(p.At(65, 10), Cell{});
-  // Each name stands over the first character of its column.
+  // Each name stands over the first character of its column; a 16-character manufacturer and
+  // model show whole, each with a blank before the next column; the diameter is in cm.
   EXPECT_EQ(Text(p, 3, 10, 14), "MANUF");
-  EXPECT_EQ(Text(p, 4, 10, 24), "ABCDEFGHIJKLMNO");
-  EXPECT_EQ(Text(p, 3, 25, 29), "MODEL");
-  EXPECT_EQ(Text(p, 4, 25, 40), "0123456789abcdef");
-  EXPECT_EQ(Text(p, 3, 41, 43), "QTS");
-  EXPECT_EQ(Text(p, 4, 41, 45), "0.350");
+  EXPECT_EQ(Text(p, 4, 10, 26), "ABCDEFGHIJKLMNOP ");
+  EXPECT_EQ(Text(p, 3, 27, 31), "MODEL");
+  EXPECT_EQ(Text(p, 4, 27, 43), "0123456789abcdef ");
+  EXPECT_EQ(Text(p, 3, 44, 46), "QTS");
+  EXPECT_EQ(Text(p, 4, 44, 48), "0.350");
   EXPECT_EQ(Text(p, 3, 50, 51), "FS");
   EXPECT_EQ(Text(p, 4, 50, 54), "122.8");
-  EXPECT_EQ(Text(p, 3, 58, 60), "DIA");
-  EXPECT_EQ(Text(p, 4, 58, 62), "0.210");
+  EXPECT_EQ(Text(p, 3, 56, 61), "DIA cm");
+  EXPECT_EQ(Text(p, 4, 56, 60), " 21.0");
   EXPECT_FALSE(p.cursorVisible);
 }
 
@@ -438,7 +439,7 @@ TEST_F(BrowserTest, DatabaseErrorsAreShownAndNothingIsLoaded) {
     ASSERT_EQ(pages.size(), 1u) << c.what << ": one error window, and no list to choose from";
     EXPECT_TRUE(Seen(std::string("   Procedure: ") + c.procedure)) << c.what << Dump(pages[0]);
     EXPECT_TRUE(Seen(std::string("   Message  : ") + c.message)) << c.what;
-    EXPECT_EQ(Seen("-MODEL"), c.listShown) << c.what;
+    EXPECT_EQ(Seen("MODEL"), c.listShown) << c.what;
     EXPECT_EQ(Page(), before) << c.what << ": every window is closed";
     EXPECT_EQ(term.Pending(), 0u);
   }
@@ -500,9 +501,9 @@ TEST_F(BrowserTest, LoadsFromTheBuiltDemonstrationDatabase) {
   Push({kEnterKey});
   LoadDriverFromDatabase(d);
   ASSERT_TRUE(driverLoaded);
-  EXPECT_EQ(ListRow(Shown(), 1), ExpectedRow("AE", "IB15HT-8", "0.699", " 16.0", "0.325"))
+  EXPECT_EQ(ListRow(Shown(), 1), ExpectedRow("AE", "IB15HT-8", "0.699", " 16.0", " 32.5"))
       << Dump(Shown());
-  EXPECT_EQ(ListRow(Shown(), 2), ExpectedRow("AE", "SB10-4ohm", "0.475", " 24.0", "0.210"));
+  EXPECT_EQ(ListRow(Shown(), 2), ExpectedRow("AE", "SB10-4ohm", "0.475", " 24.0", " 21.0"));
   // CSV: 5.5, 15.9957, 0.439758, 0.779548, 6.8, 0.083, 300, 0.018, as the fields keep them.
   EXPECT_EQ(d.Mfr, "AE");
   EXPECT_EQ(d.Mdl, "IB15HT-8");
@@ -522,7 +523,7 @@ TEST_F(BrowserTest, LoadsFromTheBuiltDemonstrationDatabase) {
   LoadDriverFromDatabase(d);
   ASSERT_TRUE(driverLoaded);
   EXPECT_EQ(HighlightedRow(Shown()), 17);
-  EXPECT_EQ(ListRow(Shown(), 17), ExpectedRow("vifa", "NE123W-08", "0.347", " 61.3", "0.083"));
+  EXPECT_EQ(ListRow(Shown(), 17), ExpectedRow("vifa", "NE123W-08", "0.347", " 61.3", "  8.3"));
   EXPECT_EQ(d.Mfr, "vifa");
   EXPECT_EQ(d.Mdl, "NE123W-08");
   EXPECT_DOUBLE_EQ(d.RE, 6.3);
@@ -636,7 +637,7 @@ TEST_F(BrowserTest, InsSavesTheActiveDriverAsANewRecord) {
   DriverPart expected = mine;
   expected.dbRef = kNoDbRef;
   EXPECT_EQ(d, expected) << "every figure fits its field exactly";
-  EXPECT_EQ(ListRow(Shown(), 3), ExpectedRow("Zeta", "Z\x82-1", "0.370", " 27.5", "0.132"));
+  EXPECT_EQ(ListRow(Shown(), 3), ExpectedRow("Zeta", "Z\x82-1", "0.370", " 27.5", " 13.2"));
 
   // The file: one more record, the layout unchanged.
   dbfErrorMode = 0;

@@ -85,8 +85,8 @@ TEST_F(MendTest, DeletedRecordsAreNeitherListedNorLoaded) {
   ASSERT_TRUE(driverLoaded);
   EXPECT_EQ(d.Mdl, "K2");
   EXPECT_EQ(selectedRecord, 3);
-  EXPECT_EQ(ListRow(1).substr(0, 20), " Keep           K1  ");
-  EXPECT_EQ(ListRow(2).substr(0, 20), " Keep           K2  ");
+  EXPECT_EQ(ListRow(1).substr(0, 20), " Keep             K1");
+  EXPECT_EQ(ListRow(2).substr(0, 20), " Keep             K2");
   EXPECT_EQ(ListRow(3), std::string(55, ' '));
   EXPECT_FALSE(Seen("Gone"));
 }
@@ -98,7 +98,7 @@ TEST_F(MendTest, BlankOptionalFiguresAreNotKnown) {
   EXPECT_EQ(d.PE, 0);
   EXPECT_EQ(d.xmx, 0);
   EXPECT_EQ(d.fS, 40.0);
-  EXPECT_EQ(ListRow(1).substr(41, 14), " 40.0       - ") << "the diameter is not known";
+  EXPECT_EQ(ListRow(1).substr(41, 14), " 40.0     -   ") << "the diameter is not known";
   EXPECT_TRUE(Seen("The database does not give PE and XMAX")) << Dump(Shown());
 }
 
@@ -110,7 +110,7 @@ TEST_F(MendTest, NamesAreReadInTheirCodePage) {
     const DriverPart d = LoadFirst();
     ASSERT_TRUE(driverLoaded) << fixture;
     EXPECT_EQ(d.Mdl, "\x80\x82-\x81") << fixture;
-    EXPECT_EQ(ListRow(1).substr(16, 4), "\x80\x82-\x81") << fixture;
+    EXPECT_EQ(ListRow(1).substr(18, 4), "\x80\x82-\x81") << fixture;
   }
 }
 

@@ -37,9 +37,9 @@ wait_for ">> SYSTEM A DATA <<"
 key F
 wait_for "Exit"
 key d
-wait_for "-MODEL"
+wait_for "MODEL"
 expect_text "DEMO.DBF"
-expect_text "AE             IB15HT-8"
+expect_text "AE               IB15HT-8"
 
 STEP="search"
 key v
@@ -56,7 +56,7 @@ key z
 wait_for "Find: zzz (none)"
 key Escape
 reject_text "Find:"
-expect_text "-MODEL"
+expect_text "MODEL"
 
 STEP="ins copies the database"
 key IC
@@ -64,7 +64,7 @@ wait_for "may not be written:"
 expect_text "the change went into a copy,"
 [[ -s $COPY ]] || fail "no copy at $COPY"
 key Enter
-wait_for "-MODEL"
+wait_for "MODEL"
 expect_text "woofcalc/DEMO.DBF"
 if have_python; then
   [[ $(python_counts) == "378 0 378" ]] || fail "python reads $(python_counts) after Ins"
@@ -83,7 +83,7 @@ STEP="del"
 key DC
 wait_for "Delete Default"
 key y
-wait_for "-MODEL"
+wait_for "MODEL"
 reject_text "Delete Default"
 if have_python; then
   [[ $(python_counts) == "378 1 377" ]] || fail "python reads $(python_counts) after Del"
@@ -92,9 +92,9 @@ fi
 STEP="home and end"
 key Escape
 key End
-wait_for "vifa           NE123W-08"
+wait_for "vifa             NE123W-08"
 key Home
-wait_for "AE             IB15HT-8"
+wait_for "AE               IB15HT-8"
 
 STEP="load"
 key Enter
