@@ -2,7 +2,7 @@
 // refusal gives its reason; a CSV that converts gives a data file that the dBase reader opens,
 // with the driver database's fields and one record per driver line, whose character fields are
 // printable and whose numeric fields are right-aligned and read as finite numbers, as loading a
-// driver needs.
+// driver needs (or blank, for the figures that may be unknown).
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
@@ -20,7 +20,7 @@ namespace {
 
 using namespace woof;
 
-// Lines that are neither empty nor only a CR.
+// Lines that hold more than blanks, tabs and a final CR.
 size_t NonEmptyLines(std::string_view csv) {
   size_t n = 0;
   while (!csv.empty()) {
@@ -28,7 +28,7 @@ size_t NonEmptyLines(std::string_view csv) {
     std::string_view line = csv.substr(0, nl);
     csv.remove_prefix(nl == std::string_view::npos ? csv.size() : nl + 1);
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    n += !line.empty();
+    n += line.find_first_not_of(" \t") != std::string_view::npos;
   }
   return n;
 }
@@ -67,6 +67,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         FUZZ_CHECK(std::all_of(t.begin(), t.end(), [](char c) { return c >= 0x20 && c < 0x7F; }));
         continue;
       }
+      // A figure that is not known (DIAM, PE, XMAX left blank) is a blank field.
+      if (t.empty() && (def.name == "DIAM" || def.name == "PE" || def.name == "XMAX")) continue;
       // Right-aligned: the field's whole width, its last character no blank.
       FUZZ_CHECK_MSG(t.size() == def.length, t);
       t.erase(std::remove(t.begin(), t.end(), ' '), t.end());

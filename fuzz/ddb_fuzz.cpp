@@ -3,7 +3,7 @@
 // errors show in their windows (as in the program) and a key answers each. Checked: no descriptor
 // is left open; the chosen record exists; a loaded driver holds finite numbers, the very ones its
 // record spells, and the texts of its record; a load that fails changes nothing but the database
-// reference.
+// reference. Only a blank PE or XMAX may stand for a number: 0, not known.
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "db/codepage.h"
 #include "db/dbf.h"
 #include "db/ddb.h"
 #include "engine/record.h"
@@ -26,12 +27,16 @@ using namespace woof;
 
 constexpr int kMaxKeys = 64;
 
-// The number the record's field spells, read here with strtod: blanks dropped, then all of it.
-bool FieldNumber(DbfFile& f, const char* name, size_t capacity, double& x) {
-  std::string t = GetField(f, name, capacity);
+// The number the record's whole field spells, read here with strtod: blanks dropped, then all of
+// it; a blank PE or XMAX is 0 (not known).
+bool FieldNumber(DbfFile& f, const char* name, double& x) {
+  std::string t = GetField(f, name, 255);
   if (dbfError) return false;
   t.erase(std::remove(t.begin(), t.end(), ' '), t.end());
-  if (t.empty()) return false;
+  if (t.empty()) {
+    x = 0;
+    return std::string(name) == "PE" || std::string(name) == "XMAX";
+  }
   char* end = nullptr;
   x = std::strtod(t.c_str(), &end);
   return end == t.c_str() + t.size();
@@ -44,18 +49,19 @@ void CheckAgainstRecord(fuzz::MemoryDbfIo& io, const DriverPart& d) {
   DbfHandle f;
   FUZZ_CHECK(OpenDBF(f, kDriverDatabase));
   FUZZ_CHECK(GetRec(*f, static_cast<uint32_t>(selectedRecord)));
-  FUZZ_CHECK(d.Mfr == GetField(*f, "MANUF", kTextFieldMax));
-  FUZZ_CHECK(d.Mdl == GetField(*f, "ID", kTextFieldMax));
+  // Names in the file's code page, on the screen in code page 437.
+  const CodePage cp = CodePageOf(f->LanguageDriver());
+  FUZZ_CHECK(d.Mfr == ToCp437(GetField(*f, "MANUF", kTextFieldMax), cp));
+  FUZZ_CHECK(d.Mdl == ToCp437(GetField(*f, "ID", kTextFieldMax), cp));
   const struct {
     const char* name;
-    size_t capacity;
     double value;
-  } numbers[] = {{"FS", 7, d.fS},   {"RE", 6, d.RE}, {"VAS", 8, d.VAS}, {"QES", 8, d.QES},
-                 {"QMS", 8, d.QMS}, {"SD", 8, d.SD}, {"PE", 8, d.PE},   {"XMAX", 8, d.xmx}};
+  } numbers[] = {{"FS", d.fS},   {"RE", d.RE}, {"VAS", d.VAS}, {"QES", d.QES},
+                 {"QMS", d.QMS}, {"SD", d.SD}, {"PE", d.PE},   {"XMAX", d.xmx}};
   for (const auto& n : numbers) {
     FUZZ_CHECK_MSG(std::isfinite(n.value), n.name);
     double x = 0;
-    FUZZ_CHECK_MSG(FieldNumber(*f, n.name, n.capacity, x), n.name);
+    FUZZ_CHECK_MSG(FieldNumber(*f, n.name, x), n.name);
     FUZZ_CHECK_MSG(x == n.value, n.name);
   }
   FUZZ_CHECK(CloseDBF(f));

@@ -9,6 +9,8 @@
 #include "core/program.h"
 #include "core/session.h"
 #include "core/version.h"
+#include "db/dbcli.h"
+#include "db/dbpath.h"
 #include "platform/datafile.h"
 #include "platform/tty/curses_terminal.h"
 #include "ui/colors.h"
@@ -20,9 +22,12 @@ using namespace woof;
 
 void Usage(std::FILE* f) {
   std::fputs(
-      "usage: woofcalc [--session FILE | --no-session] [--graphics=MODE]\n"
+      "usage: woofcalc [--session FILE | --no-session] [--database FILE] [--graphics=MODE]\n"
+      "       woofcalc db import|export|list ...   (woofcalc db --help)\n"
       "  --session FILE   keep the four systems in FILE instead of the default session file\n"
       "  --no-session     start with the default systems and keep nothing\n"
+      "  --database FILE  the driver database of Files > dBase (also $WOOFCALC_DATABASE;\n"
+      "                   default DEMO.DBF here, in the user's or the installed data directory)\n"
       "  --graphics=MODE  how graphs are shown: auto (by what the terminal can do, the\n"
       "                   default), sixel, kitty (images) or braille (characters)\n"
       "  --paths          show the session file and where data files are looked up\n"
@@ -34,6 +39,10 @@ void Usage(std::FILE* f) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc > 1 && std::strcmp(argv[1], "db") == 0) {
+    UseDataBesideThisProgram();
+    return DbCommand(argc - 1, argv + 1);
+  }
   std::optional<std::string> sessionPath;
   bool useSession = true;
   bool showPaths = false;
@@ -42,6 +51,8 @@ int main(int argc, char** argv) {
     const std::string arg = argv[i];
     if (arg == "--session" && i + 1 < argc) {
       sessionPath = argv[++i];
+    } else if (arg == "--database" && i + 1 < argc) {
+      SetDatabaseOption(argv[++i]);
     } else if (arg == "--no-session") {
       useSession = false;
     } else if (arg.rfind("--graphics=", 0) == 0) {
@@ -78,6 +89,7 @@ int main(int argc, char** argv) {
   if (showPaths) {
     std::printf("session: %s\n", useSession ? sessionPath->c_str() : "(none)");
     for (const std::string& dir : DataDirectories()) std::printf("data: %s\n", dir.c_str());
+    std::printf("database: %s\n", DriverDatabasePath().c_str());
     return 0;
   }
 

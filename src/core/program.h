@@ -27,6 +27,11 @@ class QuitKeyTerminal : public Terminal {
   }
   void FlushKeys() override { inner_.FlushKeys(); }
   void KeepKeysTypedSoFar() override { inner_.KeepKeysTypedSoFar(); }
+  bool PollKey(const TextPage& page, Key& k) override {
+    const bool got = inner_.PollKey(page, k);
+    if (got && k.ch == kCtrlC) throw QuitRequested{};
+    return got;
+  }
   int Colours() const override { return inner_.Colours(); }
 
  private:

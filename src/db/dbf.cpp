@@ -1,11 +1,13 @@
 #include "db/dbf.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <new>
 
 #include "platform/clock.h"
@@ -17,6 +19,7 @@ bool dbfShared = false;
 uint16_t dbfErrorMode = 1;
 uint16_t dbfError = 0;
 uint16_t dbfDosError = 0;
+std::string dbfErrorDetail;
 
 namespace {
 
@@ -26,6 +29,7 @@ constexpr int kLockViolation = EAGAIN;
 // Attempts at re-reading the record count while the header is locked.
 constexpr int kLockRetries = 20;
 constexpr size_t kHeaderSize = 32;
+constexpr uint8_t kDescriptorEnd = 0x0D;
 constexpr size_t kDescriptorSize = 32;
 constexpr size_t kChains = 128;
 // The procedure text of GetFieldNum's error holds at most this many characters.
@@ -75,10 +79,12 @@ void Abandon(DbfFile& f) {
 // dbfDosError keeps the number of the last error reported.
 void Succeed() {
   dbfError = 0;
+  dbfErrorDetail.clear();
 }
 
-// Reads the descriptor block and builds the field list and the index. Returns the error code.
-uint16_t ReadDescriptors(DbfFile& f, int& err) {
+// Reads the descriptor block and builds the field list and the index. Returns the error code,
+// with what is wrong in `detail`.
+uint16_t ReadDescriptors(DbfFile& f, int& err, std::string& detail) {
   const size_t bytes = f.HeaderLength() - kHeaderSize;
   const size_t count = bytes / kDescriptorSize;
   std::vector<uint8_t> block(bytes);
@@ -86,10 +92,19 @@ uint16_t ReadDescriptors(DbfFile& f, int& err) {
   f.copy = f.record;
   size_t got = 0;
   err = io->Read(f.fd, block.data(), bytes, got);
-  if (err != 0 || got < bytes) return err == kLockViolation ? kDbfFileLocked : kDbfDamaged;
+  if (err != 0 || got < bytes) {
+    if (err == 0) detail = "the file ends inside its field descriptors";
+    return err == kLockViolation ? kDbfFileLocked : kDbfDamaged;
+  }
+  // The descriptors end with 0x0D, and the header with it: the header length is 32 x fields + 33.
+  if (bytes % kDescriptorSize != 1 || block[bytes - 1] != kDescriptorEnd) {
+    detail = "header length " + std::to_string(f.HeaderLength()) +
+             " is not 32 x fields + 33 ending in 0x0D";
+    return kDbfDamaged;
+  }
 
-  // Start positions: the first field follows the deletion flag. Every field must lie inside the
-  // record, or reading it would run past the record buffer.
+  // Start positions: the first field follows the deletion flag. The fields fill the record
+  // exactly, or values would be read from the wrong places.
   uint32_t p = 2;
   f.fields.reserve(count);
   for (size_t i = 0; i < count; ++i) {
@@ -102,8 +117,12 @@ uint16_t ReadDescriptors(DbfFile& f, int& err) {
     fd.decimals = d[17];
     fd.start = static_cast<uint16_t>(p);
     p += fd.length;
-    if (p - 1 > f.RecordLength()) return kDbfDamaged;
     f.fields.push_back(std::move(fd));
+  }
+  if (p - 1 != f.RecordLength()) {
+    detail = "record length " + std::to_string(f.RecordLength()) + ", fields 1 + " +
+             std::to_string(p - 2);
+    return kDbfDamaged;
   }
   for (size_t i = 0; i < f.fields.size(); ++i)
     f.index[Chain(f.fields[i].name)].push_back({f.fields[i].name, static_cast<uint16_t>(i + 1)});
@@ -112,15 +131,34 @@ uint16_t ReadDescriptors(DbfFile& f, int& err) {
 
 // Checks the header just read; the record count must fit the file (a damaged count would make a
 // reader walk through billions of empty records).
-uint16_t CheckHeader(const DbfFile& f, uint64_t fileSize) {
+uint16_t CheckHeader(const DbfFile& f, uint64_t fileSize, std::string& detail) {
   const uint8_t* h = f.header.data();
-  if (h[0] != 0x03 && h[0] != 0x83) return kDbfDamaged;
-  if (f.RecordLength() == 0 || f.RecordLength() > kDbfMaxRecordLength) return kDbfDamaged;
-  if (!ValidFlag(h[14]) || !ValidFlag(h[15]) || !ValidFlag(h[28])) return kDbfDamaged;
-  if (f.HeaderLength() < kHeaderSize) return kDbfDamaged;
-  const uint32_t n = f.HeaderRecordCount();
-  if (n > 0 && f.HeaderLength() + static_cast<uint64_t>(n - 1) * f.RecordLength() >= fileSize)
+  if (h[0] != 0x03 && h[0] != 0x83) {
+    char hex[8];
+    std::snprintf(hex, sizeof hex, "0x%02X", h[0]);
+    detail = DbfFormatName(h[0]) + " (version byte " + hex + ")";
+    return kDbfOtherFormat;
+  }
+  if (f.RecordLength() == 0 || f.RecordLength() > kDbfMaxRecordLength) {
+    detail = "record length " + std::to_string(f.RecordLength());
     return kDbfDamaged;
+  }
+  if (!ValidFlag(h[14]) || !ValidFlag(h[15]) || !ValidFlag(h[28])) {
+    detail = "a header flag is neither 0 nor 1";
+    return kDbfDamaged;
+  }
+  if (f.HeaderLength() < kHeaderSize + 1) {
+    detail = "header length " + std::to_string(f.HeaderLength());
+    return kDbfDamaged;
+  }
+  const uint32_t n = f.HeaderRecordCount();
+  if (n > 0 && f.HeaderLength() + static_cast<uint64_t>(n - 1) * f.RecordLength() >= fileSize) {
+    detail = "header counts " + std::to_string(n) + " records, file holds " +
+             std::to_string(fileSize > f.HeaderLength()
+                                ? (fileSize - f.HeaderLength()) / f.RecordLength()
+                                : 0);
+    return kDbfDamaged;
+  }
   return 0;
 }
 
@@ -185,6 +223,42 @@ int PosixDbfIo::Close(int fd) {
   return ::close(fd) != 0 && errno != EINTR ? errno : 0;
 }
 
+int PosixDbfIo::Owned(int fd, bool& owned) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return errno;
+  owned = st.st_uid == ::geteuid();
+  return 0;
+}
+
+std::string DbfIo::Resolve(std::string_view given) {
+  return DbfFileName(given);
+}
+
+std::string PosixDbfIo::Resolve(std::string_view given) {
+  const std::string dosName = DbfFileName(given);
+  struct stat st {};
+  if (::stat(dosName.c_str(), &st) == 0) return dosName;
+  // The name as given, with the default extension when it has none.
+  const size_t slash = given.rfind('/');
+  const size_t base = slash == std::string_view::npos ? 0 : slash + 1;
+  std::string wanted(given.substr(base));
+  if (wanted.find('.') == std::string::npos) wanted += ".DBF";
+  const std::string dirPart(given.substr(0, base));
+  if (::stat((dirPart + wanted).c_str(), &st) == 0) return dirPart + wanted;
+  // Any file of the directory whose name matches without regard to case; the first by name, so
+  // that the choice does not depend on the order the directory lists them in.
+  DIR* d = ::opendir(dirPart.empty() ? "." : dirPart.c_str());
+  if (!d) return dosName;
+  std::string best;
+  const std::string key = UpperCase(wanted);
+  while (const dirent* e = ::readdir(d)) {
+    const std::string name = e->d_name;
+    if (UpperCase(name) == key && (best.empty() || name < best)) best = name;
+  }
+  ::closedir(d);
+  return best.empty() ? dosName : dirPart + best;
+}
+
 void SetDbfIo(DbfIo* i) {
   io = i ? i : &posixIo;
 }
@@ -222,7 +296,7 @@ bool OpenDBF(DbfHandle& f, std::string_view given) {
   DbfHandle h;
   try {
     h = std::make_unique<DbfFile>();
-    h->name = DbfFileName(given);
+    h->name = io->Resolve(given);
   } catch (const std::bad_alloc&) {
     ShowDbfError("OpenDBF", kDbfNoMemory, nullptr, ENOMEM);
     return false;
@@ -245,22 +319,25 @@ bool OpenDBF(DbfHandle& f, std::string_view given) {
   uint16_t code = 0;
   size_t got = 0;
   uint64_t size = 0;
+  std::string detail;
   err = io->Read(h->fd, h->header.data(), kHeaderSize, got);
   if (err != 0 || got < kHeaderSize) {
     code = err == kLockViolation ? kDbfFileLocked : kDbfDamaged;
+    if (err == 0) detail = "the file is shorter than a header";
   } else if ((err = io->Size(h->fd, size)) != 0) {
     code = kDbfCannotRead;
-  } else if ((code = CheckHeader(*h, size)) == 0) {
+  } else if ((code = CheckHeader(*h, size, detail)) == 0) {
     try {
-      code = ReadDescriptors(*h, err);
+      code = ReadDescriptors(*h, err, detail);
     } catch (const std::bad_alloc&) {
       code = kDbfNoMemory;
       err = ENOMEM;
     }
   }
+  if (code == 0 && !h->readOnly && io->Owned(h->fd, h->owned) != 0) h->owned = false;
   if (code != 0) {
     Abandon(*h);
-    ShowDbfError("OpenDBF", code, h.get(), err);
+    ShowDbfError("OpenDBF", code, h.get(), err, detail);
     return false;
   }
   h->recNo = 0;
@@ -278,12 +355,13 @@ bool CloseDBF(DbfHandle& f) {
   f->header[2] = static_cast<uint8_t>(today.month);
   f->header[3] = static_cast<uint8_t>(today.day);
 
-  if (!f->readOnly) {
+  // Only the date: the record count on disk may have been changed by another program since.
+  if (!f->readOnly && f->owned) {
     int err = io->Seek(f->fd, 1);
     if (err != 0) {
       ShowDbfError("CloseDBF", kDbfCannotSeek, f.get(), err);
       ok = false;
-    } else if ((err = io->Write(f->fd, &f->header[1], f->shared ? 3 : 7)) != 0) {
+    } else if ((err = io->Write(f->fd, &f->header[1], 3)) != 0) {
       ShowDbfError("CloseDBF", kDbfCannotWrite, f.get(), err);
       ok = false;
     }
@@ -322,6 +400,30 @@ bool GetRec(DbfFile& f, uint32_t n) {
   f.record = std::move(buf);
   f.copy = f.record;
   f.recNo = n;
+  Succeed();
+  return true;
+}
+
+bool GetRecs(DbfFile& f, uint32_t first, uint32_t count, uint8_t* out) {
+  if (count == 0) return true;
+  if (first < 1 || first > f.HeaderRecordCount() || count > f.HeaderRecordCount() - first + 1) {
+    ShowDbfError("GetRecs", kDbfBadRecordNumber, &f, 0);
+    return false;
+  }
+  const uint64_t at = f.HeaderLength() + static_cast<uint64_t>(first - 1) * f.RecordLength();
+  int err = io->Seek(f.fd, at);
+  if (err != 0) {
+    ShowDbfError("GetRecs", kDbfCannotSeek, &f, err);
+    return false;
+  }
+  const size_t bytes = static_cast<size_t>(count) * f.RecordLength();
+  size_t got = 0;
+  err = io->Read(f.fd, out, bytes, got);
+  if (err != 0) {
+    ShowDbfError("GetRecs", err == kLockViolation ? kDbfRecordLocked : kDbfCannotRead, &f, err);
+    return false;
+  }
+  std::fill(out + got, out + bytes, static_cast<uint8_t>(' '));
   Succeed();
   return true;
 }
@@ -428,12 +530,54 @@ std::string_view DbfErrorMessage(uint16_t code) {
       return "Data file invalid or damaged.";
     case kDbfFileLocked:
       return "Data file locked by another user.";
+    case kDbfOtherFormat:
+      return "Data file is not in the dBase III format.";
     default:
       return "error cause unknown.";
   }
 }
 
-std::string DbfErrorText(std::string_view procedure, uint16_t code, const DbfFile* f, int dosCode) {
+std::string DbfFormatName(uint8_t version) {
+  switch (version) {
+    case 0x02:
+      return "dBase II";
+    case 0x03:
+      return "dBase III";
+    case 0x83:
+      return "dBase III with memo";
+    case 0x04:
+      return "dBase IV";
+    case 0x05:
+      return "dBase V";
+    case 0x07:
+      return "dBase III with Visual Objects";
+    case 0x30:
+    case 0x31:
+    case 0x32:
+      return "Visual FoxPro";
+    case 0x43:
+    case 0x63:
+      return "dBase IV SQL";
+    case 0x7B:
+    case 0x8B:
+      return "dBase IV with memo";
+    case 0x8C:
+      return "dBase 7";
+    case 0xCB:
+      return "dBase IV SQL with memo";
+    case 0xE5:
+      return "Clipper SIX with memo";
+    case 0xF5:
+      return "FoxPro 2 with memo";
+    case 0xFB:
+      return "FoxBASE";
+    default:
+      return "unknown format";
+  }
+}
+
+std::string DbfErrorText(std::string_view procedure, uint16_t code, const DbfFile* f, int dosCode,
+                         std::string_view detail) {
   std::string t = "Error:";
   t += kLineBreak;
   t += "  Procedure: ";
@@ -447,6 +591,11 @@ std::string DbfErrorText(std::string_view procedure, uint16_t code, const DbfFil
   t += "  Message  : ";
   t += DbfErrorMessage(code);
   t += kLineBreak;
+  if (!detail.empty()) {
+    t += "  Detail   : ";
+    t += detail;
+    t += kLineBreak;
+  }
   if (code < 100) {
     t += "  DOS Code : ";
     t += std::to_string(dosCode);
@@ -455,11 +604,13 @@ std::string DbfErrorText(std::string_view procedure, uint16_t code, const DbfFil
   return t;
 }
 
-void ShowDbfError(std::string_view procedure, uint16_t code, const DbfFile* f, int dosCode) {
+void ShowDbfError(std::string_view procedure, uint16_t code, const DbfFile* f, int dosCode,
+                  std::string_view detail) {
   dbfError = code;
   dbfDosError = static_cast<uint16_t>(dosCode);
+  dbfErrorDetail = detail;
   if (dbfErrorMode == 0) return;
-  ShowError(DbfErrorText(procedure, code, f, dosCode));
+  ShowError(DbfErrorText(procedure, code, f, dosCode, detail));
 }
 
 }  // namespace woof

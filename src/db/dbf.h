@@ -36,6 +36,8 @@ constexpr uint16_t kDbfBadRecordNumber = 100;
 constexpr uint16_t kDbfBadFieldName = 101;
 constexpr uint16_t kDbfDamaged = 102;
 constexpr uint16_t kDbfFileLocked = 103;
+// A data file of another dBase family member (dBase IV, FoxPro, ...): the detail names it.
+constexpr uint16_t kDbfOtherFormat = 104;
 
 // The largest record length accepted.
 constexpr uint16_t kDbfMaxRecordLength = 4000;
@@ -48,6 +50,10 @@ extern bool dbfShared;  // open files in shared mode (nothing in the program set
 extern uint16_t dbfErrorMode;
 extern uint16_t dbfError;     // code of the last error, 0 after a successful operation
 extern uint16_t dbfDosError;  // the system's error number (errno) when the last error was reported
+// What exactly was found wrong by the last error, when the code alone does not say it (which
+// format a file of another kind is, how a header is damaged); empty otherwise. Shown as the
+// report's "Detail" line.
+extern std::string dbfErrorDetail;
 
 // The system calls the module makes, behind one small interface so that tests can make any of
 // them fail. Every operation returns 0 or the errno value of its failure.
@@ -64,6 +70,16 @@ class DbfIo {
   virtual int Write(int fd, const void* buf, size_t n) = 0;
   virtual int Size(int fd, uint64_t& size) = 0;
   virtual int Close(int fd) = 0;
+  // Whether the file belongs to the user running the program: only such a file gets its date of
+  // last update stamped.
+  virtual int Owned(int fd, bool& owned) {
+    (void)fd;
+    owned = true;
+    return 0;
+  }
+  // The path a given name is opened under: DbfFileName(given), or, on a file system that tells
+  // letter case apart, the file of the directory whose name matches it without regard to case.
+  virtual std::string Resolve(std::string_view given);
 };
 
 class PosixDbfIo : public DbfIo {
@@ -74,6 +90,8 @@ class PosixDbfIo : public DbfIo {
   int Write(int fd, const void* buf, size_t n) override;
   int Size(int fd, uint64_t& size) override;
   int Close(int fd) override;
+  int Owned(int fd, bool& owned) override;
+  std::string Resolve(std::string_view given) override;
 };
 
 // The calls in use; nullptr reinstalls the real ones.
@@ -94,6 +112,7 @@ struct DbfFile {
   int fd = -1;
   bool shared = false;    // dbfShared as it was at opening
   bool readOnly = false;  // the file could be opened for reading only: its header is not stamped
+  bool owned = true;      // the user owns the file: closing may stamp its date
   std::array<uint8_t, 32> header{};
   std::vector<DbfField> fields;
   uint32_t recNo = 0;           // current record, 0 = none read yet
@@ -109,6 +128,10 @@ struct DbfFile {
   uint32_t HeaderRecordCount() const;
   uint16_t HeaderLength() const;
   uint16_t RecordLength() const;
+  // The language driver byte (offset 29): which code page the texts are written in.
+  uint8_t LanguageDriver() const { return header[29]; }
+  // The current record is marked deleted ('*' in its first byte).
+  bool Deleted() const { return record.size() > 0 && record[0] == '*'; }
 
   DbfFile() = default;
   DbfFile(const DbfFile&) = delete;
@@ -123,14 +146,21 @@ using DbfHandle = std::unique_ptr<DbfFile>;
 // that component has no '.'; a directory part is kept as given.
 std::string DbfFileName(std::string_view given);
 
-// Opens and checks the file. On failure `f` is empty, nothing stays open and dbfError is set.
+// Opens and checks the file: a dBase III version byte (0x03, or 0x83 with a memo file), a header
+// length of 32 x fields + 33 with the 0x0D byte where the descriptors end, a record length of 1 +
+// the sum of the field lengths, flags of 0 or 1, and a record count that the file's size holds. On
+// failure `f` is empty, nothing stays open and dbfError is set.
 bool OpenDBF(DbfHandle& f, std::string_view name);
-// Stamps today's date (and, unless shared, the record count as read) into the header, closes the
-// file and frees everything; `f` is empty afterwards, whatever failed. A file opened read-only is
-// closed without the stamp. Returns false when some step failed.
+// Stamps today's date into the header (those three bytes and no others), closes the file and
+// frees everything; `f` is empty afterwards, whatever failed. A file opened read-only, or one that
+// belongs to another user, is closed without the stamp. Returns false when some step failed.
 bool CloseDBF(DbfHandle& f);
 // Makes record n (1..RecCount) the current one.
 bool GetRec(DbfFile& f, uint32_t n);
+// Reads `count` whole records from record `first` on (1-based, all within RecCount) into `out`
+// (count x record length bytes) with one read; bytes past the end of the file read as blanks.
+// The current record does not change. Errors are those of GetRec, under the procedure "GetRecs".
+bool GetRecs(DbfFile& f, uint32_t first, uint32_t count, uint8_t* out);
 // The current record's field `name` as text: at most `capacity` characters of it, trailing blanks
 // removed, leading blanks kept (numeric fields are right-aligned). Empty on failure.
 std::string GetField(DbfFile& f, std::string_view name, size_t capacity);
@@ -140,14 +170,20 @@ uint16_t GetFieldNum(DbfFile& f, std::string_view name);
 uint32_t RecCount(DbfFile& f);
 uint32_t RecNo(DbfFile& f);
 
+// The name of the format a version byte stands for ("dBase IV with memo", "Visual FoxPro", ...;
+// "unknown" when the byte belongs to no format known here).
+std::string DbfFormatName(uint8_t version);
+
 // The message of an error code; codes outside the table give "error cause unknown.".
 std::string_view DbfErrorMessage(uint16_t code);
 // The error report, lines separated by the character 13: "Error:", the procedure, the data file
-// (when there is one), the message, the system's error number (for codes below 100), and an
-// empty line.
-std::string DbfErrorText(std::string_view procedure, uint16_t code, const DbfFile* f, int dosCode);
-// Records the error (dbfError := code, dbfDosError := dosCode) and, unless dbfErrorMode is 0,
-// shows its report in an ERROR window and returns once it is read.
-void ShowDbfError(std::string_view procedure, uint16_t code, const DbfFile* f, int dosCode = 0);
+// (when there is one), the message, the detail (when there is one), the system's error number
+// (for codes below 100), and an empty line.
+std::string DbfErrorText(std::string_view procedure, uint16_t code, const DbfFile* f, int dosCode,
+                         std::string_view detail = {});
+// Records the error (dbfError := code, dbfDosError := dosCode, dbfErrorDetail := detail) and,
+// unless dbfErrorMode is 0, shows its report in an ERROR window and returns once it is read.
+void ShowDbfError(std::string_view procedure, uint16_t code, const DbfFile* f, int dosCode = 0,
+                  std::string_view detail = {});
 
 }  // namespace woof

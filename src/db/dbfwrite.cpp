@@ -4,6 +4,9 @@
 #include <charconv>
 #include <cmath>
 
+#include "db/dbedit.h"
+#include "db/dbimport.h"
+
 namespace woof {
 namespace {
 
@@ -16,70 +19,17 @@ void PutLe(std::string& b, size_t at, uint32_t v, int bytes) {
   for (int i = 0; i < bytes; ++i) b[at + i] = static_cast<char>(v >> (8 * i) & 0xFF);
 }
 
-// The widths of the driver database's numeric fields follow from two readers. Loading a driver
-// uses only the first 6 (RE), 7 (FS) or 8 (the others) characters of a field, so those fields are
-// at most that wide and are read whole. The list shows characters 5..9 of QTS, 3..8 of FS and 3..7
-// of DIAM; a slice that starts at a blank shows the values right-aligned in their column, so each
-// width puts the first digit of the largest value the list can show at the slice's first
-// character: QTS "    0.699" (below 10), FS "  122.8" (below 1000; 0.1 Hz is finer than any
-// measurement of fS), DIAM "  0.325" (below 10 m). A driver whose text would begin before the
-// slice is refused rather than shown with its leading digits cut off.
-struct DriverField {
-  DbfFieldDef def;
-  size_t shownFrom;  // first character the list shows, 1-based; 0: not in the list
-};
-
-const std::vector<DriverField>& DriverFields() {
-  static const std::vector<DriverField> f = {
-      {{"MANUF", 'C', 16, 0}, 0}, {{"ID", 'C', 16, 0}, 0},  {{"QTS", 'N', 9, 3}, 5},
-      {{"FS", 'N', 7, 1}, 3},     {{"DIAM", 'N', 7, 3}, 3}, {{"RE", 'N', 6, 2}, 0},
-      {{"VAS", 'N', 8, 6}, 0},    {{"QES", 'N', 8, 5}, 0},  {{"QMS", 'N', 8, 5}, 0},
-      {{"SD", 'N', 8, 6}, 0},     {{"PE", 'N', 8, 1}, 0},   {{"XMAX", 'N', 8, 6}, 0},
+// The widths of the driver database's numeric fields hold the largest values the driver window
+// does (five digits and the point, in its display units) with the precision of a measurement:
+// QTS "    0.699", FS "  122.8", DIAM "  0.325", RE "  5.50", VAS "0.439758", QES " 0.77955",
+// QMS " 6.80000", SD "0.083000", PE "   300.0", XMAX "0.018000".
+const std::vector<DbfFieldDef>& Fields() {
+  static const std::vector<DbfFieldDef> f = {
+      {"MANUF", 'C', 16, 0}, {"ID", 'C', 16, 0}, {"QTS", 'N', 9, 3}, {"FS", 'N', 7, 1},
+      {"DIAM", 'N', 7, 3},   {"RE", 'N', 6, 2},  {"VAS", 'N', 8, 6}, {"QES", 'N', 8, 5},
+      {"QMS", 'N', 8, 5},    {"SD", 'N', 8, 6},  {"PE", 'N', 8, 1},  {"XMAX", 'N', 8, 6},
   };
   return f;
-}
-
-// Splits one CSV line into its fields; false when a quoted field is not closed properly.
-bool SplitCsvLine(std::string_view line, std::vector<std::string>& out) {
-  out.clear();
-  std::string cur;
-  size_t i = 0;
-  for (;;) {
-    cur.clear();
-    if (i < line.size() && line[i] == '"') {
-      ++i;
-      for (;;) {
-        if (i >= line.size()) return false;
-        if (line[i] == '"') {
-          if (i + 1 < line.size() && line[i + 1] == '"') {
-            cur += '"';
-            i += 2;
-            continue;
-          }
-          ++i;
-          break;
-        }
-        cur += line[i++];
-      }
-      if (i < line.size() && line[i] != ',') return false;
-    } else {
-      while (i < line.size() && line[i] != ',') cur += line[i++];
-    }
-    out.push_back(cur);
-    if (i >= line.size()) return true;
-    ++i;  // the comma
-  }
-}
-
-bool ParseNumber(std::string_view s, double& x) {
-  if (!s.empty() && s.front() == '+') s.remove_prefix(1);
-  const char* end = s.data() + s.size();
-  const auto [p, ec] = std::from_chars(s.data(), end, x);
-  return !s.empty() && ec == std::errc() && p == end && std::isfinite(x);
-}
-
-bool Printable(std::string_view s) {
-  return std::all_of(s.begin(), s.end(), [](char c) { return c >= 0x20 && c < 0x7F; });
 }
 
 }  // namespace
@@ -165,86 +115,20 @@ bool BuildDbf(const std::vector<DbfFieldDef>& fields, const std::vector<DbfRow>&
 }
 
 const std::vector<DbfFieldDef>& DriverDatabaseFields() {
-  static const std::vector<DbfFieldDef> defs = [] {
-    std::vector<DbfFieldDef> d;
-    for (const DriverField& f : DriverFields()) d.push_back(f.def);
-    return d;
-  }();
-  return defs;
+  return Fields();
 }
 
 bool DriverCsvToDbf(std::string_view csv, Date date, std::string& bytes, std::string& error) {
-  const std::vector<DriverField>& fields = DriverFields();
-  std::vector<DbfRow> rows;
-  std::vector<std::string> cells;
-  size_t lineNo = 0;
-  bool header = true;
-  while (!csv.empty()) {
-    const size_t nl = csv.find('\n');
-    std::string_view line = csv.substr(0, nl);
-    csv.remove_prefix(nl == std::string_view::npos ? csv.size() : nl + 1);
-    ++lineNo;
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    if (line.empty()) continue;
-    const std::string where = "line " + std::to_string(lineNo) + ": ";
-    if (!SplitCsvLine(line, cells)) {
-      error = where + "a quoted field is not closed";
-      return false;
-    }
-    if (cells.size() != fields.size()) {
-      error = where + std::to_string(cells.size()) + " fields instead of " +
-              std::to_string(fields.size());
-      return false;
-    }
-    if (header) {
-      for (size_t i = 0; i < fields.size(); ++i) {
-        if (cells[i] != fields[i].def.name) {
-          error = where + "column " + std::to_string(i + 1) + " is \"" + cells[i] +
-                  "\" instead of " + fields[i].def.name;
-          return false;
-        }
-      }
-      header = false;
-      continue;
-    }
-    DbfRow row;
-    for (size_t i = 0; i < fields.size(); ++i) {
-      const DbfFieldDef& def = fields[i].def;
-      if (def.type == 'C') {
-        if (!Printable(cells[i]) || cells[i].size() > def.length) {
-          error = where + def.name + " \"" + cells[i] + "\" is not up to " +
-                  std::to_string(def.length) + " printable ASCII characters";
-          return false;
-        }
-        row.push_back(cells[i]);
-        continue;
-      }
-      double x = 0;
-      if (!ParseNumber(cells[i], x)) {
-        error = where + def.name + " \"" + cells[i] + "\" is not a number";
-        return false;
-      }
-      const std::optional<std::string> text = NumericFieldText(x, def.length, def.decimals);
-      if (!text) {
-        error = where + def.name + " " + cells[i] + " does not fit the field of " +
-                std::to_string(def.length) + " characters with " + std::to_string(def.decimals) +
-                " decimals";
-        return false;
-      }
-      const size_t from = fields[i].shownFrom;
-      if (from > 0 && text->find_first_not_of(' ') + 1 < from) {
-        error = where + def.name + " " + cells[i] + " is too large for the driver list";
-        return false;
-      }
-      row.push_back(*text);
-    }
-    rows.push_back(std::move(row));
-  }
-  if (header) {
-    error = "no header line";
+  const ImportResult r = ImportDriverCsv(csv);
+  if (!r.problems.empty()) {
+    const ImportProblem& p = r.problems.front();
+    error = p.line > 0 ? "line " + std::to_string(p.line) + ": " + p.reason : p.reason;
     return false;
   }
-  return BuildDbf(DriverDatabaseFields(), rows, date, bytes, error);
+  std::string b = EmptyDriverDatabase(date);
+  if (!AppendDrivers(b, r.drivers, date, error)) return false;
+  bytes = std::move(b);
+  return true;
 }
 
 }  // namespace woof

@@ -36,10 +36,9 @@ std::optional<std::string> NumericFieldText(double x, int width, int decimals);
 // SD, PE, XMAX.
 const std::vector<DbfFieldDef>& DriverDatabaseFields();
 
-// Converts the CSV of drivers (a header line "MANUF,ID,QTS,FS,DIAM,RE,VAS,QES,QMS,SD,PE,XMAX",
-// then one driver a line, in the program's stored units; fields may be quoted with "", a quote
-// inside written twice) into the bytes of the driver database. False, with the line and the
-// reason in `error`, when the CSV is malformed or a value does not fit its field.
+// Converts a CSV of drivers (as `woofcalc db import` reads them) into the bytes of a driver
+// database. False, with the line and the reason in `error`, when any row is refused: the
+// demonstration database is built from the project's CSV this way, and must hold every driver.
 bool DriverCsvToDbf(std::string_view csv, Date date, std::string& bytes, std::string& error);
 
 }  // namespace woof

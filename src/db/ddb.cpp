@@ -5,11 +5,16 @@
 #include <charconv>
 #include <cmath>
 #include <new>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "db/dbedit.h"
 #include "db/dbf.h"
-#include "platform/datafile.h"
+#include "db/drivertable.h"
+#include "engine/units.h"
+#include "platform/clock.h"
+#include "platform/terminal.h"
 #include "platform/window.h"
 #include "ui/colors.h"
 #include "ui/kb.h"
@@ -24,36 +29,72 @@ namespace {
 
 constexpr int kListRows = 20;
 constexpr int kListWidth = 55;
-// Window columns where manufacturer, model, Qts, fs and diameter start; drawing a column first
-// blanks this many cells from its start.
-constexpr int kColumnStart[] = {2, 17, 33, 42, 50};
+// Window columns where manufacturer, model, Qts, fs and diameter start: the 16 characters of a
+// manufacturer and of a model each show whole, with a blank before the next column. Drawing a
+// column first blanks this many cells from its start.
+constexpr int kColumnStart[] = {2, 19, 36, 42, 48};
 constexpr int kColumnClear = 16;
-// Every character of a field, whatever its length.
+constexpr int kFigureWidth = 5;  // Qts, fs and diameter are right-aligned in 5 columns
 constexpr size_t kWholeField = 255;
 constexpr uint8_t kFrameLine = 0xC4;
+constexpr size_t kFileNameShown = 30;
+constexpr size_t kSearchMax = 16;
 
-struct Entry {
-  std::string manuf, model;
-  std::string qts, fs, diam;  // the slices of the field texts shown in the list
-  uint32_t recNo = 0;
-};
+std::string Line(size_t n) {
+  return std::string(n, static_cast<char>(kFrameLine));
+}
 
 WindowSpec ListSpec() {
   return FramedDef(8, 3, 64, 24, Blue, White);
 }
 
-// The top border names the columns: each name stands over its column's first character. The
-// facility centres a title, so two more frame characters at the end make the 52 characters of the
-// heading start right after the corner, where a left-aligned title would.
+// The top border names the columns: each name stands over its column's first character, the
+// diameter with its display unit. The facility centres a title, so one more frame character at the
+// end makes the heading start right after the corner, where a left-aligned title would.
 std::string Heading() {
-  auto line = [](size_t n) { return std::string(n, static_cast<char>(kFrameLine)); };
-  return " MANUF" + line(9) + "-MODEL" + line(11) + "QTS" + line(5) + "-FS" + line(5) + "-DIA" +
-         line(2);
+  return " MANUF" + Line(12) + "MODEL" + Line(12) + "QTS" + Line(3) + "FS" + Line(4) +
+         (metric ? "DIA cm" : "DIA in") + Line(1);
 }
 
-// `n` characters of `s` from character `from` (counted from 1), fewer where `s` ends.
-std::string Slice(const std::string& s, size_t from, size_t n) {
-  return s.size() < from ? std::string() : s.substr(from - 1, n);
+// The bottom border: the open file on the left, the search text (when there is one) on the
+// right, frame characters between; the whole inner width, so that centring leaves it in place.
+std::string BottomLine(const std::string& file, const std::string& search, bool found) {
+  std::string name = file;
+  if (name.size() > kFileNameShown) name = "..." + name.substr(name.size() - kFileNameShown + 3);
+  std::string left = Line(1) + " " + name + " ";
+  std::string right;
+  if (!search.empty()) right = " Find: " + search + (found ? " " : " (none) ") + Line(1);
+  const size_t used = left.size() + right.size();
+  return left + Line(used < kListWidth ? kListWidth - used : 0) + right;
+}
+
+// A figure for the list: right-aligned in 5 columns with `decimals` digits, after `shown` converts
+// it for display; "-" when the field is blank (not known), "?" when it is no number.
+std::string Figure(const DriverTable& t, uint32_t rec, int role, int decimals,
+                   double (*shown)(double) = nullptr) {
+  const std::string_view raw = t.Raw(rec, role);
+  bool bad = false;
+  const std::optional<double> x = FieldNumber(raw, bad);
+  std::string s;
+  if (x) {
+    char buf[64];
+    const double v = shown ? shown(*x) : *x;
+    const auto [end, ec] =
+        std::to_chars(buf, buf + sizeof buf, v == 0 ? 0.0 : v, std::chars_format::fixed, decimals);
+    s = ec == std::errc() ? std::string(buf, end) : "?";
+  } else {
+    s = bad ? "?" : "-";
+  }
+  if (s.size() < kFigureWidth) s.insert(0, kFigureWidth - s.size(), ' ');
+  return s;
+}
+
+// A little-endian number of the header of a file's bytes (0 when the bytes are too few).
+uint32_t HeaderNumber(const std::string& b, size_t at, int n) {
+  if (b.size() < at + n) return 0;
+  uint32_t v = 0;
+  for (int i = n - 1; i >= 0; --i) v = v << 8 | static_cast<uint8_t>(b[at + i]);
+  return v;
 }
 
 // Closes the list window however the browser ends.
@@ -62,64 +103,73 @@ struct WindowCloser {
   ~WindowCloser() { CloseWindow(w); }
 };
 
-// Reads every record into `list`, counting them on the window's first row. False when an error
-// was reported (the file is closed again).
-bool ReadList(DbfFile& f, uint32_t n, std::vector<Entry>& list) {
-  for (uint32_t i = 1; i <= n; ++i) {
-    if (!GetRec(f, i)) return false;
-    Entry e;
-    e.manuf = GetField(f, "MANUF", kTextFieldMax);
-    if (dbfError) return false;
-    e.model = GetField(f, "ID", kTextFieldMax);
-    if (dbfError) return false;
-    e.qts = Slice(GetField(f, "QTS", kWholeField), 5, 5);
-    if (dbfError) return false;
-    e.fs = Slice(GetField(f, "FS", kWholeField), 3, 6);
-    if (dbfError) return false;
-    e.diam = Slice(GetField(f, "DIAM", kWholeField), 3, 5);
-    if (dbfError) return false;
-    e.recNo = RecNo(f);
-    list.push_back(std::move(e));
-    SetPosition(20, 1);
-    WriteNumber(i, 4);
+// Reads the database at `path` into `table`, showing the count on the window's first row now and
+// then; Esc there cancels. False when an error was reported or the load was cancelled (`cancelled`
+// set).
+bool ReadTable(const std::string& path, DriverTable& table, bool& cancelled, std::string& opened) {
+  cancelled = false;
+  DbfHandle f;
+  if (!OpenDBF(f, path)) return false;
+  opened = f->name;
+  DriverLayout layout;
+  if (!CheckDriverLayout(*f, layout)) {
+    CloseDBF(f);
+    return false;
   }
-  return true;
-}
-
-// Manufacturer then model, compared character by character by their codes (upper case before
-// lower case); a key that is a prefix of another comes first.
-bool SortsBefore(const Entry& a, const Entry& b) {
-  const std::string ka = a.manuf + a.model, kb = b.manuf + b.model;
-  return std::lexicographical_compare(
-      ka.begin(), ka.end(), kb.begin(), kb.end(),
-      [](char x, char y) { return static_cast<uint8_t>(x) < static_cast<uint8_t>(y); });
+  const DriverTable::Result r = table.Load(*f, layout, [&](uint32_t done, uint32_t total) {
+    SetPosition(1, 1);
+    WriteText("Loading database... ");
+    WriteNumber(done, 9);
+    WriteText(" of ");
+    WriteNumber(total, 9);
+    WriteText("  Esc cancels");
+    Key k;
+    while (PollKey(k))
+      if (k.ch == kEsc) return false;
+    return true;
+  });
+  // The table holds everything that is shown; an error in closing (the header stamp) costs none
+  // of it.
+  CloseDBF(f);
+  cancelled = r == DriverTable::Result::kCancelled;
+  return r == DriverTable::Result::kLoaded;
 }
 
 // The list window's rows and the current entry.
 class ListView {
  public:
-  ListView(Window w, const std::vector<Entry>& list) : w_(w), list_(list) {}
+  ListView(Window w, const DriverTable& table) : w_(w), t_(table) {}
 
-  void Start() { DrawPage(0); }
+  void Start(size_t at = 0) {
+    if (t_.Size() == 0) {
+      DrawPage(0);
+      return;
+    }
+    at = std::min(at, t_.Size() - 1);
+    DrawPage(at + kListRows <= t_.Size() ? at
+                                         : (t_.Size() > kListRows ? t_.Size() - kListRows : 0));
+    MoveTo(at);
+  }
 
   // The record of the current entry; 0 on the blank row of an empty list.
-  uint32_t Chosen() const { return list_.empty() ? 0 : list_[cur_].recNo; }
+  uint32_t Chosen() const { return t_.Size() == 0 ? 0 : t_.RecordAt(cur_); }
+  size_t Current() const { return cur_; }
 
   void Down() {
-    if (list_.empty() || cur_ + 1 >= list_.size()) return;
+    if (t_.Size() == 0 || cur_ + 1 >= t_.Size()) return;
     Highlight(false);
     ++cur_;
     if (row_ < kListRows) {
       ++row_;
     } else {
       ScrollUp();
-      DrawRow(row_, &list_[cur_]);
+      DrawRow(row_, cur_);
     }
     Highlight(true);
   }
 
   void Up() {
-    if (list_.empty()) return;
+    if (t_.Size() == 0) return;
     if (row_ > 1) {
       Highlight(false);
       --cur_;
@@ -131,28 +181,44 @@ class ListView {
   }
 
   void PageDown() {
-    if (list_.empty() || cur_ + 1 >= list_.size()) return;
-    if (cur_ + kListRows < list_.size()) {
+    if (t_.Size() == 0 || cur_ + 1 >= t_.Size()) return;
+    if (cur_ + kListRows < t_.Size()) {
       DrawPage(cur_ + kListRows);
       return;
     }
     // The last entry becomes current: highlighted where it is shown, or on a page of its own
     // when the shown page ends before it.
-    const size_t last = list_.size() - 1;
-    const size_t top = cur_ - (row_ - 1);
-    if (last < top + kListRows) {
-      Highlight(false);
-      row_ = static_cast<int>(last - top) + 1;
-      cur_ = last;
-      Highlight(true);
-    } else {
-      DrawPage(last);
-    }
+    MoveTo(t_.Size() - 1);
   }
 
   void PageUp() {
-    if (list_.empty()) return;
+    if (t_.Size() == 0) return;
     DrawPage(cur_ >= kListRows ? cur_ - kListRows : 0);
+  }
+
+  void Home() {
+    if (t_.Size() > 0) DrawPage(0);
+  }
+
+  // The last page: the last 20 entries (or all), the last one current.
+  void End() {
+    if (t_.Size() == 0) return;
+    DrawPage(t_.Size() > kListRows ? t_.Size() - kListRows : 0);
+    MoveTo(t_.Size() - 1);
+  }
+
+  // Makes entry `i` current: the highlight moves when it is on the page shown, else the page is
+  // redrawn with it on row 1.
+  void MoveTo(size_t i) {
+    const size_t top = cur_ - static_cast<size_t>(row_ - 1);
+    if (i >= top && i < top + kListRows) {
+      Highlight(false);
+      row_ = static_cast<int>(i - top) + 1;
+      cur_ = i;
+      Highlight(true);
+    } else {
+      DrawPage(i);
+    }
   }
 
  private:
@@ -160,19 +226,23 @@ class ListView {
   void DrawPage(size_t first) {
     UseWindow(w_);
     ClearWindow();
-    for (int r = 1; r <= kListRows; ++r) {
-      const size_t i = first + static_cast<size_t>(r - 1);
-      DrawRow(r, i < list_.size() ? &list_[i] : nullptr);
-    }
+    for (int r = 1; r <= kListRows; ++r) DrawRow(r, first + static_cast<size_t>(r - 1));
     cur_ = first;
     row_ = 1;
     Highlight(true);
   }
 
-  void DrawRow(int row, const Entry* e) {
+  void DrawRow(int row, size_t i) {
     UseWindow(w_);
-    const std::string texts[] = {e ? e->manuf : "", e ? e->model : "", e ? e->qts : "",
-                                 e ? e->fs : "", e ? e->diam : ""};
+    std::string texts[5];
+    if (i < t_.Size()) {
+      const uint32_t rec = t_.RecordAt(i);
+      texts[0] = t_.Text(rec, kManuf);
+      texts[1] = t_.Text(rec, kModel);
+      texts[2] = Figure(t_, rec, kQts, 3);
+      texts[3] = Figure(t_, rec, kFs, 1);
+      texts[4] = Figure(t_, rec, kDiam, 1, ShownDiameter);  // metres stored, cm or in shown
+    }
     for (size_t c = 0; c < std::size(kColumnStart); ++c) {
       SetPosition(kColumnStart[c], row);
       WriteText(std::string(kColumnClear, ' '));
@@ -194,102 +264,168 @@ class ListView {
   }
 
   Window w_;
-  const std::vector<Entry>& list_;
+  const DriverTable& t_;
   size_t cur_ = 0;  // index of the current entry
   int row_ = 1;     // its row, 1..20
 };
 
-// The text of a numeric field as a number: every blank removed, the rest must be one finite
-// number in C notation (whatever the locale).
-bool ToNumber(std::string text, double& x) {
-  text.erase(std::remove(text.begin(), text.end(), ' '), text.end());
-  std::string_view s = text;
-  if (!s.empty() && s.front() == '+') s.remove_prefix(1);
-  const char* end = s.data() + s.size();
-  const auto [p, ec] = std::from_chars(s.data(), end, x);
-  return !s.empty() && ec == std::errc() && p == end && std::isfinite(x);
+// Asks whether the driver `name` is to be deleted; TRUE for Y.
+bool ConfirmDelete(const std::string& name) {
+  WindowSpec s;
+  const std::string text = "Delete " + name + " from the database?  (Y/N)";
+  const int width = static_cast<int>(text.size()) + 4;
+  s.X1 = static_cast<uint16_t>((80 - width) / 2), s.X2 = static_cast<uint16_t>(s.X1 + width - 1);
+  s.Y1 = 11, s.Y2 = 13;
+  s.Fore = Red, s.Back = White;
+  s.framed = true, s.frameChars = kDoubleFrame, s.frameFore = Red, s.frameBack = White;
+  Window w = OpenWindow(s);
+  SetPosition(2, 1);
+  WriteText(text);
+  const uint8_t answer = ReadKeyIn("YyNn\x1B");
+  CloseWindow(w);
+  return answer == 'Y' || answer == 'y';
+}
+
+// The outcome of a change for the user: the copy made, or why nothing changed. TRUE when the
+// change was written; `path` then names the file that holds it.
+bool Report(const ChangeOutcome& out, std::string& path) {
+  if (!out.ok) {
+    ShowError("The database was not changed:\r" + out.error + ".");
+    return false;
+  }
+  if (out.path != path) {
+    // The copy is the database from now on, in this run too.
+    SetDatabaseOption(out.path);
+    path = out.path;
+  }
+  if (!out.note.empty()) ShowInfo(out.note);
+  return true;
 }
 
 // Reads record `n` into `d`. False when the database reported an error or, with `bad` set to the
-// field's name, when a numeric field is not a number.
+// field's name, when a numeric field is not a number (a blank PE or XMAX is "not known": 0).
 bool ReadDriver(DbfFile& f, uint32_t n, DriverPart& d, std::string& bad) {
+  DriverLayout layout;
+  if (!CheckDriverLayout(f, layout)) return false;
   if (!GetRec(f, n)) return false;
-  d.Mfr = GetField(f, "MANUF", kTextFieldMax);
+  if (f.Deleted()) {
+    ShowError("Record " + std::to_string(n) + " of the database has been deleted.");
+    return false;
+  }
+  d.Mfr = ToCp437(GetField(f, "MANUF", kTextFieldMax), layout.codePage);
   if (dbfError) return false;
-  d.Mdl = GetField(f, "ID", kTextFieldMax);
+  d.Mdl = ToCp437(GetField(f, "ID", kTextFieldMax), layout.codePage);
   if (dbfError) return false;
-  // Field, the characters of it that are used, and where the value goes.
   static const struct {
-    const char* name;
-    size_t capacity;
+    int role;
     double DriverPart::*target;
   } kNumeric[] = {
-      {"FS", 7, &DriverPart::fS},   {"RE", 6, &DriverPart::RE},    {"VAS", 8, &DriverPart::VAS},
-      {"QES", 8, &DriverPart::QES}, {"QMS", 8, &DriverPart::QMS},  {"SD", 8, &DriverPart::SD},
-      {"PE", 8, &DriverPart::PE},   {"XMAX", 8, &DriverPart::xmx},
+      {kFs, &DriverPart::fS},   {kRe, &DriverPart::RE},    {kVas, &DriverPart::VAS},
+      {kQes, &DriverPart::QES}, {kQms, &DriverPart::QMS},  {kSd, &DriverPart::SD},
+      {kPe, &DriverPart::PE},   {kXmax, &DriverPart::xmx},
   };
   for (const auto& field : kNumeric) {
-    const std::string text = GetField(f, field.name, field.capacity);
+    const std::string text = GetField(f, DriverFieldName(field.role), kWholeField);
     if (dbfError) return false;
-    if (!ToNumber(text, d.*field.target)) {
-      bad = field.name;
+    bool notNumber = false;
+    const std::optional<double> x = FieldNumber(text, notNumber);
+    if (!x && (notNumber || !OptionalFigure(field.role))) {
+      bad = DriverFieldName(field.role);
       return false;
     }
+    d.*field.target = x.value_or(0);
   }
   return true;
 }
 
 }  // namespace
 
-void BrowseDriverDatabase() {
+void BrowseDriverDatabase(const DriverPart* active) {
   selectedRecord = -1;
-  DbfHandle f;
-  if (!OpenDBF(f, FindDataFile(kDriverDatabase))) return;
-  const uint32_t n = RecCount(*f);
-  if (dbfError) {
-    CloseDBF(f);
-    return;
+  std::string path = DriverDatabasePath();
+  {
+    // A database that cannot be opened is reported before any list is shown.
+    DbfHandle probe;
+    if (!OpenDBF(probe, path)) return;
+    path = probe->name;
+    CloseDBF(probe);
   }
 
   Window w = OpenWindow(ListSpec());
   WindowCloser closer{w};
   SetTitle(w, Heading());
+  SetBottomTitle(w, BottomLine(path, "", true));
   SetPosition(1, 1);
   WriteText("Loading database...");
 
-  std::vector<Entry> list;
-  bool read = false;
-  KeepKeysTypedSoFar();
-  try {
-    read = ReadList(*f, n, list);
-  } catch (const std::bad_alloc&) {
-    ShowDbfError("BrowseDriverDatabase", kDbfNoMemory, f.get(), ENOMEM);
-  }
-  // The list holds everything that is shown; an error in closing (the header stamp) costs none
-  // of it.
-  CloseDBF(f);
-  if (!read) return;
+  DriverTable table;
+  bool cancelled = false;
+  std::string opened;
+  KeepKeysTypedSoFar();  // keys typed before the load still count; those typed during it do not
+  if (!ReadTable(path, table, cancelled, opened)) return;
 
-  UseWindow(w);
-  SetPosition(1, 1);
-  WriteText(" Sorting database...      ");
-  std::stable_sort(list.begin(), list.end(), SortsBefore);
-  FlushKeys();  // keys typed while the database loaded
-
-  ListView view(w, list);
+  ListView view(w, table);
   view.Start();
+  std::string search;
+  bool found = true;
+  auto bottom = [&] { SetBottomTitle(w, BottomLine(path, search, found)); };
+  auto find = [&] {
+    found = true;
+    if (!search.empty()) {
+      const std::optional<size_t> at = table.Find(search);
+      found = at.has_value();
+      if (at) view.MoveTo(*at);
+    }
+    bottom();
+  };
+  // After a change: the file read again, the entry of `rec` current (or the one at `at`).
+  auto reload = [&](std::optional<uint32_t> rec, size_t at) {
+    DriverTable fresh;
+    bool stopped = false;
+    UseWindow(w);
+    ClearWindow();
+    KeepKeysTypedSoFar();
+    if (!ReadTable(path, fresh, stopped, opened)) return false;
+    table = std::move(fresh);
+    size_t i = at;
+    if (rec)
+      if (const auto p = table.PositionOf(*rec)) i = *p;
+    view.Start(i);
+    bottom();
+    FlushKeys();
+    return true;
+  };
+
+  // Keys typed while the list was read are not acted on; those typed in a burst once it is shown
+  // all count (a search text typed quickly, a held cursor key).
+  FlushKeys();
   for (;;) {
-    const Key k = GetKey();
+    const Key k = CurrentTerminal().ReadKey(CurrentPage());
     if (k.ch == kEnter) {
       selectedRecord = static_cast<int32_t>(view.Chosen());
       return;
     }
     if (k.ch == kEsc) {
-      selectedRecord = -1;
-      return;
+      if (search.empty()) {
+        selectedRecord = -1;
+        return;
+      }
+      search.clear();
+      find();
+      continue;
     }
-    // Only the real cursor keys move: typed letters (H, P, I, Q share their codes with the scan
-    // codes of Up, Down, Page Up and Page Down) do nothing.
+    if (k.ch == kBackspace) {
+      if (!search.empty()) search.pop_back();
+      find();
+      continue;
+    }
+    // Typed characters are the search text (H, P, I and Q among them: they do not act as the
+    // cursor keys whose scan codes they share).
+    if (k.ch >= 0x20 && k.ch != 0x7F) {
+      if (search.size() < kSearchMax) search += static_cast<char>(k.ch);
+      find();
+      continue;
+    }
     if (k.ch != 0) continue;
     switch (k.scan) {
       case kScanDown:
@@ -304,6 +440,45 @@ void BrowseDriverDatabase() {
       case kScanPgUp:
         view.PageUp();
         break;
+      case kScanHome:
+        view.Home();
+        break;
+      case kScanEnd:
+        view.End();
+        break;
+      case kScanIns: {
+        if (!active) break;
+        const DriverValues v = ValuesOf(*active);
+        uint32_t added = 0;
+        const ChangeOutcome out = ChangeDatabase(path, [&](std::string& bytes, std::string& error) {
+          added = HeaderNumber(bytes, 4, 4) + 1;
+          return AppendDrivers(bytes, {v}, Today(), error);
+        });
+        if (Report(out, path) && !reload(added, 0)) return;
+        break;
+      }
+      case kScanDel: {
+        if (table.Size() == 0) break;
+        const uint32_t rec = view.Chosen();
+        const size_t at = view.Current();
+        const std::string name = table.Text(rec, kManuf) + " " + table.Text(rec, kModel);
+        if (!ConfirmDelete(name)) break;
+        const std::string shown(table.RecordBytes(rec));
+        const ChangeOutcome out = ChangeDatabase(path, [&](std::string& bytes, std::string& error) {
+          // The record must still be the one shown: another program may have changed the file.
+          const size_t start =
+              HeaderNumber(bytes, 8, 2) + static_cast<size_t>(rec - 1) * shown.size();
+          if (bytes.compare(start, shown.size(), shown) != 0) {
+            error = "the database changed since it was read";
+            return false;
+          }
+          return MarkDeleted(bytes, rec, Today(), error);
+        });
+        if (Report(out, path) &&
+            !reload(std::nullopt, at > 0 && at + 1 >= table.Size() ? at - 1 : at))
+          return;
+        break;
+      }
       default:
         break;
     }
@@ -312,13 +487,13 @@ void BrowseDriverDatabase() {
 
 void LoadDriverFromDatabase(DriverPart& driver) {
   driverLoaded = false;
-  BrowseDriverDatabase();
+  BrowseDriverDatabase(&driver);
   if (selectedRecord <= 0) {
     driver.dbRef = kNoDbRef;
     return;
   }
   DbfHandle f;
-  if (!OpenDBF(f, FindDataFile(kDriverDatabase))) return;
+  if (!OpenDBF(f, DriverDatabasePath())) return;
   DriverPart d = driver;
   std::string bad;
   const bool read = ReadDriver(*f, static_cast<uint32_t>(selectedRecord), d, bad);
@@ -332,6 +507,13 @@ void LoadDriverFromDatabase(DriverPart& driver) {
   d.dbRef = kNoDbRef;
   driver = d;
   driverLoaded = true;
+  std::string unknown;
+  if (d.PE == 0) unknown = "PE";
+  if (d.xmx == 0) unknown += unknown.empty() ? "XMAX" : " and XMAX";
+  if (!unknown.empty())
+    ShowInfo("The database does not give " + unknown +
+             " for this driver: shown as ?, not\rknown until set in Data > Driver. Max Power and\r"
+             "Max SPL need XMAX; without PE, Power In is not limited.");
 }
 
 }  // namespace woof

@@ -12,8 +12,9 @@ void SetDefaults(SystemRecord& r) {
 }
 
 void LimitPowerIn(SystemRecord& r) {
+  // A rating of 0 or less is not known (a driver database without PE): nothing to limit by.
   const double rated = RatedPower(r.driver);
-  if (rated < r.powerIn) r.powerIn = rated;
+  if (rated > 0 && rated < r.powerIn) r.powerIn = rated;
 }
 
 }  // namespace woof

@@ -42,8 +42,8 @@ struct DriverPart {
   double QES = 0.399;   // electrical Q at fS
   double QMS = 9.35;    // mechanical Q at fS
   double SD = 0.022;    // m^2, effective piston area
-  double PE = 80.0;     // W, thermal power rating
-  double xmx = 0.004;   // m, one-way linear excursion
+  double PE = 80.0;     // W, thermal power rating; 0 or less: not known
+  double xmx = 0.004;   // m, one-way linear excursion; 0 or less: not known
   uint8_t arrangement = kSingle;
   int32_t dbRef = kNoDbRef;
   bool operator==(const DriverPart&) const = default;
@@ -88,7 +88,7 @@ struct SystemRecord {
 double RatedPower(const DriverPart& d);
 // Fills the record with the defaults: powerIn becomes the rated power of the default driver.
 void SetDefaults(SystemRecord& r);
-// Lowers powerIn to the rated power when it is above it.
+// Lowers powerIn to the rated power when it is above it (and the rating is known).
 void LimitPowerIn(SystemRecord& r);
 
 }  // namespace woof

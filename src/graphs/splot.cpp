@@ -50,6 +50,8 @@ void ListSystemsToGraph(int activeSystem) {
 
 namespace {
 
+constexpr int kMaxPowerItem = 5;
+constexpr int kMaxSplItem = 6;
 constexpr int kVentAirItem = 8;
 constexpr int kPrExcursionItem = 9;
 constexpr int kSeparateItem = 11;
@@ -107,6 +109,15 @@ bool PlotMenu(const std::array<SystemRecord, 4>& systems) {
   if (!(sel.plotCount == 1 && first != kAperiodic)) DisableItem(*m, kSeparateItem);
   if (!(sameKind && first == kVented)) DisableItem(*m, kVentAirItem);
   if (!(sameKind && first == kPassiveRad)) DisableItem(*m, kPrExcursionItem);
+  // Max Power and Max SPL are bounded by xmx: a driver whose xmx is not known (0, from a
+  // database without XMAX) has neither.
+  bool xmaxKnown = systems[sel.plotSystems[0] & 3].driver.xmx > 0;
+  for (int i = 0; i < sel.plotCount && i < 4; ++i)
+    if (!(systems[sel.plotSystems[i] & 3].driver.xmx > 0)) xmaxKnown = false;
+  if (!xmaxKnown) {
+    DisableItem(*m, kMaxPowerItem);
+    DisableItem(*m, kMaxSplItem);
+  }
 
   ColourHotKeys(*m, White, Red);
   const uint16_t item = RunMenu(*m, PlotItemHelp, true, true);

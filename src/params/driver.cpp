@@ -249,8 +249,17 @@ void DriverSection(const DriverPart& d, Window w, int x, int y) {
   line(6, "QMS = ", d.QMS, 3, "");
   line(7, "RE  = ", d.RE, 2, " ohms");
   line(8, "SD  = ", ShownArea(d.SD), usDecimals, metric ? " sq cm" : " sq in");
-  line(9, "PE  = ", d.PE, 1, " W");
-  line(10, "xmx = ", ShownExcursion(d.xmx), 3, metric ? " mm" : " in");
+  // A rating or an excursion that is not known (0 or less) shows as a question mark.
+  auto figure = [&](int i, std::string_view label, double value, int decimals,
+                    std::string_view unit, bool known) {
+    if (known) return line(i, label, value, decimals, unit);
+    SetPosition(x, y + i);
+    WriteText(label);
+    WriteText("     ?");
+    WriteText(unit);
+  };
+  figure(9, "PE  = ", d.PE, 1, " W", d.PE > 0);
+  figure(10, "xmx = ", ShownExcursion(d.xmx), 3, metric ? " mm" : " in", d.xmx > 0);
 }
 
 void ArrangementLine(const DriverPart& d, Window w, int x, int y) {

@@ -37,6 +37,15 @@ Key HeadlessTerminal::ReadKey(const TextPage& page) {
   return step.front();
 }
 
+bool HeadlessTerminal::PollKey(const TextPage& page, Key& k) {
+  lastPage_ = page;
+  ++polls_;
+  if (polled_.empty()) return false;
+  k = polled_.front();
+  polled_.pop_front();
+  return true;
+}
+
 Key HeadlessTerminal::ShowRaster(const Raster& raster, const TextPage& page) {
   lastRaster_ = std::make_unique<Raster>(raster);
   return ReadKey(page);

@@ -32,6 +32,11 @@ class HeadlessTerminal : public Terminal {
   void KeepKeysTypedSoFar() override;
   // Keys that arrive now, typed ahead of the next read (from onLongAction: during the action).
   void Arrive(const std::vector<Key>& keys);
+  // Keeps a copy of `page` and hands over the next key of those pushed with PushPolled.
+  bool PollKey(const TextPage& page, Key& k) override;
+  // A key that arrives while a long action runs: only PollKey hands it over.
+  void PushPolled(Key k) { polled_.push_back(k); }
+  int Polls() const { return polls_; }
   int Colours() const override { return colours_; }
   // Keeps a copy of the graphics screen, then waits for a key as ReadKey does.
   Key ShowRaster(const Raster& raster, const TextPage& page) override;
@@ -56,6 +61,8 @@ class HeadlessTerminal : public Terminal {
   std::deque<std::vector<Key>> steps_;
   std::deque<Key> kept_;  // typed before a long action began: no flush discards them
   std::deque<Key> typeAhead_;
+  std::deque<Key> polled_;
+  int polls_ = 0;
   TextPage lastPage_;
   std::unique_ptr<Raster> lastRaster_;
   int colours_ = 16;

@@ -28,6 +28,8 @@ constexpr uint8_t kScanRight = 77;
 constexpr uint8_t kScanEnd = 79;
 constexpr uint8_t kScanDown = 80;
 constexpr uint8_t kScanPgDn = 81;
+constexpr uint8_t kScanIns = 82;
+constexpr uint8_t kScanDel = 83;
 
 constexpr Key CharKey(uint8_t c) {
   return Key{c, 0};

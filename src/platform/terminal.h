@@ -21,6 +21,15 @@ class Terminal {
   // A long action begins: the keys that have arrived so far are kept for the reads after it, and
   // the FlushKeys at its end discards only those that come later.
   virtual void KeepKeysTypedSoFar() {}
+  // Shows `page` and hands over a key that is already waiting, without waiting for one: what a
+  // long action (a database load) calls now and then to show its progress and see whether Esc
+  // cancels it. False when no key is waiting. Throws InputEnded as ReadKey does (SIGTERM, SIGHUP,
+  // a closed input), so that a long action ends with the program.
+  virtual bool PollKey(const TextPage& page, Key& k) {
+    (void)page;
+    (void)k;
+    return false;
+  }
   // Number of colours the terminal can show (16 or more counts as a colour adapter).
   virtual int Colours() const = 0;
   // Shows the graphics screen in place of the text page and waits for one key. `page` is what

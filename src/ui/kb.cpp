@@ -36,4 +36,8 @@ void FlushKeys() {
   CurrentTerminal().FlushKeys();
 }
 
+bool PollKey(Key& k) {
+  return CurrentTerminal().PollKey(CurrentPage(), k);
+}
+
 }  // namespace woof

@@ -24,5 +24,7 @@ uint8_t ReadKeyIn(std::string_view set);
 // that arrived while it ran.
 void KeepKeysTypedSoFar();
 void FlushKeys();
+// Shows the page and takes a key only when one is already waiting (a long action looking for Esc).
+bool PollKey(Key& k);
 
 }  // namespace woof

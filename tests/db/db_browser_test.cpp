@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <string>
 #include <vector>
 
 #include "db/dbfwrite.h"
+#include "db/dbpath.h"
 #include "db/ddb.h"
 #include "db_fixture.h"
 #include "ui/colors.h"
@@ -18,6 +21,11 @@ constexpr Key kPgDn = ScanKey(kScanPgDn);
 constexpr Key kPgUp = ScanKey(kScanPgUp);
 constexpr Key kEnterKey = CharKey(kEnter);
 constexpr Key kEscKey = CharKey(kEsc);
+constexpr Key kHome = ScanKey(kScanHome);
+constexpr Key kEnd = ScanKey(kScanEnd);
+constexpr Key kIns = ScanKey(kScanIns);
+constexpr Key kDel = ScanKey(kScanDel);
+constexpr Key kBack = CharKey(kBackspace);
 
 constexpr uint8_t kListAttr = Attr(Blue, White);
 constexpr uint8_t kHighlight = Attr(White, Black);
@@ -39,13 +47,13 @@ std::vector<DbfRow> Numbered(int n) {
   return rows;
 }
 
-// The 55 inner columns of a list row: manufacturer, model, Qts, fs and diameter start at window
-// columns 2, 17, 33, 42 and 50; each column blanks 16 cells from its start before it is written,
-// so a 16-character manufacturer loses its last character to the model column.
+// The 55 inner columns of a list row: manufacturer, model, Qts, fs and diameter (in cm) start at
+// window columns 2, 19, 36, 42 and 48; each column blanks 16 cells from its start before it is
+// written.
 std::string ExpectedRow(const std::string& manuf, const std::string& model, const std::string& qts,
                         const std::string& fs, const std::string& diam) {
   std::string row(55, ' ');
-  const int starts[] = {2, 17, 33, 42, 50};
+  const int starts[] = {2, 19, 36, 42, 48};
   const std::string* texts[] = {&manuf, &model, &qts, &fs, &diam};
   for (int c = 0; c < 5; ++c) {
     for (int i = 0; i < 16 && starts[c] - 1 + i < 55; ++i) row[starts[c] - 1 + i] = ' ';
@@ -56,7 +64,7 @@ std::string ExpectedRow(const std::string& manuf, const std::string& model, cons
 }
 // The row of a driver made by Driver(): its list slices.
 std::string RowOf(const std::string& manuf, const std::string& id) {
-  return ExpectedRow(manuf, id, "0.350", " 40.0", "0.210");
+  return ExpectedRow(manuf, id, "0.350", " 40.0", " 21.0");
 }
 const std::string kBlankRow(55, ' ');
 
@@ -67,12 +75,17 @@ class BrowserTest : public DbTest {
     old = fs::current_path();
     fs::current_path(dir);
     SetDataDirectory("");  // only the test's directory is searched
+    SetDatabaseOption("");
+    unsetenv("WOOFCALC_DATABASE");
+    setenv("XDG_DATA_HOME", (dir / "xdg").c_str(), 1);
     driverLoaded = true;
     selectedRecord = 12345;
   }
   void TearDown() override {
     fs::current_path(old);
     SetDataDirectory(DefaultDataDirectory());
+    SetDatabaseOption("");
+    unsetenv("XDG_DATA_HOME");
     DbTest::TearDown();
   }
 
@@ -134,28 +147,30 @@ TEST_F(BrowserTest, HeadingStandsOverTheColumns) {
     for (int i = 0; i < n; ++i) s += line;
     return s;
   };
-  EXPECT_EQ(Text(p, 3, 8, 64), "\xDA MANUF" + rep(9) + "-MODEL" + rep(11) + "QTS" + rep(5) + "-FS" +
-                                   rep(5) + "-DIA" + rep(3) + "\xBF")
+  EXPECT_EQ(Text(p, 3, 8, 64), "\xDA MANUF" + rep(12) + "MODEL" + rep(12) + "QTS" + rep(3) + "FS" +
+                                   rep(4) + "DIA cm" + rep(2) + "\xBF")
       << Dump(p);
   EXPECT_TRUE(AllAttr(p, 3, 8, 64, kListAttr));
-  EXPECT_EQ(Text(p, 24, 8, 64), "\xC0" + rep(55) + "\xD9");
+  // The bottom border names the open file.
+  EXPECT_EQ(Text(p, 24, 8, 64), "\xC0" + rep(1) + " DEMO.DBF " + rep(44) + "\xD9");
   for (int y = 4; y <= 23; ++y) {
     EXPECT_EQ(p.At(8, y).ch, 0xB3);
     EXPECT_EQ(p.At(64, y).ch, 0xB3);
   }
   EXPECT_EQ(p.At(7, 10), Cell{}) << "nothing outside columns 8 to 64";
   EXPECT_EQ(p.At(65, 10), Cell{});
-  // Each name stands over the first character of its column.
+  // Each name stands over the first character of its column; a 16-character manufacturer and
+  // model show whole, each with a blank before the next column; the diameter is in cm.
   EXPECT_EQ(Text(p, 3, 10, 14), "MANUF");
-  EXPECT_EQ(Text(p, 4, 10, 24), "ABCDEFGHIJKLMNO");
-  EXPECT_EQ(Text(p, 3, 25, 29), "MODEL");
-  EXPECT_EQ(Text(p, 4, 25, 40), "0123456789abcdef");
-  EXPECT_EQ(Text(p, 3, 41, 43), "QTS");
-  EXPECT_EQ(Text(p, 4, 41, 45), "0.350");
+  EXPECT_EQ(Text(p, 4, 10, 26), "ABCDEFGHIJKLMNOP ");
+  EXPECT_EQ(Text(p, 3, 27, 31), "MODEL");
+  EXPECT_EQ(Text(p, 4, 27, 43), "0123456789abcdef ");
+  EXPECT_EQ(Text(p, 3, 44, 46), "QTS");
+  EXPECT_EQ(Text(p, 4, 44, 48), "0.350");
   EXPECT_EQ(Text(p, 3, 50, 51), "FS");
   EXPECT_EQ(Text(p, 4, 50, 54), "122.8");
-  EXPECT_EQ(Text(p, 3, 58, 60), "DIA");
-  EXPECT_EQ(Text(p, 4, 58, 62), "0.210");
+  EXPECT_EQ(Text(p, 3, 56, 61), "DIA cm");
+  EXPECT_EQ(Text(p, 4, 56, 60), " 21.0");
   EXPECT_FALSE(p.cursorVisible);
 }
 
@@ -301,8 +316,9 @@ TEST_F(BrowserTest, LoadCopiesTheChosenDriver) {
   EXPECT_EQ(d, expected);
 }
 
-TEST_F(BrowserTest, OnlyTheLeadingCharactersOfEachFieldAreLoaded) {
-  // Fields wider than the loader reads: RE 6 characters, FS 7, the others 8; MANUF and ID 16.
+TEST_F(BrowserTest, WideFieldsLoadTheirWholeValue) {
+  // Fields wider than the program writes: every figure is read from its whole field; the names
+  // keep their first 16 characters.
   RawDbf raw;
   raw.fields = {{"MANUF", 'C', 20}, {"ID", 'C', 20}, {"QTS", 'N', 9},  {"FS", 'N', 10},
                 {"DIAM", 'N', 7},   {"RE", 'N', 9},  {"VAS", 'N', 11}, {"QES", 'N', 11},
@@ -329,14 +345,14 @@ TEST_F(BrowserTest, OnlyTheLeadingCharactersOfEachFieldAreLoaded) {
   ASSERT_TRUE(driverLoaded);
   EXPECT_EQ(d.Mfr, "ABCDEFGHIJKLMNOP");
   EXPECT_EQ(d.Mdl, "abcdefghijklmnop");
-  EXPECT_DOUBLE_EQ(d.RE, 6.23);
-  EXPECT_DOUBLE_EQ(d.fS, 35.12);
-  EXPECT_DOUBLE_EQ(d.VAS, 0.028312);
-  EXPECT_DOUBLE_EQ(d.QES, 0.412345);
-  EXPECT_DOUBLE_EQ(d.QMS, 9.351234);
-  EXPECT_DOUBLE_EQ(d.SD, 0.022123);
-  EXPECT_DOUBLE_EQ(d.PE, 80.12345);
-  EXPECT_DOUBLE_EQ(d.xmx, 0.004123);
+  EXPECT_DOUBLE_EQ(d.RE, 6.23456);
+  EXPECT_DOUBLE_EQ(d.fS, 35.12345);
+  EXPECT_DOUBLE_EQ(d.VAS, 0.028312345);
+  EXPECT_DOUBLE_EQ(d.QES, 0.412345678);
+  EXPECT_DOUBLE_EQ(d.QMS, 9.351234567);
+  EXPECT_DOUBLE_EQ(d.SD, 0.022123456);
+  EXPECT_DOUBLE_EQ(d.PE, 80.12345678);
+  EXPECT_DOUBLE_EQ(d.xmx, 0.004123456);
 }
 
 TEST_F(BrowserTest, EscLeavesTheRecordUnchanged) {
@@ -393,8 +409,9 @@ TEST_F(BrowserTest, DatabaseErrorsAreShownAndNothingIsLoaded) {
     bool listShown;
   } cases[] = {
       {"no database", [](BrowserTest&) {}, "OpenDBF", "Unable to find/open file.", false},
-      {"damaged database", [](BrowserTest&) { WriteBytes("DEMO.DBF", std::string(40, '\x04')); },
-       "OpenDBF", "Data file invalid or damaged.", false},
+      {"damaged database",
+       [](BrowserTest&) { WriteBytes("DEMO.DBF", "\x03" + std::string(39, '\x04')); }, "OpenDBF",
+       "Data file invalid or damaged.", false},
       {"no DIAM field",
        [](BrowserTest&) {
          RawDbf raw;
@@ -422,7 +439,7 @@ TEST_F(BrowserTest, DatabaseErrorsAreShownAndNothingIsLoaded) {
     ASSERT_EQ(pages.size(), 1u) << c.what << ": one error window, and no list to choose from";
     EXPECT_TRUE(Seen(std::string("   Procedure: ") + c.procedure)) << c.what << Dump(pages[0]);
     EXPECT_TRUE(Seen(std::string("   Message  : ") + c.message)) << c.what;
-    EXPECT_EQ(Seen("-MODEL"), c.listShown) << c.what;
+    EXPECT_EQ(Seen("MODEL"), c.listShown) << c.what;
     EXPECT_EQ(Page(), before) << c.what << ": every window is closed";
     EXPECT_EQ(term.Pending(), 0u);
   }
@@ -484,9 +501,9 @@ TEST_F(BrowserTest, LoadsFromTheBuiltDemonstrationDatabase) {
   Push({kEnterKey});
   LoadDriverFromDatabase(d);
   ASSERT_TRUE(driverLoaded);
-  EXPECT_EQ(ListRow(Shown(), 1), ExpectedRow("AE", "IB15HT-8", "0.699", " 16.0", "0.325"))
+  EXPECT_EQ(ListRow(Shown(), 1), ExpectedRow("AE", "IB15HT-8", "0.699", " 16.0", " 32.5"))
       << Dump(Shown());
-  EXPECT_EQ(ListRow(Shown(), 2), ExpectedRow("AE", "SB10-4ohm", "0.475", " 24.0", "0.210"));
+  EXPECT_EQ(ListRow(Shown(), 2), ExpectedRow("AE", "SB10-4ohm", "0.475", " 24.0", " 21.0"));
   // CSV: 5.5, 15.9957, 0.439758, 0.779548, 6.8, 0.083, 300, 0.018, as the fields keep them.
   EXPECT_EQ(d.Mfr, "AE");
   EXPECT_EQ(d.Mdl, "IB15HT-8");
@@ -506,7 +523,7 @@ TEST_F(BrowserTest, LoadsFromTheBuiltDemonstrationDatabase) {
   LoadDriverFromDatabase(d);
   ASSERT_TRUE(driverLoaded);
   EXPECT_EQ(HighlightedRow(Shown()), 17);
-  EXPECT_EQ(ListRow(Shown(), 17), ExpectedRow("vifa", "NE123W-08", "0.347", " 61.3", "0.083"));
+  EXPECT_EQ(ListRow(Shown(), 17), ExpectedRow("vifa", "NE123W-08", "0.347", " 61.3", "  8.3"));
   EXPECT_EQ(d.Mfr, "vifa");
   EXPECT_EQ(d.Mdl, "NE123W-08");
   EXPECT_DOUBLE_EQ(d.RE, 6.3);
@@ -515,6 +532,242 @@ TEST_F(BrowserTest, LoadsFromTheBuiltDemonstrationDatabase) {
   EXPECT_DOUBLE_EQ(d.QES, 0.37309);
   EXPECT_DOUBLE_EQ(d.PE, 90);
   EXPECT_DOUBLE_EQ(d.xmx, 0.0031);
+}
+
+// The bytes of a file but for its date of last update, which opening it stamps.
+std::string Undated(const std::string& path) {
+  std::string b = ReadBytes(path);
+  if (b.size() >= 4) b.replace(1, 3, "...");
+  return b;
+}
+
+// The bottom border of a page: the window's inner columns of screen row 24.
+std::string BottomLine(const TextPage& p) {
+  std::string s;
+  for (int x = 9; x <= 63; ++x) s += static_cast<char>(p.At(x, 24).ch);
+  return s;
+}
+
+TEST_F(BrowserTest, TypedTextFindsTheFirstDriverHoldingIt) {
+  // Sorted: ACME W8, Acme A1, B X-se1, Seas L26.
+  WriteDemo(
+      {Driver("Seas", "L26"), Driver("ACME", "W8"), Driver("B", "X-se1"), Driver("Acme", "A1")});
+  const struct {
+    const char* what;
+    std::vector<Key> keys;
+    int row;             // highlighted, also the sorted position
+    const char* bottom;  // what the bottom line holds after the file name, frame aside
+  } cases[] = {
+      {"s: the model of B", {CharKey('s')}, 3, "Find: s"},
+      {"sE: letter case ignored", {CharKey('s'), CharKey('E')}, 3, "Find: sE"},
+      {"sea: the manufacturer Seas", {CharKey('s'), CharKey('e'), CharKey('a')}, 4, "Find: sea"},
+      {"Backspace edits", {CharKey('s'), CharKey('e'), CharKey('a'), kBack}, 3, "Find: se"},
+      {"no match keeps the place", {kDown, CharKey('q')}, 2, "Find: q (none)"},
+      {"acme a: the second Acme", {CharKey('a'), CharKey('1')}, 2, "Find: a1"},
+      {"Esc clears the text", {CharKey('s'), CharKey('e'), CharKey('a'), kEscKey}, 4, ""},
+  };
+  for (const auto& c : cases) {
+    for (Key k : c.keys) term.Push(k);
+    term.Push(kEnterKey);
+    pages.clear();
+    BrowseDriverDatabase();
+    const TextPage& p = Shown();
+    EXPECT_EQ(HighlightedRow(p), c.row) << c.what << Dump(p);
+    const std::string bottom = BottomLine(p);
+    EXPECT_EQ(bottom.rfind("\xC4 DEMO.DBF \xC4", 0), 0u) << c.what << ": " << bottom;
+    const size_t find = bottom.find("Find: ");
+    if (*c.bottom) {
+      ASSERT_NE(find, std::string::npos) << c.what;
+      EXPECT_EQ(bottom.substr(find, std::string(c.bottom).size() + 2),
+                std::string(c.bottom) + " \xC4")
+          << c.what;
+    } else {
+      EXPECT_EQ(find, std::string::npos) << c.what;
+    }
+  }
+  // Esc with no text leaves the browser.
+  Push({CharKey('x'), kEscKey, kEscKey});
+  BrowseDriverDatabase();
+  EXPECT_EQ(selectedRecord, -1);
+  EXPECT_EQ(term.Pending(), 0u);
+}
+
+TEST_F(BrowserTest, ASearchTypedInABurstCountsWhole) {
+  WriteDemo({Driver("Seas", "L26"), Driver("ACME", "W8"), Driver("B", "X-se1")});
+  // "sea" typed in one burst at the list: all three letters count (an "s" alone would find
+  // B X-se1 first).
+  term.PushBurst({CharKey('s'), CharKey('e'), CharKey('a')});
+  term.Push(kEnterKey);
+  BrowseDriverDatabase();
+  EXPECT_EQ(selectedRecord, 1) << "Seas L26";
+  EXPECT_NE(BottomLine(Shown()).find("Find: sea "), std::string::npos) << BottomLine(Shown());
+}
+
+TEST_F(BrowserTest, HomeAndEndGoToTheFirstAndLastPage) {
+  WriteDemo(Numbered(45));
+  auto entry = [](int i) { return RowOf("M", (i < 10 ? "D0" : "D") + std::to_string(i)); };
+  Push({kEnd, kEnterKey});
+  BrowseDriverDatabase();
+  EXPECT_EQ(selectedRecord, 45);
+  EXPECT_EQ(ListRow(Shown(), 1), entry(26)) << Dump(Shown());
+  EXPECT_EQ(ListRow(Shown(), 20), entry(45));
+  EXPECT_EQ(HighlightedRow(Shown()), 20);
+  Push({kEnd, kUp, kHome, kEnterKey});
+  BrowseDriverDatabase();
+  EXPECT_EQ(selectedRecord, 1);
+  EXPECT_EQ(ListRow(Shown(), 1), entry(1));
+  EXPECT_EQ(HighlightedRow(Shown()), 1);
+}
+
+TEST_F(BrowserTest, InsSavesTheActiveDriverAsANewRecord) {
+  WriteDemo(Numbered(2));
+  DriverPart mine;
+  mine.Mfr = "Zeta";
+  mine.Mdl = "Z\x82-1";  // e-acute of code page 437
+  mine.fS = 27.5, mine.RE = 3.3, mine.VAS = 0.0295, mine.QES = 0.41, mine.QMS = 3.8;
+  mine.SD = 0.0137, mine.PE = 60, mine.xmx = 0.0095;
+  mine.arrangement = kSeriesIsobaric;
+  DriverPart d = mine;
+  // Ins, then Enter on the new driver, current in the list read again.
+  Push({kIns, kEnterKey});
+  LoadDriverFromDatabase(d);
+  ASSERT_TRUE(driverLoaded);
+  EXPECT_EQ(selectedRecord, 3);
+  EXPECT_EQ(HighlightedRow(Shown()), 3);
+  DriverPart expected = mine;
+  expected.dbRef = kNoDbRef;
+  EXPECT_EQ(d, expected) << "every figure fits its field exactly";
+  EXPECT_EQ(ListRow(Shown(), 3), ExpectedRow("Zeta", "Z\x82-1", "0.370", " 27.5", " 13.2"));
+
+  // The file: one more record, the layout unchanged.
+  dbfErrorMode = 0;
+  DbfHandle f;
+  ASSERT_TRUE(OpenDBF(f, "DEMO.DBF"));
+  EXPECT_EQ(RecCount(*f), 3u);
+  EXPECT_EQ(f->fields.size(), 12u);
+  ASSERT_TRUE(GetRec(*f, 3));
+  EXPECT_EQ(GetField(*f, "QMS", 255), " 3.80000");
+  EXPECT_EQ(GetField(*f, "PE", 255), "    60.0");
+  CloseDBF(f);
+}
+
+TEST_F(BrowserTest, InsOfAFigureThatDoesNotFitChangesNothing) {
+  WriteDemo(Numbered(2));
+  const std::string before = Undated("DEMO.DBF");
+  DriverPart d;
+  d.VAS = 12;  // m3: more than VAS N(8,6) holds
+  Push({kIns, CharKey(' '), kEscKey});
+  LoadDriverFromDatabase(d);
+  EXPECT_FALSE(driverLoaded);
+  // The message is longer than a line and wraps between words.
+  EXPECT_TRUE(Seen("VAS 12 does not fit its field of 8 characters"));
+  EXPECT_TRUE(Seen("decimals"));
+  EXPECT_EQ(Undated("DEMO.DBF"), before);
+}
+
+TEST_F(BrowserTest, DelAsksThenMarksTheDriverDeleted) {
+  WriteDemo(Numbered(3));
+  const std::string before = ReadBytes("DEMO.DBF");
+  // N keeps it.
+  Push({kDown, kDel, CharKey('n'), kEnterKey});
+  BrowseDriverDatabase();
+  EXPECT_TRUE(Seen("Delete M D02 from the database?  (Y/N)"));
+  EXPECT_EQ(selectedRecord, 2);
+  {
+    std::string b = before;
+    b.replace(1, 3, "...");
+    EXPECT_EQ(Undated("DEMO.DBF"), b);
+  }
+  // Y deletes it: the record's flag becomes '*', the rest of the file stays, the next driver is
+  // current.
+  Push({kDown, kDel, CharKey('Y'), kEnterKey});
+  BrowseDriverDatabase();
+  EXPECT_EQ(selectedRecord, 3);
+  EXPECT_EQ(ListRow(Shown(), 1), RowOf("M", "D01"));
+  EXPECT_EQ(ListRow(Shown(), 2), RowOf("M", "D03"));
+  EXPECT_EQ(HighlightedRow(Shown()), 2);
+  const std::string after = ReadBytes("DEMO.DBF");
+  ASSERT_EQ(after.size(), before.size());
+  const size_t flag = 32 + 12 * 32 + 1 + 110;  // record 2
+  std::string expected = before;
+  expected[flag] = '*';
+  expected.replace(1, 3, after.substr(1, 3));
+  EXPECT_EQ(after, expected);
+  EXPECT_EQ(after.substr(1, 3), "\x7C\x03\x05");
+}
+
+TEST_F(BrowserTest, TheFirstChangeToADatabaseThatMayNotBeWrittenGoesToACopy) {
+  fs::create_directory("share");
+  WriteDemo(Numbered(2), "share/DEMO.DBF");
+  SetDataDirectory((dir / "share").string());
+  const std::string installed = Undated("share/DEMO.DBF");
+  const fs::path copy = dir / "xdg/woofcalc/DEMO.DBF";
+
+  DriverPart d;
+  d.Mfr = "New";
+  Push({kIns, kEnterKey});  // the INFO window about the copy takes the Enter
+  Push({kEnterKey});
+  LoadDriverFromDatabase(d);
+  EXPECT_TRUE(Seen("share/DEMO.DBF may not be written:"));
+  EXPECT_TRUE(Seen("the change went into a copy,"));
+  EXPECT_TRUE(Seen("which is used from now on."));
+  EXPECT_EQ(Undated("share/DEMO.DBF"), installed) << "the installed database is never changed";
+  ASSERT_TRUE(fs::exists(copy));
+  EXPECT_EQ(DriverDatabasePath(), copy.string());
+  EXPECT_TRUE(driverLoaded);
+  EXPECT_EQ(d.Mfr, "New");
+
+  // From then on the copy is found first, also without the option that the browser set.
+  SetDatabaseOption("");
+  EXPECT_EQ(DriverDatabasePath(), copy.string());
+
+  // A read-only file of the current directory: its copy would replace the user's own database,
+  // so nothing changes.
+  WriteDemo(Numbered(2));
+  fs::permissions("DEMO.DBF", fs::perms::owner_read | fs::perms::group_read);
+  const std::string readOnly = Undated("DEMO.DBF");
+  const std::string mine = ReadBytes(copy);
+  pages.clear();
+  Push({kIns, CharKey(' '), kEscKey});
+  BrowseDriverDatabase(&d);
+  EXPECT_TRUE(Seen("which already exists"));
+  EXPECT_EQ(Undated("DEMO.DBF"), readOnly);
+  EXPECT_EQ(ReadBytes(copy), mine);
+}
+
+TEST_F(BrowserTest, ALongLoadShowsItsProgressAndEscCancelsIt) {
+  WriteDemo(Numbered(20000));
+  term.PushPolled(kEscKey);
+  BrowseDriverDatabase();
+  EXPECT_EQ(selectedRecord, -1);
+  EXPECT_GE(term.Polls(), 1);
+  EXPECT_EQ(KeysRead(), 0) << "no list to choose from";
+  EXPECT_NE(
+      Text(term.LastPage(), 4).find("Loading database...      8192 of     20000  Esc cancels"),
+      std::string::npos)
+      << Dump(term.LastPage());
+  // Without Esc the whole list comes.
+  Push({kEnd, kEnterKey});
+  BrowseDriverDatabase();
+  EXPECT_EQ(selectedRecord, 9999) << "D9999 sorts last";
+}
+
+TEST_F(BrowserTest, ASparseFileClaimingMillionsOfRecordsIsRefusedAtItsFirstHole) {
+  // Three real drivers, then a hole up to the size of five million records: the header's count
+  // fits the file's apparent size, but the hole reads as records without a deletion flag.
+  WriteDemo(Numbered(3));
+  std::string b = ReadBytes("DEMO.DBF");
+  const uint32_t claimed = 5000000;
+  for (int i = 0; i < 4; ++i) b[4 + i] = static_cast<char>(claimed >> (8 * i) & 0xFF);
+  b.pop_back();  // the end-of-file mark
+  WriteBytes("DEMO.DBF", b);
+  fs::resize_file("DEMO.DBF", 32 + 12 * 32 + 1 + static_cast<uintmax_t>(claimed) * 110);
+  autoAnswer = true;
+  BrowseDriverDatabase();
+  EXPECT_EQ(selectedRecord, -1);
+  EXPECT_TRUE(Seen("   Message  : Data file invalid or damaged."));
+  EXPECT_TRUE(Seen("   Detail   : record 4 has no deletion flag"));
+  EXPECT_EQ(KeysRead(), 1) << "one error window, no list";
 }
 
 }  // namespace

@@ -107,6 +107,15 @@ TEST_F(DbfTest, NameIsUpperCasedAndGetsTheDefaultExtension) {
   EXPECT_EQ(DbfFileName("data.d/x"), "data.d/X.DBF");
 }
 
+// Fifteen fields of 255 characters and one of `last`: a record of 3826 + `last` bytes.
+RawDbf Wide(uint8_t last) {
+  RawDbf d;
+  for (int i = 0; i < 15; ++i) d.fields.push_back({"F" + std::to_string(i), 'C', 255});
+  d.fields.push_back({"LAST", 'C', last});
+  d.records = {"x"};
+  return d;
+}
+
 TEST_F(DbfTest, HeaderIsChecked) {
   const struct {
     const char* what;
@@ -115,19 +124,20 @@ TEST_F(DbfTest, HeaderIsChecked) {
   } cases[] = {
       {"version 0x03", [](RawDbf&) {}, 0},
       {"version 0x83", [](RawDbf& d) { d.version = 0x83; }, 0},
-      {"version 0x04", [](RawDbf& d) { d.version = 0x04; }, kDbfDamaged},
-      {"version 0x02", [](RawDbf& d) { d.version = 0x02; }, kDbfDamaged},
-      {"record length 4000",
-       [](RawDbf& d) {
-         d.recordLength = 4000;
-         d.records.resize(1);
-       },
-       0},
-      {"record length 4001",
-       [](RawDbf& d) {
-         d.recordLength = 4001;
-         d.records.resize(1);
-       },
+      // Other members of the family are named, not taken for damage.
+      {"version 0x04", [](RawDbf& d) { d.version = 0x04; }, kDbfOtherFormat},
+      {"version 0x02", [](RawDbf& d) { d.version = 0x02; }, kDbfOtherFormat},
+      {"version 0x30", [](RawDbf& d) { d.version = 0x30; }, kDbfOtherFormat},
+      {"record length 4000", [](RawDbf& d) { d = Wide(174); }, 0},
+      {"record length 4001", [](RawDbf& d) { d = Wide(175); }, kDbfDamaged},
+      // The header and record lengths must be those the descriptors give, to the byte.
+      {"header length one more", [](RawDbf& d) { d.headerLength = d.HeaderLength() + 1; },
+       kDbfDamaged},
+      {"header length one less", [](RawDbf& d) { d.headerLength = d.HeaderLength() - 1; },
+       kDbfDamaged},
+      {"header length a descriptor more", [](RawDbf& d) { d.headerLength = d.HeaderLength() + 32; },
+       kDbfDamaged},
+      {"record length one more", [](RawDbf& d) { d.recordLength = d.RecordLength() + 1; },
        kDbfDamaged},
       {"record length 0", [](RawDbf& d) { d.recordLength = 0; }, kDbfDamaged},
       {"transaction flag 1", [](RawDbf& d) { d.transaction = 1; }, 0},
@@ -163,7 +173,7 @@ TEST_F(DbfTest, HeaderIsChecked) {
 
 TEST_F(DbfTest, DamageIsReportedInTheErrorWindowAndTheCallerGoesOn) {
   RawDbf d = Sample();
-  d.version = 0x04;
+  d.recordLength = 51;
   const std::string path = Write(d);
   dbfErrorMode = 1;
   autoAnswer = true;
@@ -176,6 +186,7 @@ TEST_F(DbfTest, DamageIsReportedInTheErrorWindowAndTheCallerGoesOn) {
   EXPECT_TRUE(Seen("   Procedure: OpenDBF"));
   EXPECT_TRUE(Seen("   Data file: " + path.substr(0, 40)));
   EXPECT_TRUE(Seen("   Message  : Data file invalid or damaged."));
+  EXPECT_TRUE(Seen("   Detail   : record length 51, fields 1 + 49"));
   EXPECT_FALSE(Seen("DOS Code"));
   EXPECT_FALSE(Seen("Program aborted."));
   // The window is gone once it has been read.
@@ -522,7 +533,8 @@ TEST_F(DbfTest, ErrorTextAndMessageTable) {
       {101, "Invalid field name.", false},
       {102, "Data file invalid or damaged.", false},
       {103, "Data file locked by another user.", false},
-      {104, "error cause unknown.", false},
+      {104, "Data file is not in the dBase III format.", false},
+      {105, "error cause unknown.", false},
       {65535, "error cause unknown.", false},
   };
   for (const auto& c : cases) {
@@ -582,17 +594,26 @@ TEST_F(DbfTest, GarbageFilesNeverCrash) {
     if (round % 2 == 1 && b.size() >= 32) {
       b[0] = 0x03;
       b[4] = static_cast<char>(rng() % 8), b[5] = b[6] = b[7] = 0;
-      b[8] = static_cast<char>(32 + 32 * (rng() % 8) + 1), b[9] = 0;
-      b[10] = static_cast<char>(rng() % 60), b[11] = 0;
+      const size_t fields = rng() % 8;
+      const size_t headerLength = 32 + 32 * fields + 1;
+      b[8] = static_cast<char>(headerLength), b[9] = 0;
       b[14] = b[15] = b[28] = 0;
-      // Short fields, so that they often fit the record.
-      for (size_t at = 32 + 16; at < b.size() && at < 32 + 8 * 32; at += 32)
-        b[at] = static_cast<char>(rng() % 12);
+      // Short fields, so that the records often fit the file; the record length is theirs (or,
+      // now and then, one off), and the descriptors end with their 0x0D.
+      size_t recordLength = 1;
+      for (size_t k = 0; k < fields && 32 + 32 * k + 16 < b.size(); ++k) {
+        b[32 + 32 * k + 16] = static_cast<char>(rng() % 12);
+        recordLength += static_cast<uint8_t>(b[32 + 32 * k + 16]);
+      }
+      if (rng() % 8 == 0) ++recordLength;
+      b[10] = static_cast<char>(recordLength), b[11] = 0;
+      if (headerLength <= b.size()) b[headerLength - 1] = 0x0D;
     }
     WriteBytes(path, b);
     DbfHandle f = Open(path);
     if (!f) {
-      EXPECT_TRUE(dbfError == kDbfDamaged) << round << " " << dbfError;
+      EXPECT_TRUE(dbfError == kDbfDamaged || dbfError == kDbfOtherFormat)
+          << round << " " << dbfError;
       continue;
     }
     ++opened;

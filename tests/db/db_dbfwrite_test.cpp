@@ -130,23 +130,23 @@ TEST_F(DriverCsvTest, CsvBecomesTheDriverDatabase) {
 
 TEST_F(DriverCsvTest, MalformedCsvIsRefusedWithItsLine) {
   const std::string header = "MANUF,ID,QTS,FS,DIAM,RE,VAS,QES,QMS,SD,PE,XMAX\n";
-  const std::string good = "A,B,0.5,30,0.2,6,0.02,0.4,5,0.02,100,0.004\n";
+  const std::string good = "A,B,0.37,30,0.2,6,0.02,0.4,5,0.02,100,0.004\n";
   const struct {
     std::string csv;
     const char* mentions;
   } cases[] = {
       {"", "no header"},
       {"MANUF,ID\n", "line 1"},
-      {"MANUF,ID,QTS,FS,DIAM,RE,VAS,QES,QMS,SD,PE,XMX\n", "XMX"},
+      {"MANUF,ID,QTS,FSX,DIAM,RE,VAS,QES,QMS,SD,PE,XMAX\n", "line 1: the column FS is missing"},
       {header + good + "A,B,0.5\n", "line 3"},
       {header + "A,B,x,30,0.2,6,0.02,0.4,5,0.02,100,0.004\n", "QTS \"x\" is not a number"},
-      {header + "A,B,0.5,30,0.2,6,nan,0.4,5,0.02,100,0.004\n", "VAS"},
-      {header + "A,B,0.5,30,0.2,6,0.02,0.4,5,0.02,1e9,0.004\n", "PE"},
-      {header + "A,B,10.5,30,0.2,6,0.02,0.4,5,0.02,100,0.004\n", "too large for the driver list"},
-      {header + "A,B,0.5,1000,0.2,6,0.02,0.4,5,0.02,100,0.004\n", "FS"},
-      {header + "ABCDEFGHIJKLMNOPQ,B,0.5,30,0.2,6,0.02,0.4,5,0.02,100,0.004\n", "MANUF"},
-      {header + "A,\"B,0.5,30,0.2,6,0.02,0.4,5,0.02,100,0.004\n", "quoted"},
-      {header + "A\tB,C,0.5,30,0.2,6,0.02,0.4,5,0.02,100,0.004\n", "printable"},
+      {header + "A,B,0.37,30,0.2,6,nan,0.4,5,0.02,100,0.004\n", "VAS \"nan\" is not a number"},
+      {header + "A,B,0.37,30,0.2,6,0.02,0.4,5,0.02,1e9,0.004\n", "PE 1e9 is out of range"},
+      {header + "A,B,10.5,30,0.2,6,0.02,0.4,5,0.02,100,0.004\n", "QTS 10.5 is not within 2 %"},
+      {header + "A,B,0.37,10000,0.2,6,0.02,0.4,5,0.02,100,0.004\n", "FS 10000 is out of range"},
+      {header + "ABCDEFGHIJKLMNOPQ,B,0.37,30,0.2,6,0.02,0.4,5,0.02,100,0.004\n", "MANUF"},
+      {header + "A,\"B,0.37,30,0.2,6,0.02,0.4,5,0.02,100,0.004\n", "quoted"},
+      {header + "A\tB,C,0.37,30,0.2,6,0.02,0.4,5,0.02,100,0.004\n", "printable"},
   };
   for (const auto& c : cases) {
     std::string bytes = "old", error;

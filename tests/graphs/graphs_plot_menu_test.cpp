@@ -65,6 +65,29 @@ TEST_F(PlotMenuTest, ItemsEnabledForTheSelection) {
   }
 }
 
+TEST_F(PlotMenuTest, MaxPowerAndMaxSplNeedAKnownXmax) {
+  for (int i = 0; i < 4; ++i) sys[i].box.kind = kClosed;
+  sys[1].driver.xmx = 0;  // loaded from a database without XMAX
+  const struct {
+    const char* name;
+    std::array<bool, 4> selected;
+    std::set<int> disabled;
+  } cases[] = {
+      {"A alone", {true, false, false, false}, {8, 9}},
+      {"B alone", {false, true, false, false}, {5, 6, 8, 9}},
+      {"A and B", {true, true, false, false}, {5, 6, 8, 9, 11}},
+  };
+  for (const auto& c : cases) {
+    Select(true, false, false, false);
+    Select(c.selected[0], c.selected[1], c.selected[2], c.selected[3]);
+    pages.clear();
+    term.Push(CharKey(kEsc));
+    EXPECT_FALSE(PlotMenu(sys));
+    ASSERT_EQ(pages.size(), 1u);
+    EXPECT_EQ(Dimmed(pages[0]), c.disabled) << c.name << Dump(pages[0]);
+  }
+}
+
 TEST_F(PlotMenuTest, EachItemDrawsItsGraph) {
   const Key down = kDownKey, enter = kEnterKey;
   auto hot = [](char c) { return CharKey(static_cast<uint8_t>(c)); };

@@ -98,8 +98,12 @@ TEST_F(DriverTest, DivisorsAreRaisedEvenWhenTheWindowIsCancelled) {
   EXPECT_EQ(d.PE, 0);
   EXPECT_EQ(d.xmx, 0);
   EXPECT_EQ(d.dbRef, 12);
-  // The power limit runs on closing too: PE 0 leaves no input power.
-  EXPECT_EQ(r.powerIn, 0);
+  // The power limit runs on closing too, but a PE of 0 is not known and limits nothing.
+  EXPECT_EQ(r.powerIn, 80);
+  r.driver.PE = 30;
+  Push(kEscKey);
+  DriverWindow(r, 27, 2);
+  EXPECT_EQ(r.powerIn, 30);
 }
 
 TEST_F(DriverTest, EnteredValuesAreConvertedBackToSi) {
@@ -332,6 +336,19 @@ TEST_F(DriverTest, AValueTooLongForItsFieldStaysInsideIt) {
   EXPECT_TRUE(DriverWindow(r, 27, 2));
   EXPECT_DOUBLE_EQ(r.driver.SD, FromSquareInches(35));
   EXPECT_EQ(WindowRow(pages.back(), 8), " SD =  35.00 sq in ");
+}
+
+TEST_F(DriverTest, UnknownRatingAndExcursionShowAsQuestionMarks) {
+  // A driver from a database without PE and XMAX keeps 0 for them: not known.
+  r.driver.PE = 0;
+  r.driver.xmx = 0;
+  Window w = Canvas();
+  DriverSection(r.driver, w, 2, 2);
+  EXPECT_EQ(Text(Page(), 10, 1, 16), "PE  =      ? W  ");
+  EXPECT_EQ(Text(Page(), 11, 1, 16), "xmx =      ? mm ");
+  r.driver.PE = 0.5;
+  DriverSection(r.driver, w, 2, 2);
+  EXPECT_EQ(Text(Page(), 10, 1, 16), "PE  =    0.5 W  ");
 }
 
 TEST_F(DriverTest, ArrangementLines) {

@@ -35,6 +35,10 @@ std::optional<Key> KeyFromCurses(bool isKeyCode, unsigned code) {
       case KEY_NPAGE:
       case KEY_C3:
         return ScanKey(kScanPgDn);
+      case KEY_IC:
+        return ScanKey(kScanIns);
+      case KEY_DC:
+        return ScanKey(kScanDel);
       case KEY_BACKSPACE:
         return CharKey(kBackspace);
       case KEY_ENTER:
@@ -160,6 +164,46 @@ void CursesTerminal::Impl::KeepArrivedKeys() {
 
 void CursesTerminal::KeepKeysTypedSoFar() {
   impl_->KeepArrivedKeys();
+}
+
+bool CursesTerminal::PollKey(const TextPage& page, Key& k) {
+  Impl& m = *impl_;
+  Paint(page);
+  for (;;) {
+    if (EndRequested()) throw InputEnded{};
+    if (TakeResize()) {
+      m.AfterResize();
+      Paint(page);
+      continue;
+    }
+    wtimeout(stdscr, 0);
+    wint_t code = 0;
+    const int r = wget_wch(stdscr, &code);
+    if (r == ERR) {
+      // Nothing to read; a hung-up or closed input ends the program as ReadKey would.
+      struct pollfd p = {m.inFd, POLLIN, 0};
+      if (poll(&p, 1, 0) > 0) {
+        if (p.revents & (POLLERR | POLLNVAL)) throw InputEnded{};
+        int available = 0;
+        if ((p.revents & (POLLIN | POLLHUP)) &&
+            (ioctl(m.inFd, FIONREAD, &available) != 0 || available == 0))
+          throw InputEnded{};
+      }
+      return false;
+    }
+    if (r == OK && code == 27 && m.DropReport()) continue;
+    if (m.pasting && r == OK && (code < 32 || code == 127)) continue;
+    if (r == KEY_CODE_YES && code == static_cast<wint_t>(KEY_RESIZE)) {
+      m.AfterResize();
+      Paint(page);
+      continue;
+    }
+    if (m.TooSmall()) continue;
+    if (auto key = KeyFromCurses(r == KEY_CODE_YES, static_cast<unsigned>(code))) {
+      k = *key;
+      return true;
+    }
+  }
 }
 
 void CursesTerminal::Impl::KeyWhileTooSmall(int r, wint_t code) const {

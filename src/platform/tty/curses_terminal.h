@@ -93,6 +93,9 @@ class CursesTerminal : public Terminal {
   Key ReadKey(const TextPage& page) override;
   void FlushKeys() override;
   void KeepKeysTypedSoFar() override;
+  // Paints `page` and takes a key only when one is already there; the same keys and InputEnded
+  // as ReadKey.
+  bool PollKey(const TextPage& page, Key& k) override;
   int Colours() const override;
   // Clears the screen, shows the raster as the graphics mode draws it over the whole terminal and
   // waits for a key through the same path as ReadKey (the same keys, InputEnded, size message).

@@ -325,5 +325,58 @@ TEST_F(ThroughPty, KittyImageIsDeletedAfterTheKey) {
   EXPECT_EQ(out.find("\x1b[c"), std::string::npos);
 }
 
+TEST_F(ThroughPty, PollKeyPaintsAndTakesOnlyAKeyThatIsThere) {
+  FakeTerminal t(800, 400);
+  ASSERT_TRUE(t.Ok());
+  // Ins and Del as xterm sends them, once the page shows.
+  t.Play({{"HELLO", "\x1b[2~\x1b[3~"}});
+  auto term = Open(t, GraphicsMode::Braille);
+  ASSERT_TRUE(term);
+  std::vector<Key> got;
+  const auto start = Clock::now();
+  while (got.size() < 2 && MsSince(start) < 3000) {
+    const auto call = Clock::now();
+    Key k;
+    if (term->PollKey(PageWith("HELLO"), k)) got.push_back(k);
+    EXPECT_LT(MsSince(call), 200) << "PollKey waited";
+  }
+  ASSERT_EQ(got.size(), 2u);
+  EXPECT_EQ(got[0], ScanKey(kScanIns));
+  EXPECT_EQ(got[1], ScanKey(kScanDel));
+  Key k;
+  EXPECT_FALSE(term->PollKey(PageWith("HELLO"), k)) << "no key is left";
+  term.reset();
+  t.Stop();
+  EXPECT_NE(t.Output().find("HELLO"), std::string::npos) << "the page was painted";
+}
+
+TEST_F(ThroughPty, PollKeyEndsWhenTheTerminalIsGone) {
+  // A long load polls for Esc; a terminal closed meanwhile ends the program as a key wait would.
+  int master = -1, slave = -1;
+  struct winsize ws = {};
+  ws.ws_row = 25;
+  ws.ws_col = 80;
+  ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, &ws), 0);
+  std::FILE* in = fdopen(dup(slave), "r");
+  std::FILE* out = fdopen(dup(slave), "w");
+  {
+    CursesTerminal::Options o;
+    o.in = in;
+    o.out = out;
+    o.term = "xterm-256color";
+    o.handleSignals = false;
+    o.graphics = GraphicsMode::Braille;
+    std::string why;
+    auto term = CursesTerminal::Open(o, &why);
+    ASSERT_TRUE(term) << why;
+    close(master);
+    Key k;
+    EXPECT_THROW(term->PollKey(PageWith("HELLO"), k), InputEnded);
+  }
+  std::fclose(in);
+  std::fclose(out);
+  close(slave);
+}
+
 }  // namespace
 }  // namespace woof

@@ -25,7 +25,8 @@ TEST(KeyFromCurses, KeyCodesBecomePcKeys) {
       {KEY_DOWN, ScanKey(kScanDown)},   {KEY_LEFT, ScanKey(kScanLeft)},
       {KEY_RIGHT, ScanKey(kScanRight)}, {KEY_PPAGE, ScanKey(kScanPgUp)},
       {KEY_NPAGE, ScanKey(kScanPgDn)},  {KEY_BACKSPACE, CharKey(kBackspace)},
-      {KEY_ENTER, CharKey(kEnter)},
+      {KEY_ENTER, CharKey(kEnter)},     {KEY_IC, ScanKey(kScanIns)},
+      {KEY_DC, ScanKey(kScanDel)},
   };
   for (const Case& c : cases) {
     auto k = KeyFromCurses(true, static_cast<unsigned>(c.code));
@@ -55,7 +56,7 @@ TEST(KeyFromCurses, CharactersBecomePcCharacters) {
 TEST(KeyFromCurses, KeysWithoutUseAreDropped) {
   const unsigned chars[] = {0, 1, 26, 28, 31, 0x80, 0xE9, 0x263A, 0x10FFFF};
   for (unsigned c : chars) EXPECT_FALSE(KeyFromCurses(false, c).has_value()) << "character " << c;
-  const int keys[] = {KEY_F(2), KEY_F(12), KEY_DC, KEY_IC, KEY_RESIZE, KEY_MOUSE, KEY_BTAB, 0};
+  const int keys[] = {KEY_F(2), KEY_F(12), KEY_RESIZE, KEY_MOUSE, KEY_BTAB, 0};
   for (int k : keys)
     EXPECT_FALSE(KeyFromCurses(true, static_cast<unsigned>(k)).has_value()) << "key " << k;
   // A curses key code must never be taken for the character of the same number.

@@ -1,0 +1,181 @@
+// The driver browser on a generated database of 100,000 drivers: the time from the key that opens
+// it to the sorted first page on the screen (target: 60 ms or less), the memory it takes (target:
+// under twice the file's size), and, for comparison, python's dbfread loading and sorting the same
+// file (Debian's /usr/bin/python3 with python3-dbfread, when present).
+#include <benchmark/benchmark.h>
+#include <malloc.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "db/dbfwrite.h"
+#include "db/dbpath.h"
+#include "db/ddb.h"
+#include "platform/datafile.h"
+#include "platform/headless.h"
+#include "platform/window.h"
+
+namespace woof {
+namespace {
+
+namespace fs = std::filesystem;
+constexpr int kDrivers = 100000;
+
+// A directory removed with everything in it when the benchmark ends.
+struct TempDir {
+  std::string path;
+  ~TempDir() {
+    std::error_code ec;
+    if (!path.empty()) fs::remove_all(path, ec);
+  }
+};
+
+// The database, written once into a directory of its own.
+const std::string& Database() {
+  static TempDir tmp;
+  static const std::string path = [] {
+    char tmpl[] = "/tmp/woofcalc-db-bench.XXXXXX";
+    const std::string dir = mkdtemp(tmpl);
+    tmp.path = dir;
+    std::mt19937 rng(20261224);
+    const char* makers[] = {"Acme",    "Beyma",   "Celestion", "Dayton", "Eminence",
+                            "Faital",  "Jensen",  "Peerless",  "Scan",   "Seas",
+                            "Visaton", "Wavecor", "B&C",       "SB",     "Tang Band"};
+    std::vector<DbfRow> rows;
+    rows.reserve(kDrivers);
+    char num[32];
+    for (int i = 0; i < kDrivers; ++i) {
+      auto fig = [&](double lo, double hi, int width, int decimals) {
+        const double x = std::uniform_real_distribution<double>(lo, hi)(rng);
+        std::snprintf(num, sizeof num, "%*.*f", width, decimals, x);
+        return std::string(num);
+      };
+      const std::string model = "M" + std::to_string(rng() % 1000000);
+      rows.push_back({makers[rng() % std::size(makers)], model, fig(0.2, 0.9, 9, 3),
+                      fig(15, 200, 7, 1), fig(0.1, 0.4, 7, 3), fig(3, 8, 6, 2),
+                      fig(0.005, 0.3, 8, 6), fig(0.2, 1, 8, 5), fig(2, 10, 8, 5),
+                      fig(0.005, 0.1, 8, 6), fig(20, 500, 8, 1), fig(0.002, 0.02, 8, 6)});
+    }
+    std::string bytes, error;
+    if (!BuildDbf(DriverDatabaseFields(), rows, Date{2026, 12, 24}, bytes, error)) std::abort();
+    const std::string p = dir + "/DEMO.DBF";
+    std::ofstream(p, std::ios::binary)
+        .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    return p;
+  }();
+  return path;
+}
+
+// Opens the browser with Esc waiting and returns the time until the list first waits for a key.
+double KeyToFirstPage(HeadlessTerminal& term) {
+  ResetWindows();
+  std::chrono::steady_clock::time_point shown;
+  term.onRead = [&](const TextPage&) { shown = std::chrono::steady_clock::now(); };
+  term.Push(CharKey(kEsc));
+  const auto start = std::chrono::steady_clock::now();
+  BrowseDriverDatabase();
+  term.onRead = nullptr;
+  return std::chrono::duration<double>(shown - start).count();
+}
+
+long StatusKb(const char* field) {
+  std::ifstream in("/proc/self/status");
+  std::string line;
+  while (std::getline(in, line))
+    if (line.rfind(field, 0) == 0) return std::atol(line.c_str() + std::strlen(field));
+  return -1;
+}
+
+void BM_KeyToSortedFirstPage(benchmark::State& state) {
+  const std::string db = Database();
+  SetDatabaseOption(db);
+  SetDataDirectory("");
+  HeadlessTerminal term;
+  SetTerminal(&term);
+  // Memory, in a child process that has loaded nothing yet: the growth of its peak resident size
+  // over one load (the peak reset first).
+  int fds[2];
+  if (pipe(fds) == 0) {
+    const pid_t child = fork();
+    if (child == 0) {
+      // Free memory the parent kept (the generated rows) goes back first, or the load would
+      // reuse it unseen.
+      malloc_trim(0);
+      { std::ofstream("/proc/self/clear_refs") << "5"; }
+      const long before = StatusKb("VmRSS:");
+      KeyToFirstPage(term);
+      const long growth = StatusKb("VmHWM:") - before;
+      if (write(fds[1], &growth, sizeof growth) != sizeof growth) _exit(1);
+      _exit(0);
+    }
+    close(fds[1]);
+    long growth = -1;
+    if (read(fds[0], &growth, sizeof growth) == sizeof growth) {
+      const double fileMb = static_cast<double>(fs::file_size(db)) / 1e6;
+      state.counters["file_MB"] = fileMb;
+      state.counters["peak_growth_MB"] = static_cast<double>(growth) / 1e3;
+      state.counters["growth_per_file_size"] = static_cast<double>(growth) / 1e3 / fileMb;
+    }
+    close(fds[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+  }
+
+  for (auto _ : state) state.SetIterationTime(KeyToFirstPage(term));
+
+  // python's dbfread over the same file: load every record and sort by manufacturer and model.
+  if (access("/usr/bin/python3", X_OK) == 0) {
+    const std::string cmd =
+        "/usr/bin/python3 -c \"import sys, time, dbfread\n"
+        "t = time.perf_counter()\n"
+        "r = list(dbfread.DBF(sys.argv[1]))\n"
+        "r.sort(key=lambda x: (x['MANUF'], x['ID']))\n"
+        "print((time.perf_counter() - t) * 1000)\" " +
+        db + " 2>/dev/null";
+    if (std::FILE* p = popen(cmd.c_str(), "r")) {
+      double ms = -1;
+      if (std::fscanf(p, "%lf", &ms) == 1) state.counters["python_dbfread_ms"] = ms;
+      pclose(p);
+    }
+  }
+  SetTerminal(nullptr);
+  SetDatabaseOption("");
+}
+BENCHMARK(BM_KeyToSortedFirstPage)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+
+// One typed character: the first of 100,000 drivers whose manufacturer or model holds it.
+void BM_SearchOneKey(benchmark::State& state) {
+  SetDatabaseOption(Database());
+  SetDataDirectory("");
+  HeadlessTerminal term;
+  SetTerminal(&term);
+  for (auto _ : state) {
+    ResetWindows();
+    std::chrono::steady_clock::time_point listed, found;
+    int reads = 0;
+    term.onRead = [&](const TextPage&) {
+      (++reads == 1 ? listed : found) = std::chrono::steady_clock::now();
+    };
+    term.Push(CharKey('z'));  // no name holds a z: the whole list is searched
+    term.Push(CharKey(kEsc));
+    term.Push(CharKey(kEsc));
+    BrowseDriverDatabase();
+    state.SetIterationTime(std::chrono::duration<double>(found - listed).count());
+  }
+  term.onRead = nullptr;
+  SetTerminal(nullptr);
+  SetDatabaseOption("");
+}
+BENCHMARK(BM_SearchOneKey)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+
+}  // namespace
+}  // namespace woof

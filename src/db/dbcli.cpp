@@ -1,0 +1,325 @@
+#include "db/dbcli.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "db/dbedit.h"
+#include "db/dbf.h"
+#include "db/dbimport.h"
+#include "db/dbpath.h"
+#include "db/drivertable.h"
+#include "platform/clock.h"
+
+namespace woof {
+namespace {
+
+constexpr const char* kUsage =
+    "usage: woofcalc db import FILE.csv... [--into FILE.DBF] [--check]\n"
+    "       woofcalc db export [FILE.DBF] [-o FILE.csv]\n"
+    "       woofcalc db list [FILE.DBF] [--search TEXT]\n"
+    "Without FILE.DBF: the driver database the program uses ($WOOFCALC_DATABASE, else DEMO.DBF\n"
+    "in the current directory, the user's data directory or the installed one).\n";
+
+constexpr const char* kImportHelp =
+    "usage: woofcalc db import FILE.csv... [--into FILE.DBF] [--check]\n"
+    "Adds the drivers of CSV files to a driver database (the one the program uses by default;\n"
+    "one that may not be written is first copied into the user's data directory).\n"
+    "The header row names the columns, letter case, blanks and underscores aside:\n"
+    "  Manufacturer (Brand, Manuf), Model (ID), Fs, Qts, Qes, Qms, Vas, Sd, Re, Pe, Xmax,\n"
+    "  Dia (Diameter); units in brackets: Vas (l), Vas (cu ft), Vas (m3), Sd (cm2), Sd (m2),\n"
+    "  Xmax (mm), Dia (in), Dia (cm), ...; without a unit, Hz, ohm, m3, m2, W, m.\n"
+    "Two of Qts, Qes, Qms give the third; with all three, Qts must be within 2 % of\n"
+    "Qes*Qms/(Qes+Qms). Rows that fail are listed with their line and skipped.\n"
+    "  --into FILE.DBF  the database to add to (created when it does not exist)\n"
+    "  --check          only check the rows and report; change nothing\n"
+    "Exit status: 0 every row added (or sound, with --check), 1 a row or file failed,\n"
+    "2 bad usage.\n";
+
+constexpr const char* kExportHelp =
+    "usage: woofcalc db export [FILE.DBF] [-o FILE.csv]\n"
+    "Writes the drivers of a database as CSV (UTF-8, a header row with the units), in the\n"
+    "database's order, deleted records left out; to standard output without -o.\n";
+
+constexpr const char* kListHelp =
+    "usage: woofcalc db list [FILE.DBF] [--search TEXT]\n"
+    "Lists the drivers of a database sorted by manufacturer and model: manufacturer, model,\n"
+    "Qts, fs (Hz) and diameter (m); with --search only those whose manufacturer or model\n"
+    "holds TEXT, letter case ignored.\n";
+
+constexpr const char* kExportHeader =
+    "Manufacturer,Model,Qts,Fs (Hz),Dia (m),Re (ohm),Vas (m3),Qes,Qms,Sd (m2),Pe (W),Xmax (m)";
+
+// A message of several lines (separated by the character 13) as one line.
+std::string OneLine(std::string s) {
+  for (char& c : s)
+    if (c == '\r') c = ' ';
+  return s;
+}
+
+bool IsHelp(const std::string& a) {
+  return a == "--help" || a == "-h";
+}
+
+// Opens a database and reads it into `table`; errors go to `err`.
+bool Load(const std::string& path, DriverTable& table, std::string& opened, std::FILE* err) {
+  const uint16_t mode = dbfErrorMode;
+  dbfErrorMode = 0;
+  DbfHandle f;
+  bool ok = OpenDBF(f, path);
+  if (ok) {
+    opened = f->name;
+    DriverLayout layout;
+    if (const auto problem = DriverLayoutProblem(*f, &layout)) {
+      std::fprintf(err, "woofcalc db: %s: %s\n", f->name.c_str(), problem->c_str());
+      ok = false;
+    } else if (table.Load(*f, layout) != DriverTable::Result::kLoaded) {
+      ok = false;
+    }
+  }
+  if (!ok && dbfError) {
+    std::fprintf(err, "woofcalc db: %s: %s%s%s%s\n", path.c_str(),
+                 std::string(DbfErrorMessage(dbfError)).c_str(), dbfErrorDetail.empty() ? "" : " (",
+                 dbfErrorDetail.c_str(), dbfErrorDetail.empty() ? "" : ")");
+    if (dbfError < 100 && dbfDosError)
+      std::fprintf(err, "woofcalc db: %s\n", std::strerror(dbfDosError));
+  }
+  if (f) CloseDBF(f);
+  dbfErrorMode = mode;
+  return ok;
+}
+
+std::string CsvField(const std::string& s) {
+  if (s.find_first_of(",\"\r\n") == std::string::npos &&
+      (s.empty() || (s.front() != ' ' && s.back() != ' ')))
+    return s;
+  std::string q = "\"";
+  for (char c : s) q += c == '"' ? std::string("\"\"") : std::string(1, c);
+  return q + "\"";
+}
+
+int Export(int argc, char** argv, std::FILE* out, std::FILE* err) {
+  std::optional<std::string> db, output;
+  for (int i = 2; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (IsHelp(a)) {
+      std::fputs(kExportHelp, out);
+      return 0;
+    }
+    if (a == "-o" && i + 1 < argc) {
+      output = argv[++i];
+    } else if (!a.empty() && a[0] != '-' && !db) {
+      db = a;
+    } else {
+      std::fprintf(err, "woofcalc db export: unexpected argument '%s'\n%s", a.c_str(), kExportHelp);
+      return 2;
+    }
+  }
+  DriverTable t;
+  std::string opened;
+  if (!Load(db ? *db : DriverDatabasePath(), t, opened, err)) return 1;
+  // In file order: the order of records, as another tool would show them.
+  std::vector<uint32_t> recs;
+  for (size_t i = 0; i < t.Size(); ++i) recs.push_back(t.RecordAt(i));
+  std::sort(recs.begin(), recs.end());
+  std::string csv = std::string(kExportHeader) + "\n";
+  const int order[] = {kManuf, kModel, kQts, kFs, kDiam, kRe, kVas, kQes, kQms, kSd, kPe, kXmax};
+  for (uint32_t rec : recs) {
+    for (size_t k = 0; k < std::size(order); ++k) {
+      std::string v(t.Raw(rec, order[k]));
+      if (order[k] == kManuf || order[k] == kModel) {
+        v = ToUtf8(v, t.Layout().codePage);
+      } else {
+        bool bad = false;
+        v = FieldNumber(v, bad) ? std::string(v.begin() + v.find_first_not_of(' '), v.end())
+                                : std::string();
+        v.erase(std::remove(v.begin(), v.end(), ' '), v.end());
+      }
+      if (k) csv += ',';
+      csv += CsvField(v);
+    }
+    csv += '\n';
+  }
+  if (!output || *output == "-") {
+    std::fwrite(csv.data(), 1, csv.size(), out);
+    return std::fflush(out) == 0 ? 0 : 1;
+  }
+  std::string why;
+  if (!WriteFileAtomically(*output, csv, 0644, why)) {
+    std::fprintf(err, "woofcalc db export: %s\n", why.c_str());
+    return 1;
+  }
+  return 0;
+}
+
+int List(int argc, char** argv, std::FILE* out, std::FILE* err) {
+  std::optional<std::string> db, search;
+  for (int i = 2; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (IsHelp(a)) {
+      std::fputs(kListHelp, out);
+      return 0;
+    }
+    if (a == "--search" && i + 1 < argc) {
+      search = argv[++i];
+    } else if (!a.empty() && a[0] != '-' && !db) {
+      db = a;
+    } else {
+      std::fprintf(err, "woofcalc db list: unexpected argument '%s'\n%s", a.c_str(), kListHelp);
+      return 2;
+    }
+  }
+  DriverTable t;
+  std::string opened;
+  if (!Load(db ? *db : DriverDatabasePath(), t, opened, err)) return 1;
+  std::string needle;
+  if (search && !FromUtf8(*search, CodePage::Cp437, needle)) {
+    std::fprintf(err, "woofcalc db list: the search text holds characters no name can have\n");
+    return 2;
+  }
+  std::fprintf(out, "%-16s %-16s %6s %7s %6s\n", "MANUFACTURER", "MODEL", "QTS", "FS", "DIA");
+  auto figure = [&](uint32_t rec, int role, int decimals) {
+    const std::optional<double> x = t.Number(rec, role);
+    char b[32];
+    if (x)
+      std::snprintf(b, sizeof b, "%.*f", decimals, *x);
+    else
+      std::snprintf(b, sizeof b, "-");
+    return std::string(b);
+  };
+  for (size_t i = 0; i < t.Size(); ++i) {
+    if (search) {
+      const std::optional<size_t> at = t.Find(needle, i);
+      if (!at) break;
+      i = *at;
+    }
+    const uint32_t rec = t.RecordAt(i);
+    // Names as UTF-8, padded by characters.
+    auto name = [&](int role) {
+      std::string raw(t.Raw(rec, role).substr(0, 16));
+      std::string s = ToUtf8(raw, t.Layout().codePage);
+      return s + std::string(16 - std::min<size_t>(16, raw.size()), ' ');
+    };
+    std::fprintf(out, "%s %s %6s %7s %6s\n", name(kManuf).c_str(), name(kModel).c_str(),
+                 figure(rec, kQts, 3).c_str(), figure(rec, kFs, 1).c_str(),
+                 figure(rec, kDiam, 3).c_str());
+  }
+  return std::fflush(out) == 0 ? 0 : 1;
+}
+
+int Import(int argc, char** argv, std::FILE* out, std::FILE* err) {
+  std::vector<std::string> inputs;
+  std::optional<std::string> into;
+  bool check = false;
+  for (int i = 2; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (IsHelp(a)) {
+      std::fputs(kImportHelp, out);
+      return 0;
+    }
+    if (a == "--into" && i + 1 < argc) {
+      into = argv[++i];
+    } else if (a == "--check") {
+      check = true;
+    } else if (!a.empty() && (a[0] != '-' || a == "-")) {
+      inputs.push_back(a);
+    } else {
+      std::fprintf(err, "woofcalc db import: unexpected argument '%s'\n%s", a.c_str(), kImportHelp);
+      return 2;
+    }
+  }
+  if (inputs.empty()) {
+    std::fprintf(err, "woofcalc db import: no CSV file given\n%s", kImportHelp);
+    return 2;
+  }
+  bool failed = false;
+  std::vector<DriverValues> drivers;
+  for (const std::string& in : inputs) {
+    std::string text, why;
+    if (in == "-") {
+      char buf[1 << 16];
+      size_t n;
+      while ((n = std::fread(buf, 1, sizeof buf, stdin)) > 0) text.append(buf, n);
+    } else if (!ReadWholeFile(in, text, why)) {
+      std::fprintf(err, "woofcalc db import: %s\n", why.c_str());
+      failed = true;
+      continue;
+    }
+    const ImportResult r = ImportDriverCsv(text);
+    for (const ImportProblem& p : r.problems) {
+      if (p.line)
+        std::fprintf(err, "%s:%zu: %s\n", in.c_str(), p.line, p.reason.c_str());
+      else
+        std::fprintf(err, "%s: %s\n", in.c_str(), p.reason.c_str());
+    }
+    if (!r.problems.empty()) failed = true;
+    if (r.refused) {
+      std::fprintf(err, "%s: no driver taken\n", in.c_str());
+      continue;
+    }
+    std::fprintf(out, "%s: %zu driver%s%s, %zu row%s skipped\n", in.c_str(), r.drivers.size(),
+                 r.drivers.size() == 1 ? "" : "s", check ? " sound" : " to add", r.problems.size(),
+                 r.problems.size() == 1 ? "" : "s");
+    drivers.insert(drivers.end(), r.drivers.begin(), r.drivers.end());
+  }
+  if (check || drivers.empty()) return failed ? 1 : 0;
+
+  std::string target = into ? *into : DriverDatabasePath();
+  struct stat st {};
+  if (::stat(target.c_str(), &st) != 0 && errno == ENOENT) {
+    // No database yet: a new one, there or (when the program's default is missing) the user's.
+    if (!into) {
+      const std::optional<std::string> dir = UserDataDirectory();
+      if (!dir) {
+        std::fprintf(err, "woofcalc db import: no database, and no data directory for one\n");
+        return 1;
+      }
+      ::mkdir(dir->substr(0, dir->rfind('/')).c_str(), 0755);
+      ::mkdir(dir->c_str(), 0755);
+      target = *dir + "/" + kDriverDatabase;
+    }
+    std::string why;
+    if (!WriteFileAtomically(target, EmptyDriverDatabase(Today()), 0644, why)) {
+      std::fprintf(err, "woofcalc db import: %s\n", why.c_str());
+      return 1;
+    }
+  }
+  const ChangeOutcome done = ChangeDatabase(target, [&](std::string& bytes, std::string& why) {
+    return AppendDrivers(bytes, drivers, Today(), why);
+  });
+  if (!done.ok) {
+    std::fprintf(err, "woofcalc db import: %s: %s; nothing added\n", target.c_str(),
+                 OneLine(done.error).c_str());
+    return 1;
+  }
+  if (!done.note.empty()) std::fprintf(err, "woofcalc db import: %s\n", OneLine(done.note).c_str());
+  std::fprintf(out, "%zu driver%s added to %s\n", drivers.size(), drivers.size() == 1 ? "" : "s",
+               done.path.c_str());
+  return failed ? 1 : 0;
+}
+
+}  // namespace
+
+int DbCommand(int argc, char** argv, std::FILE* out, std::FILE* err) {
+  if (argc < 2) {
+    std::fputs(kUsage, err);
+    return 2;
+  }
+  const std::string action = argv[1];
+  if (IsHelp(action)) {
+    std::fputs(kUsage, out);
+    return 0;
+  }
+  if (action == "import") return Import(argc, argv, out, err);
+  if (action == "export") return Export(argc, argv, out, err);
+  if (action == "list") return List(argc, argv, out, err);
+  std::fprintf(err, "woofcalc db: unknown action '%s'\n%s", action.c_str(), kUsage);
+  return 2;
+}
+
+}  // namespace woof

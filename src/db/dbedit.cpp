@@ -1,0 +1,310 @@
+#include "db/dbedit.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cmath>
+#include <cstring>
+
+#include "db/dbfwrite.h"
+#include "db/dbpath.h"
+#include "engine/tss.h"
+#include "platform/datafile.h"
+
+namespace woof {
+namespace {
+
+constexpr size_t kHeaderSize = 32;
+constexpr double kPi = 3.14159265358979323846;
+
+void PutLe(std::string& b, size_t at, uint32_t v, int n) {
+  for (int i = 0; i < n; ++i) b[at + i] = static_cast<char>(v >> (8 * i) & 0xFF);
+}
+
+std::string Errno(int e) {
+  return std::strerror(e);
+}
+
+std::string DirectoryOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+std::string BaseName(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The header and descriptors of a data file's bytes, as the dBase module would hold them after
+// opening it; false when they are not those of a sound dBase III file.
+bool Parse(const std::string& b, DbfFile& f, std::string& error) {
+  error = "the file is not a sound dBase III file";
+  if (b.size() < kHeaderSize + 1) return false;
+  std::copy(b.begin(), b.begin() + kHeaderSize, f.header.begin());
+  const uint8_t version = f.header[0];
+  if (version != 0x03 && version != 0x83) return false;
+  const size_t hl = f.HeaderLength(), rl = f.RecordLength();
+  if (hl < kHeaderSize + 1 || (hl - kHeaderSize) % 32 != 1 || hl > b.size() ||
+      static_cast<uint8_t>(b[hl - 1]) != 0x0D || rl == 0)
+    return false;
+  uint32_t p = 2;
+  for (size_t at = kHeaderSize; at + 32 < hl; at += 32) {
+    DbfField fd;
+    const size_t nul = b.find('\0', at);
+    fd.name = b.substr(at, std::min<size_t>(11, (nul == std::string::npos ? b.size() : nul) - at));
+    fd.type = b[at + 11];
+    fd.length = static_cast<uint8_t>(b[at + 16]);
+    fd.decimals = static_cast<uint8_t>(b[at + 17]);
+    fd.start = static_cast<uint16_t>(p);
+    p += fd.length;
+    f.fields.push_back(fd);
+  }
+  if (p - 1 != rl) return false;
+  if (hl + static_cast<uint64_t>(f.HeaderRecordCount()) * rl > b.size()) {
+    error = "the file is shorter than its records";
+    return false;
+  }
+  error.clear();
+  return true;
+}
+
+void Stamp(std::string& b, Date d) {
+  b[1] = static_cast<char>(std::clamp(d.year - 1900, 0, 255));
+  b[2] = static_cast<char>(d.month);
+  b[3] = static_cast<char>(d.day);
+}
+
+// The record of one driver for the file `f`.
+bool RecordOf(const DbfFile& f, const DriverLayout& layout, const DriverValues& v, std::string& rec,
+              std::string& error) {
+  rec.assign(f.RecordLength(), ' ');
+  for (const DbfField& fd : f.fields) {
+    if (fd.type == 'L') rec[fd.start - 1] = '?';
+  }
+  for (int role = 0; role < kDriverFields; ++role) {
+    const DriverLayout::Slot& s = layout.slots[role];
+    if (role == kManuf || role == kModel) {
+      std::string t = FromCp437(role == kManuf ? v.manuf : v.model, layout.codePage);
+      t.resize(std::min<size_t>(t.size(), s.length));
+      std::copy(t.begin(), t.end(), rec.begin() + s.offset);
+      continue;
+    }
+    if (!v.figures[role]) continue;
+    const std::optional<std::string> t = NumericFieldText(*v.figures[role], s.length, s.decimals);
+    if (!t) {
+      char num[64];
+      std::snprintf(num, sizeof num, "%g", *v.figures[role]);
+      error = std::string(DriverFieldName(role)) + " " + num + " does not fit its field of " +
+              std::to_string(s.length) + " characters with " + std::to_string(s.decimals) +
+              " decimals";
+      return false;
+    }
+    std::copy(t->begin(), t->end(), rec.begin() + s.offset);
+  }
+  return true;
+}
+
+// Whether the file `path` lies directly in one of the data directories (all resolved).
+bool InDataDirectory(const std::string& path) {
+  char a[PATH_MAX], b[PATH_MAX];
+  if (!::realpath(DirectoryOf(path).c_str(), a)) return false;
+  for (const std::string& dir : DataDirectories())
+    if (!dir.empty() && ::realpath(dir.c_str(), b) && std::strcmp(a, b) == 0) return true;
+  return false;
+}
+
+}  // namespace
+
+DriverValues ValuesOf(const DriverPart& d) {
+  DriverValues v;
+  v.manuf = d.Mfr;
+  v.model = d.Mdl;
+  auto known = [](double x) {
+    return std::isfinite(x) && x > 0 ? std::optional<double>(x) : std::nullopt;
+  };
+  v.figures[kQts] = known(QTS(d));
+  v.figures[kFs] = d.fS;
+  v.figures[kDiam] = known(2 * std::sqrt(d.SD / kPi));
+  v.figures[kRe] = d.RE;
+  v.figures[kVas] = d.VAS;
+  v.figures[kQes] = d.QES;
+  v.figures[kQms] = d.QMS;
+  v.figures[kSd] = d.SD;
+  // A rating or an excursion of 0 stands for "not known", and is written blank.
+  v.figures[kPe] = known(d.PE);
+  v.figures[kXmax] = known(d.xmx);
+  return v;
+}
+
+bool ReadWholeFile(const std::string& path, std::string& bytes, std::string& error) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) {
+    error = "cannot open " + path + ": " + Errno(errno);
+    return false;
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    error = path + " is not a regular file";
+    ::close(fd);
+    return false;
+  }
+  bytes.clear();
+  char buf[1 << 16];
+  for (;;) {
+    const ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      error = "cannot read " + path + ": " + Errno(errno);
+      ::close(fd);
+      return false;
+    }
+    if (n == 0) break;
+    bytes.append(buf, static_cast<size_t>(n));
+  }
+  ::close(fd);
+  return true;
+}
+
+bool WriteFileAtomically(const std::string& path, const std::string& bytes, unsigned mode,
+                         std::string& error) {
+  const std::string dir = DirectoryOf(path);
+  std::string tmpl = dir + "/." + BaseName(path) + ".XXXXXX";
+  const int fd = ::mkstemp(tmpl.data());
+  if (fd < 0) {
+    error = "cannot write in " + dir + ": " + Errno(errno);
+    return false;
+  }
+  auto fail = [&](const std::string& what) {
+    error = what + ": " + Errno(errno);
+    ::close(fd);
+    ::unlink(tmpl.c_str());
+    return false;
+  };
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return fail("cannot write " + path);
+    done += static_cast<size_t>(n);
+  }
+  if (::fchmod(fd, mode & 07777) != 0) return fail("cannot set the mode of " + path);
+  if (::fsync(fd) != 0) return fail("cannot write " + path);
+  if (::close(fd) != 0) {
+    error = "cannot write " + path + ": " + Errno(errno);
+    ::unlink(tmpl.c_str());
+    return false;
+  }
+  if (::rename(tmpl.c_str(), path.c_str()) != 0) {
+    error = "cannot replace " + path + ": " + Errno(errno);
+    ::unlink(tmpl.c_str());
+    return false;
+  }
+  const int d = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (d >= 0) {
+    ::fsync(d);
+    ::close(d);
+  }
+  return true;
+}
+
+std::string EmptyDriverDatabase(Date date) {
+  std::string bytes, error;
+  BuildDbf(DriverDatabaseFields(), {}, date, bytes, error);
+  bytes[29] = static_cast<char>(LanguageDriverOf(CodePage::Cp437));
+  return bytes;
+}
+
+bool AppendDrivers(std::string& bytes, const std::vector<DriverValues>& drivers, Date date,
+                   std::string& error) {
+  DbfFile f;
+  if (!Parse(bytes, f, error)) return false;
+  DriverLayout layout;
+  if (const auto problem = DriverLayoutProblem(f, &layout)) {
+    error = *problem;
+    return false;
+  }
+  const uint64_t count = f.HeaderRecordCount();
+  if (count + drivers.size() > 0xFFFFFFFFull) {
+    error = "too many records";
+    return false;
+  }
+  std::string records;
+  std::string rec;
+  for (const DriverValues& v : drivers) {
+    if (!RecordOf(f, layout, v, rec, error)) return false;
+    records += rec;
+  }
+  const size_t end = f.HeaderLength() + count * f.RecordLength();
+  bytes.insert(end, records);
+  if (bytes.size() == end + records.size()) bytes += '\x1A';
+  PutLe(bytes, 4, static_cast<uint32_t>(count + drivers.size()), 4);
+  Stamp(bytes, date);
+  return true;
+}
+
+bool MarkDeleted(std::string& bytes, uint32_t rec, Date date, std::string& error) {
+  DbfFile f;
+  if (!Parse(bytes, f, error)) return false;
+  if (rec < 1 || rec > f.HeaderRecordCount()) {
+    error = "record " + std::to_string(rec) + " is not in the file";
+    return false;
+  }
+  bytes[f.HeaderLength() + static_cast<size_t>(rec - 1) * f.RecordLength()] = '*';
+  Stamp(bytes, date);
+  return true;
+}
+
+ChangeOutcome ChangeDatabase(const std::string& path,
+                             const std::function<bool(std::string&, std::string&)>& edit) {
+  ChangeOutcome out;
+  std::string bytes;
+  if (!ReadWholeFile(path, bytes, out.error)) return out;
+  if (!edit(bytes, out.error)) return out;
+
+  struct stat st {};
+  const unsigned mode = ::stat(path.c_str(), &st) == 0 ? st.st_mode & 0777 : 0644;
+  // A file without any write permission counts as read-only even for a user whom the system
+  // would let write it (root); the installed database is never changed in place.
+  const bool mayWrite = ::access(path.c_str(), W_OK) == 0 &&
+                        ::access(DirectoryOf(path).c_str(), W_OK) == 0 && (mode & 0222) != 0 &&
+                        !InDataDirectory(path);
+  if (mayWrite) {
+    if (!WriteFileAtomically(path, bytes, mode, out.error)) return out;
+    out.ok = true;
+    out.path = path;
+    return out;
+  }
+  const std::optional<std::string> dir = UserDataDirectory();
+  if (!dir) {
+    out.error = path + " may not be written,\rand there is no data directory for a copy";
+    return out;
+  }
+  const std::string copy = *dir + "/" + BaseName(path);
+  if (::access(copy.c_str(), F_OK) == 0) {
+    out.error =
+        path + " may not be written,\rand a copy would replace " + copy + ",\rwhich already exists";
+    return out;
+  }
+  // The directory and its parents, as far as they are missing.
+  for (size_t at = 1; at <= dir->size(); ++at) {
+    if (at == dir->size() || (*dir)[at] == '/') {
+      const std::string part = dir->substr(0, at);
+      if (::mkdir(part.c_str(), 0755) != 0 && errno != EEXIST) {
+        out.error = "cannot create " + part + ": " + Errno(errno);
+        return out;
+      }
+    }
+  }
+  if (!WriteFileAtomically(copy, bytes, 0644, out.error)) return out;
+  out.ok = true;
+  out.path = copy;
+  out.note = path + " may not be written:\rthe change went into a copy,\r" + copy +
+             ",\rwhich is used from now on.";
+  return out;
+}
+
+}  // namespace woof

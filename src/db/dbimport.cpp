@@ -1,0 +1,373 @@
+#include "db/dbimport.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <optional>
+
+namespace woof {
+namespace {
+
+constexpr size_t kNameChars = 16;
+// QTS given with QES and QMS must lie this close to QES*QMS/(QES+QMS), relatively.
+constexpr double kQtsTolerance = 0.02;
+
+struct Alias {
+  const char* name;
+  int role;
+};
+// Header names, lower case without blanks, underscores and hyphens.
+constexpr Alias kAliases[] = {
+    {"manuf", kManuf},   {"manufacturer", kManuf},
+    {"brand", kManuf},   {"make", kManuf},
+    {"maker", kManuf},   {"mfr", kManuf},
+    {"vendor", kManuf},  {"model", kModel},
+    {"id", kModel},      {"mdl", kModel},
+    {"fs", kFs},         {"fres", kFs},
+    {"resonance", kFs},  {"qts", kQts},
+    {"qes", kQes},       {"qms", kQms},
+    {"vas", kVas},       {"sd", kSd},
+    {"re", kRe},         {"rdc", kRe},
+    {"pe", kPe},         {"power", kPe},
+    {"xmax", kXmax},     {"xmx", kXmax},
+    {"dia", kDiam},      {"diam", kDiam},
+    {"diameter", kDiam},
+};
+
+struct Unit {
+  int role;
+  const char* name;  // lower case without blanks, '^' and '.'
+  double factor;     // to the stored unit
+};
+constexpr double kCubicFoot = 0.028316846592;
+constexpr double kSquareInch = 0.00064516;
+constexpr double kInch = 0.0254;
+constexpr Unit kUnits[] = {
+    {kFs, "hz", 1},
+    {kFs, "khz", 1000},
+    {kRe, "ohm", 1},
+    {kRe, "ohms", 1},
+    {kRe, "\xCE\xA9", 1},
+    {kPe, "w", 1},
+    {kVas, "m3", 1},
+    {kVas, "l", 1e-3},
+    {kVas, "liter", 1e-3},
+    {kVas, "liters", 1e-3},
+    {kVas, "litre", 1e-3},
+    {kVas, "litres", 1e-3},
+    {kVas, "dm3", 1e-3},
+    {kVas, "cm3", 1e-6},
+    {kVas, "ml", 1e-6},
+    {kVas, "cuft", kCubicFoot},
+    {kVas, "ft3", kCubicFoot},
+    {kSd, "m2", 1},
+    {kSd, "cm2", 1e-4},
+    {kSd, "sqcm", 1e-4},
+    {kSd, "mm2", 1e-6},
+    {kSd, "in2", kSquareInch},
+    {kSd, "sqin", kSquareInch},
+    {kXmax, "m", 1},
+    {kXmax, "mm", 1e-3},
+    {kXmax, "cm", 1e-2},
+    {kXmax, "in", kInch},
+    {kXmax, "inch", kInch},
+    {kXmax, "inches", kInch},
+    {kDiam, "m", 1},
+    {kDiam, "mm", 1e-3},
+    {kDiam, "cm", 1e-2},
+    {kDiam, "in", kInch},
+    {kDiam, "inch", kInch},
+    {kDiam, "inches", kInch},
+    {kDiam, "\"", kInch},
+};
+
+std::string_view Trim(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+  return s;
+}
+
+std::string Normal(std::string_view s, std::string_view drop) {
+  std::string out;
+  for (size_t i = 0; i < s.size(); ++i) {
+    const char c = s[i];
+    // The superscripts two and three (UTF-8 C2 B2, C2 B3) as digits.
+    if (static_cast<uint8_t>(c) == 0xC2 && i + 1 < s.size() &&
+        (static_cast<uint8_t>(s[i + 1]) == 0xB2 || static_cast<uint8_t>(s[i + 1]) == 0xB3)) {
+      out += static_cast<uint8_t>(s[++i]) == 0xB2 ? '2' : '3';
+      continue;
+    }
+    if (drop.find(c) != std::string_view::npos) continue;
+    out += c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+  }
+  return out;
+}
+
+struct Column {
+  int role = -1;
+  double factor = 1;
+  std::string header;  // as written, for messages
+  std::string unit;    // as written, empty when none
+};
+
+bool ParseNumber(std::string_view s, double& x) {
+  if (!s.empty() && s.front() == '+') s.remove_prefix(1);
+  const char* end = s.data() + s.size();
+  const auto [p, ec] = std::from_chars(s.data(), end, x);
+  return !s.empty() && ec == std::errc() && p == end && std::isfinite(x);
+}
+
+std::string Num(double x) {
+  char b[64];
+  std::snprintf(b, sizeof b, "%.6g", x);
+  return b;
+}
+
+// The name of a column for messages: the database field's name, with the unit of the header.
+std::string Named(const Column& c) {
+  std::string n = DriverFieldName(c.role);
+  if (!c.unit.empty()) n += " (" + c.unit + ")";
+  return n;
+}
+
+}  // namespace
+
+FigureRange RangeOf(int role) {
+  // The largest values the driver window's fields hold (five digits and the point), in the
+  // stored units.
+  switch (role) {
+    case kFs:
+      return {0, 9999.9};
+    case kVas:
+      return {0, 9.9999};  // 9999.9 l
+    case kQts:
+    case kQes:
+    case kQms:
+      return {0, 99.999};
+    case kRe:
+      return {0, 999.99};
+    case kSd:
+      return {0, 0.99999};  // 9999.9 cm2
+    case kPe:
+      return {0, 9999.9};
+    case kXmax:
+      return {0, 0.099999};  // 99.999 mm
+    case kDiam:
+      return {0, 9.999};
+    default:
+      return {0, 0};
+  }
+}
+
+bool SplitCsvLine(std::string_view line, std::vector<std::string>& out) {
+  out.clear();
+  std::string cur;
+  size_t i = 0;
+  for (;;) {
+    cur.clear();
+    if (i < line.size() && line[i] == '"') {
+      ++i;
+      for (;;) {
+        if (i >= line.size()) return false;
+        if (line[i] == '"') {
+          if (i + 1 < line.size() && line[i + 1] == '"') {
+            cur += '"';
+            i += 2;
+            continue;
+          }
+          ++i;
+          break;
+        }
+        cur += line[i++];
+      }
+      if (i < line.size() && line[i] != ',') return false;
+    } else {
+      while (i < line.size() && line[i] != ',') cur += line[i++];
+    }
+    out.push_back(cur);
+    if (i >= line.size()) return true;
+    ++i;  // the comma
+  }
+}
+
+ImportResult ImportDriverCsv(std::string_view csv) {
+  ImportResult result;
+  if (csv.substr(0, 3) == "\xEF\xBB\xBF") csv.remove_prefix(3);  // a byte order mark
+  std::vector<Column> columns;
+  std::vector<std::string> cells;
+  size_t lineNo = 0;
+  bool header = true;
+  auto problem = [&](size_t line, std::string reason) {
+    result.problems.push_back({line, std::move(reason)});
+  };
+  while (!csv.empty()) {
+    const size_t nl = csv.find('\n');
+    std::string_view line = csv.substr(0, nl);
+    csv.remove_prefix(nl == std::string_view::npos ? csv.size() : nl + 1);
+    ++lineNo;
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (Trim(line).empty()) continue;
+    if (!SplitCsvLine(line, cells)) {
+      problem(lineNo, "a quoted field is not closed");
+      if (header) {
+        result.refused = true;
+        return result;
+      }
+      continue;
+    }
+
+    if (header) {
+      header = false;
+      bool seen[kDriverFields] = {};
+      for (size_t i = 0; i < cells.size(); ++i) {
+        Column c;
+        std::string_view h = Trim(cells[i]);
+        c.header = std::string(h);
+        std::string_view unit;
+        const size_t open = h.find_first_of("([");
+        if (open != std::string_view::npos) {
+          const size_t close = h.find_first_of(")]", open);
+          unit =
+              Trim(h.substr(open + 1, close == std::string_view::npos ? close : close - open - 1));
+          h = Trim(h.substr(0, open));
+        }
+        const std::string name = Normal(h, " _-");
+        for (const Alias& a : kAliases)
+          if (name == a.name) c.role = a.role;
+        if (c.role < 0) {  // a column the database has no field for
+          columns.push_back(c);
+          continue;
+        }
+        if (seen[c.role]) {
+          problem(lineNo, "column " + std::to_string(i + 1) + " \"" + c.header + "\" gives " +
+                              DriverFieldName(c.role) + " a second time");
+          result.refused = true;
+          return result;
+        }
+        seen[c.role] = true;
+        c.unit = std::string(unit);
+        const std::string u = Normal(unit, " ^.");
+        if (!u.empty()) {
+          bool known = false;
+          for (const Unit& k : kUnits)
+            if (k.role == c.role && u == k.name) c.factor = k.factor, known = true;
+          if (!known) {
+            problem(lineNo, "column " + std::to_string(i + 1) + " \"" + c.header +
+                                "\": unknown unit \"" + c.unit + "\" for " +
+                                DriverFieldName(c.role));
+            result.refused = true;
+            return result;
+          }
+        }
+        columns.push_back(c);
+      }
+      for (int role : {kManuf, kModel, kFs, kRe, kVas, kSd}) {
+        if (!seen[role]) {
+          problem(lineNo, std::string("the column ") + DriverFieldName(role) + " is missing");
+          result.refused = true;
+        }
+      }
+      if (seen[kQts] + seen[kQes] + seen[kQms] < 2) {
+        problem(lineNo, "two of the columns QTS, QES and QMS are needed");
+        result.refused = true;
+      }
+      if (result.refused) return result;
+      continue;
+    }
+
+    if (cells.size() != columns.size()) {
+      problem(lineNo, std::to_string(cells.size()) + " fields instead of " +
+                          std::to_string(columns.size()));
+      continue;
+    }
+    DriverValues v;
+    std::optional<std::string> why;
+    for (size_t i = 0; i < columns.size() && !why; ++i) {
+      const Column& c = columns[i];
+      if (c.role < 0) continue;
+      const std::string_view text = Trim(cells[i]);
+      if (c.role == kManuf || c.role == kModel) {
+        std::string name;
+        const std::string field = DriverFieldName(c.role);
+        if (!FromUtf8(text, CodePage::Cp437, name)) {
+          why =
+              field + " \"" + std::string(text) + "\" is not UTF-8 of characters code page 437 has";
+        } else if (name.empty()) {
+          why = field + " is empty";
+        } else if (name.size() > kNameChars) {
+          why = field + " \"" + std::string(text) + "\" is longer than 16 characters";
+        } else {
+          for (char ch : name)
+            if (static_cast<uint8_t>(ch) < 0x20 || ch == 0x7F)
+              why =
+                  field + " \"" + std::string(text) + "\" holds a character that is not printable";
+        }
+        (c.role == kManuf ? v.manuf : v.model) = name;
+        continue;
+      }
+      if (text.empty()) continue;
+      double x = 0;
+      if (!ParseNumber(text, x)) {
+        why = Named(c) + " \"" + std::string(text) + "\" is not a number";
+        continue;
+      }
+      const double stored = x * c.factor;
+      const FigureRange r = RangeOf(c.role);
+      if (!(stored > r.low && stored <= r.high)) {
+        why = Named(c) + " " + std::string(text) + " is out of range: above " +
+              Num(r.low / c.factor) + " and at most " + Num(r.high / c.factor) + " " +
+              (c.unit.empty() ? "" : c.unit);
+        while (!why->empty() && why->back() == ' ') why->pop_back();
+        continue;
+      }
+      v.figures[c.role] = stored;
+    }
+    auto& f = v.figures;
+    if (!why) {
+      for (int role : {kFs, kRe, kVas, kSd})
+        if (!f[role]) why = std::string(DriverFieldName(role)) + " is missing";
+    }
+    if (!why) {
+      const int given = f[kQts].has_value() + f[kQes].has_value() + f[kQms].has_value();
+      if (given < 2) {
+        why = "two of QTS, QES and QMS are needed";
+      } else if (!f[kQes]) {
+        if (!(*f[kQms] > *f[kQts]))
+          why = "QES cannot be derived: QTS must be below QMS";
+        else
+          f[kQes] = *f[kQts] * *f[kQms] / (*f[kQms] - *f[kQts]);
+      } else if (!f[kQms]) {
+        if (!(*f[kQes] > *f[kQts]))
+          why = "QMS cannot be derived: QTS must be below QES";
+        else
+          f[kQms] = *f[kQts] * *f[kQes] / (*f[kQes] - *f[kQts]);
+      }
+      if (!why) {
+        const double qts = *f[kQes] * *f[kQms] / (*f[kQes] + *f[kQms]);
+        if (given == 3 && std::fabs(*f[kQts] - qts) > kQtsTolerance * qts) {
+          why = "QTS " + Num(*f[kQts]) + " is not within 2 % of QES*QMS/(QES+QMS) = " + Num(qts);
+        } else {
+          for (int role : {kQes, kQms}) {
+            const FigureRange r = RangeOf(role);
+            if (!(*f[role] <= r.high))
+              why = std::string("the derived ") + DriverFieldName(role) + " " + Num(*f[role]) +
+                    " is out of range: at most " + Num(r.high);
+          }
+          f[kQts] = qts;
+        }
+      }
+    }
+    if (why) {
+      problem(lineNo, *why);
+      continue;
+    }
+    result.drivers.push_back(std::move(v));
+  }
+  if (header) {
+    problem(0, "no header line");
+    result.refused = true;
+  }
+  return result;
+}
+
+}  // namespace woof

@@ -1,0 +1,39 @@
+// Drivers from CSV files with a header row: columns found by name (letter case, blanks and
+// underscores ignored, the usual aliases), units taken from the header ("Vas (l)", "Sd (cm2)",
+// "Xmax (mm)", "Dia (in)", ...), the third of QTS, QES and QMS derived from the other two, and
+// every row checked against the ranges of the driver window.
+#pragma once
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "db/dbedit.h"
+
+namespace woof {
+
+struct ImportProblem {
+  size_t line = 0;  // 1-based line of the CSV; 0 for the file as a whole
+  std::string reason;
+};
+
+struct ImportResult {
+  std::vector<DriverValues> drivers;  // the rows that passed, in file order
+  std::vector<ImportProblem> problems;
+  // Set when the file cannot be read as drivers at all (no header, a needed column missing): no
+  // row is taken.
+  bool refused = false;
+};
+
+// Reads CSV text (UTF-8, fields separated by commas, quoted with "" where needed).
+ImportResult ImportDriverCsv(std::string_view csv);
+
+// The range a figure (by role, stored units) must lie in: above `low`, at most `high`.
+struct FigureRange {
+  double low, high;
+};
+FigureRange RangeOf(int role);
+
+// Splits one CSV line into its fields; false when a quoted field is not closed properly.
+bool SplitCsvLine(std::string_view line, std::vector<std::string>& out);
+
+}  // namespace woof

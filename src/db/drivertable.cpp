@@ -1,0 +1,258 @@
+#include "db/drivertable.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <new>
+
+#include "ui/msg.h"
+
+namespace woof {
+namespace {
+
+constexpr const char* kNames[kDriverFields] = {"MANUF", "ID",  "QTS", "FS", "DIAM", "RE",
+                                               "VAS",   "QES", "QMS", "SD", "PE",   "XMAX"};
+constexpr size_t kNameChars = 16;  // of MANUF and ID, in the list and in a driver
+constexpr uint8_t kEndOfData = 0x1A;
+constexpr uint32_t kReserveLimit = 1u << 22;
+
+std::string TypeName(char t) {
+  switch (t) {
+    case 'C':
+      return "character";
+    case 'N':
+      return "numeric";
+    case 'F':
+      return "float";
+    case 'D':
+      return "date";
+    case 'L':
+      return "logical";
+    case 'M':
+      return "memo";
+    default:
+      return "unknown";
+  }
+}
+
+// The bytes a text field gives: at most `n`, cut at a NUL, trailing blanks removed.
+std::string_view Trimmed(const uint8_t* p, size_t n) {
+  std::string_view s(reinterpret_cast<const char*>(p), n);
+  s = s.substr(0, s.find('\0'));
+  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
+  return s;
+}
+
+uint8_t Fold(uint8_t c) {
+  if (c >= 'a' && c <= 'z') return static_cast<uint8_t>(c - 'a' + 'A');
+  // Code page 437's letters with both cases: c-cedilla, u-, e-acute, a-, a-ring, ae, o-, n-tilde.
+  switch (c) {
+    case 0x87:
+      return 0x80;
+    case 0x81:
+      return 0x9A;
+    case 0x82:
+      return 0x90;
+    case 0x84:
+      return 0x8E;
+    case 0x86:
+      return 0x8F;
+    case 0x91:
+      return 0x92;
+    case 0x94:
+      return 0x99;
+    case 0xA4:
+      return 0xA5;
+    default:
+      return c;
+  }
+}
+
+}  // namespace
+
+const char* DriverFieldName(int role) {
+  return role >= 0 && role < kDriverFields ? kNames[role] : "";
+}
+
+bool OptionalFigure(int role) {
+  return role == kPe || role == kXmax || role == kDiam || role == kQts;
+}
+
+std::optional<std::string> DriverLayoutProblem(const DbfFile& f, DriverLayout* layout) {
+  DriverLayout l;
+  l.recordLength = f.RecordLength();
+  l.codePage = CodePageOf(f.LanguageDriver());
+  for (int role = 0; role < kDriverFields; ++role) {
+    const auto it = std::find_if(f.fields.begin(), f.fields.end(), [&](const DbfField& fd) {
+      std::string n = fd.name;
+      for (char& c : n)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+      return n == kNames[role];
+    });
+    if (it == f.fields.end()) return std::string("the field ") + kNames[role] + " is missing";
+    const bool text = role == kManuf || role == kModel;
+    const bool fit = text ? it->type == 'C' : it->type == 'N' || it->type == 'F';
+    if (!fit)
+      return std::string("the field ") + kNames[role] + " is of type " + it->type + " (" +
+             TypeName(it->type) + "); it must be " + (text ? "character (C)" : "numeric (N)");
+    l.slots[role] = {static_cast<uint16_t>(it->start - 1), it->length, it->decimals};
+  }
+  if (layout) *layout = l;
+  return std::nullopt;
+}
+
+bool CheckDriverLayout(DbfFile& f, DriverLayout& layout) {
+  // Missing fields are reported as the dBase module reports any unknown name.
+  for (int role = 0; role < kDriverFields; ++role)
+    if (GetFieldNum(f, kNames[role]) == 0) return false;
+  if (const auto problem = DriverLayoutProblem(f, &layout)) {
+    ShowError("The driver database " + f.name + " cannot be used:\r" + *problem + ".");
+    return false;
+  }
+  return true;
+}
+
+std::optional<double> FieldNumber(std::string_view text, bool& bad) {
+  bad = false;
+  char buf[256];
+  size_t n = 0;
+  for (char c : text)
+    if (c != ' ' && n < sizeof buf) buf[n++] = c;
+  if (n == 0) return std::nullopt;
+  std::string_view s(buf, n);
+  if (s.front() == '+') s.remove_prefix(1);
+  double x = 0;
+  const char* end = s.data() + s.size();
+  const auto [p, ec] = std::from_chars(s.data(), end, x);
+  if (s.empty() || ec != std::errc() || p != end || !std::isfinite(x) || n == sizeof buf) {
+    bad = true;
+    return std::nullopt;
+  }
+  return x;
+}
+
+DriverTable::Result DriverTable::Load(DbfFile& f, const DriverLayout& layout,
+                                      const Progress& progress) {
+  layout_ = layout;
+  chunks_.clear();
+  sorted_.clear();
+  records_ = 0;
+  const uint32_t total = RecCount(f);
+  if (dbfError) return Result::kFailed;
+  const uint16_t rl = layout.recordLength;
+  const auto& manuf = layout.slots[kManuf];
+  const auto& model = layout.slots[kModel];
+  try {
+    // Room for every driver at once: growing by doubling would hold the old and the new array
+    // together at the peak. (Only address space, as long as the records are not really there;
+    // bounded, for a header whose count only the file's apparent size bears out.)
+    sorted_.reserve(std::min<uint32_t>(total, kReserveLimit));
+    bool ended = false;
+    while (records_ < total && !ended) {
+      const uint32_t n = std::min(kChunkRecords, total - records_);
+      auto chunk = std::make_unique<uint8_t[]>(static_cast<size_t>(n) * rl);
+      if (!GetRecs(f, records_ + 1, n, chunk.get())) return Result::kFailed;
+      uint32_t kept = n;
+      for (uint32_t i = 0; i < n; ++i) {
+        const uint8_t* r = chunk.get() + static_cast<size_t>(i) * rl;
+        if (r[0] == '*') continue;
+        if (r[0] == kEndOfData) {
+          kept = i;
+          ended = true;
+          break;
+        }
+        if (r[0] != ' ') {
+          ShowDbfError("ReadDriverList", kDbfDamaged, &f, 0,
+                       "record " + std::to_string(records_ + i + 1) + " has no deletion flag");
+          return Result::kFailed;
+        }
+        Entry e{};
+        uint8_t key[32] = {};
+        const std::string_view m =
+            Trimmed(r + manuf.offset, std::min<size_t>(manuf.length, kNameChars));
+        const std::string_view d =
+            Trimmed(r + model.offset, std::min<size_t>(model.length, kNameChars));
+        std::memcpy(key, m.data(), m.size());
+        std::memcpy(key + m.size(), d.data(), d.size());
+        for (int w = 0; w < 4; ++w) {
+          uint64_t v = 0;
+          for (int b = 0; b < 8; ++b) v = v << 8 | key[w * 8 + b];
+          e.key[w] = v;
+        }
+        e.rec = records_ + i + 1;
+        sorted_.push_back(e);
+      }
+      chunks_.push_back(std::move(chunk));
+      records_ += kept;
+      if (progress && records_ < total && !ended && !progress(records_, total))
+        return Result::kCancelled;
+    }
+  } catch (const std::bad_alloc&) {
+    chunks_.clear();
+    sorted_.clear();
+    ShowDbfError("ReadDriverList", kDbfNoMemory, &f, ENOMEM);
+    return Result::kFailed;
+  }
+  // The count reaches the total before the sort, the last moment Esc is seen.
+  if (progress && records_ > kChunkRecords && !progress(records_, total)) return Result::kCancelled;
+  std::sort(sorted_.begin(), sorted_.end(), [](const Entry& a, const Entry& b) {
+    return a.key != b.key ? a.key < b.key : a.rec < b.rec;
+  });
+  return Result::kLoaded;
+}
+
+const uint8_t* DriverTable::Record(uint32_t rec) const {
+  const uint32_t i = rec - 1;
+  return chunks_[i / kChunkRecords].get() +
+         static_cast<size_t>(i % kChunkRecords) * layout_.recordLength;
+}
+
+std::optional<size_t> DriverTable::PositionOf(uint32_t rec) const {
+  for (size_t i = 0; i < sorted_.size(); ++i)
+    if (sorted_[i].rec == rec) return i;
+  return std::nullopt;
+}
+
+std::string_view DriverTable::Raw(uint32_t rec, int role) const {
+  if (rec < 1 || rec > records_ || role < 0 || role >= kDriverFields) return {};
+  const auto& s = layout_.slots[role];
+  return Trimmed(Record(rec) + s.offset, s.length);
+}
+
+std::string DriverTable::Text(uint32_t rec, int role) const {
+  const std::string_view raw = Raw(rec, role);
+  return ToCp437(raw.substr(0, kNameChars), layout_.codePage);
+}
+
+std::optional<double> DriverTable::Number(uint32_t rec, int role) const {
+  bool bad = false;
+  return FieldNumber(Raw(rec, role), bad);
+}
+
+std::string FoldCase437(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) c = static_cast<char>(Fold(static_cast<uint8_t>(c)));
+  return out;
+}
+
+std::optional<size_t> DriverTable::Find(std::string_view text, size_t from) const {
+  if (text.empty()) return std::nullopt;
+  const std::string needle = FoldCase437(text);
+  // Each byte of the file's code page as the folded code page 437 character it shows as.
+  std::array<char, 256> fold{};
+  for (int b = 0; b < 256; ++b)
+    fold[b] = static_cast<char>(Fold(
+        static_cast<uint8_t>(ToCp437(std::string(1, static_cast<char>(b)), layout_.codePage)[0])));
+  char hay[kNameChars];
+  for (size_t i = from; i < sorted_.size(); ++i) {
+    for (int role : {kManuf, kModel}) {
+      const std::string_view raw = Raw(sorted_[i].rec, role).substr(0, kNameChars);
+      for (size_t k = 0; k < raw.size(); ++k) hay[k] = fold[static_cast<uint8_t>(raw[k])];
+      if (std::string_view(hay, raw.size()).find(needle) != std::string_view::npos) return i;
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace woof

@@ -1,0 +1,269 @@
+// Drivers from CSV: header spellings and units, the derived Q, the checks of every row, and the
+// `woofcalc db` subcommand around them.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+#include "db/dbcli.h"
+#include "db/dbimport.h"
+#include "db/dbpath.h"
+#include "db_fixture.h"
+#include "platform/datafile.h"
+
+namespace woof {
+namespace {
+
+TEST(Import, HeaderSpellingsAndUnits) {
+  const struct {
+    const char* header;
+    const char* row;
+    int role;
+    double stored;
+  } cases[] = {
+      {"Manufacturer,Model,Fs (Hz),Qes,Qms,Vas (l),Sd (cm2),Re", "A,B,30,0.4,5,20,200,6", kVas,
+       0.02},
+      {"Manufacturer,Model,Fs (Hz),Qes,Qms,Vas (l),Sd (cm2),Re", "A,B,30,0.4,5,20,200,6", kSd,
+       0.02},
+      {"brand,ID,fs,qes,qms,Vas (cu ft),Sd (m2),RE (ohm)", "A,B,30,0.4,5,1,0.02,6", kVas,
+       0.028316846592},
+      {"MANUF,MODEL,FS,QES,QMS,VAS (m3),SD,RE", "A,B,30,0.4,5,0.05,0.02,6", kVas, 0.05},
+      {"Manuf,Model,F_S,Q_ES,Q ms,V_as (L),S_d [cm\xC2\xB2],R_e", "A,B,30,0.4,5,20,200,6", kSd,
+       0.02},
+      {"Brand,Model,fs,qes,qms,vas (litres),sd (sq cm),re", "A,B,30,0.4,5,20,200,6", kVas, 0.02},
+      {"Brand,Model,fs,qes,qms,vas,Sd (sq in),re", "A,B,30,0.4,5,0.02,31,6", kSd, 0.01999996},
+      {"Brand,Model,fs,qes,qms,vas,sd,re,Xmax (mm)", "A,B,30,0.4,5,0.02,0.02,6,5", kXmax, 0.005},
+      {"Brand,Model,fs,qes,qms,vas,sd,re,X max (in)", "A,B,30,0.4,5,0.02,0.02,6,0.25", kXmax,
+       0.00635},
+      {"Brand,Model,fs,qes,qms,vas,sd,re,Dia (in)", "A,B,30,0.4,5,0.02,0.02,6,8", kDiam, 0.2032},
+      {"Brand,Model,fs,qes,qms,vas,sd,re,Diameter (cm)", "A,B,30,0.4,5,0.02,0.02,6,20", kDiam, 0.2},
+      {"Brand,Model,fs,qes,qms,vas,sd,re,Diam", "A,B,30,0.4,5,0.02,0.02,6,0.2", kDiam, 0.2},
+      {"Brand,Model,fs (kHz),qes,qms,vas,sd,re", "A,B,0.03,0.4,5,0.02,0.02,6", kFs, 30},
+      {"Brand,Model,fs,qes,qms,vas,sd,re,Pe (W)", "A,B,30,0.4,5,0.02,0.02,6,150", kPe, 150},
+      {"Brand,Model,fs,qes,qms,vas,sd,re,Power", "A,B,30,0.4,5,0.02,0.02,6,150", kPe, 150},
+      // The third Q from the other two; QTS always from QES and QMS.
+      {"Brand,Model,fs,qts,qms,vas,sd,re", "A,B,30,0.37037037,5,0.02,0.02,6", kQes, 0.4},
+      {"Brand,Model,fs,qts,qes,vas,sd,re", "A,B,30,0.37037037,0.4,0.02,0.02,6", kQms, 5},
+      {"Brand,Model,fs,qes,qms,vas,sd,re", "A,B,30,0.4,5,0.02,0.02,6", kQts, 0.37037037},
+      {"Brand,Model,fs,qts,qes,qms,vas,sd,re", "A,B,30,0.375,0.4,5,0.02,0.02,6", kQts, 0.37037037},
+      // Columns the database has no field for are left aside.
+      {"Brand,Notes,Model,fs,qes,qms,vas,sd,re", "A,\"x, y\",B,30,0.4,5,0.02,0.02,6", kFs, 30},
+  };
+  for (const auto& c : cases) {
+    const ImportResult r = ImportDriverCsv(std::string(c.header) + "\n" + c.row + "\n");
+    ASSERT_TRUE(r.problems.empty()) << c.header << ": " << r.problems[0].reason;
+    ASSERT_EQ(r.drivers.size(), 1u) << c.header;
+    const auto& v = r.drivers[0].figures[c.role];
+    ASSERT_TRUE(v.has_value()) << c.header;
+    EXPECT_NEAR(*v, c.stored, 1e-7 * c.stored) << c.header;
+    EXPECT_EQ(r.drivers[0].manuf, "A");
+    EXPECT_EQ(r.drivers[0].model, "B");
+  }
+}
+
+TEST(Import, FilesThatCannotBeReadAsDriversAreRefusedWhole) {
+  const struct {
+    const char* csv;
+    const char* reason;
+  } cases[] = {
+      {"", "no header line"},
+      {"Brand,Model,fs,qes,qms,vas (gal),sd,re\nA,B,30,0.4,5,1,0.02,6\n",
+       "column 6 \"vas (gal)\": unknown unit \"gal\" for VAS"},
+      {"Brand,Model,fs,qes,qms,vas,sd,re,Sd (cm2)\n", "\"Sd (cm2)\" gives SD a second time"},
+      {"Brand,Model,qes,qms,vas,sd,re\n", "the column FS is missing"},
+      {"Brand,Model,fs,qes,vas,sd,re\n", "two of the columns QTS, QES and QMS are needed"},
+      {"Brand,\"Model,fs\n", "a quoted field is not closed"},
+  };
+  for (const auto& c : cases) {
+    const ImportResult r = ImportDriverCsv(c.csv);
+    EXPECT_TRUE(r.refused) << c.csv;
+    EXPECT_TRUE(r.drivers.empty());
+    ASSERT_FALSE(r.problems.empty()) << c.csv;
+    EXPECT_NE(r.problems[0].reason.find(c.reason), std::string::npos) << r.problems[0].reason;
+  }
+}
+
+TEST(Import, BadRowsAreListedWithTheirLineAndSkipped) {
+  const std::string csv =
+      "Brand,Model,Fs (Hz),Qts,Qes,Qms,Vas (l),Sd (cm2),Re,Xmax (mm),Pe\n"  // line 1
+      "Good,G1,30,,0.4,5,20,200,6,5,100\n"                                  // 2
+      "\n"                                                                  // 3: blank
+      "Bad,B1,,,0.4,5,20,200,6,5,100\n"                                     // 4
+      "Bad,B2,30,,0.4,5,20000,200,6,5,100\n"                                // 5
+      "Bad,B3,30,,0.4,five,20,200,6,5,100\n"                                // 6
+      "Bad,B4,30,0.5,0.4,5,20,200,6,5,100\n"                                // 7
+      "Bad,B5,30,0.5,,0.45,20,200,6,5,100\n"                                // 8
+      "Bad,B6,30,,0.4,,20,200,6,5,100\n"                                    // 9
+      "Bad,B7,30,,0.4,5,20,200\n"                                           // 10
+      "Bad,ABCDEFGHIJKLMNOPQ,30,,0.4,5,20,200,6,5,100\n"                    // 11
+      "Bad,B\xFF,30,,0.4,5,20,200,6,5,100\n"                                // 12
+      ",B9,30,,0.4,5,20,200,6,5,100\n"                                      // 13
+      "Bad,B10,30,,0.4,5,20,200,6,500,100\n"                                // 14
+      "Bad,B11,30,,0.4,5,20,200,-6,5,100\n"                                 // 15
+      "Good,G2,30,0.371,0.4,5,20,200,6,,\n";                                // 16
+  const ImportResult r = ImportDriverCsv(csv);
+  EXPECT_FALSE(r.refused);
+  ASSERT_EQ(r.drivers.size(), 2u);
+  EXPECT_EQ(r.drivers[0].model, "G1");
+  EXPECT_EQ(r.drivers[1].model, "G2");
+  EXPECT_FALSE(r.drivers[1].figures[kXmax].has_value()) << "blank: not known";
+  EXPECT_FALSE(r.drivers[1].figures[kPe].has_value());
+  const struct {
+    size_t line;
+    const char* reason;
+  } expected[] = {
+      {4, "FS is missing"},
+      {5, "VAS (l) 20000 is out of range: above 0 and at most 9999.9 l"},
+      {6, "QMS \"five\" is not a number"},
+      {7, "QTS 0.5 is not within 2 % of QES*QMS/(QES+QMS) = 0.37037"},
+      {8, "QES cannot be derived: QTS must be below QMS"},
+      {9, "two of QTS, QES and QMS are needed"},
+      {10, "8 fields instead of 11"},
+      {11, "ID \"ABCDEFGHIJKLMNOPQ\" is longer than 16 characters"},
+      {12, "is not UTF-8 of characters code page 437 has"},
+      {13, "MANUF is empty"},
+      {14, "XMAX (mm) 500 is out of range: above 0 and at most 99.999 mm"},
+      {15, "RE -6 is out of range: above 0 and at most 999.99"},
+  };
+  ASSERT_EQ(r.problems.size(), std::size(expected));
+  for (size_t i = 0; i < std::size(expected); ++i) {
+    EXPECT_EQ(r.problems[i].line, expected[i].line) << r.problems[i].reason;
+    EXPECT_NE(r.problems[i].reason.find(expected[i].reason), std::string::npos)
+        << expected[i].line << ": " << r.problems[i].reason;
+  }
+}
+
+// The subcommand, its output and error streams captured.
+class DbCliTest : public DbTest {
+ protected:
+  void SetUp() override {
+    DbTest::SetUp();
+    old = fs::current_path();
+    fs::current_path(dir);
+    SetDataDirectory("");
+    SetDatabaseOption("");
+    unsetenv("WOOFCALC_DATABASE");
+    setenv("XDG_DATA_HOME", (dir / "xdg").c_str(), 1);
+  }
+  void TearDown() override {
+    fs::current_path(old);
+    SetDataDirectory(DefaultDataDirectory());
+    unsetenv("XDG_DATA_HOME");
+    unsetenv("WOOFCALC_DATABASE");
+    DbTest::TearDown();
+  }
+  int Run(std::vector<std::string> args) {
+    std::vector<char*> argv;
+    args.insert(args.begin(), "db");
+    for (std::string& a : args) argv.push_back(a.data());
+    std::FILE* o = std::tmpfile();
+    std::FILE* e = std::tmpfile();
+    const int rc = DbCommand(static_cast<int>(argv.size()), argv.data(), o, e);
+    out = Slurp(o);
+    err = Slurp(e);
+    return rc;
+  }
+  static std::string Slurp(std::FILE* f) {
+    std::rewind(f);
+    std::string s;
+    char buf[4096];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) s.append(buf, n);
+    std::fclose(f);
+    return s;
+  }
+  std::string out, err;
+  fs::path old;
+};
+
+const char* kCsv =
+    "Brand,Model,Fs (Hz),Qes,Qms,Vas (l),Sd (cm2),Re,Xmax (mm),Dia (cm)\n"
+    "Seas,L26\xC3\x89,24.5,0.33,5.1,120,346,6.2,8,22\n"  // a capital E-acute
+    "Acme,A1,30,0.4,5,20,200,6,,\n"
+    "Bad,B1,30,0.4,5,20000,200,6,,\n";
+
+TEST_F(DbCliTest, ImportChecksAddsAndExportGivesTheDriversBack) {
+  WriteBytes("in.csv", kCsv);
+  // A dry run reports and changes nothing.
+  EXPECT_EQ(Run({"import", "in.csv", "--into", "MINE.DBF", "--check"}), 1);
+  EXPECT_NE(err.find("in.csv:4: VAS (l) 20000 is out of range"), std::string::npos) << err;
+  EXPECT_NE(out.find("in.csv: 2 drivers sound, 1 row skipped"), std::string::npos) << out;
+  EXPECT_FALSE(fs::exists("MINE.DBF"));
+  // The good rows go into a new database; the bad one is reported, so the status is 1.
+  EXPECT_EQ(Run({"import", "in.csv", "--into", "MINE.DBF"}), 1);
+  EXPECT_NE(out.find("2 drivers added to MINE.DBF"), std::string::npos) << out << err;
+  EXPECT_EQ(Run({"list", "MINE.DBF"}), 0);
+  EXPECT_EQ(out,
+            "MANUFACTURER     MODEL               QTS      FS    DIA\n"
+            "Acme             A1                0.370    30.0      -\n"
+            "Seas             L26\xC3\x89              0.310    24.5  0.220\n");
+  EXPECT_EQ(Run({"list", "MINE.DBF", "--search", "l26\xC3\xA9"}), 0);
+  EXPECT_NE(out.find("Seas"), std::string::npos) << "case ignored for accented letters too";
+  EXPECT_EQ(out.find("Acme"), std::string::npos);
+
+  // Export, import the export into another file: the same drivers.
+  EXPECT_EQ(Run({"export", "MINE.DBF", "-o", "out.csv"}), 0) << err;
+  const std::string exported = ReadBytes("out.csv");
+  EXPECT_EQ(exported.substr(0, exported.find('\n')),
+            "Manufacturer,Model,Qts,Fs (Hz),Dia (m),Re (ohm),Vas (m3),Qes,Qms,Sd (m2),Pe (W),"
+            "Xmax (m)");
+  EXPECT_NE(exported.find("Seas,L26\xC3\x89,0.310,24.5,0.220,6.20,0.120000,0.33000,5.10000,"
+                          "0.034600,,0.008000\n"),
+            std::string::npos)
+      << exported;
+  EXPECT_EQ(Run({"import", "out.csv", "--into", "AGAIN.DBF"}), 0) << err;
+  EXPECT_EQ(Run({"export", "AGAIN.DBF"}), 0);
+  EXPECT_EQ(out, exported);
+}
+
+TEST_F(DbCliTest, UsageHelpAndFailures) {
+  for (const char* action : {"import", "export", "list"}) {
+    EXPECT_EQ(Run({action, "--help"}), 0) << action;
+    EXPECT_EQ(out.rfind(std::string("usage: woofcalc db ") + action, 0), 0u) << out;
+    EXPECT_TRUE(err.empty());
+    EXPECT_EQ(Run({action, "--bogus"}), 2) << action;
+    EXPECT_NE(err.find("unexpected argument '--bogus'"), std::string::npos) << err;
+  }
+  EXPECT_EQ(Run({"--help"}), 0);
+  EXPECT_EQ(Run({}), 2);
+  EXPECT_EQ(Run({"frobnicate"}), 2);
+  EXPECT_EQ(Run({"import"}), 2) << "no CSV file";
+  // Failures: a missing database, a damaged one, a missing CSV.
+  EXPECT_EQ(Run({"list", "NONE.DBF"}), 1);
+  EXPECT_NE(err.find("Unable to find/open file."), std::string::npos) << err;
+  WriteBytes("BAD.DBF", "\x8B" + std::string(40, '\0'));
+  EXPECT_EQ(Run({"export", "BAD.DBF"}), 1);
+  EXPECT_NE(err.find("not in the dBase III format. (dBase IV with memo (version byte 0x8B))"),
+            std::string::npos)
+      << err;
+  EXPECT_EQ(Run({"import", "missing.csv", "--into", "X.DBF"}), 1);
+  EXPECT_NE(err.find("cannot open missing.csv"), std::string::npos) << err;
+  EXPECT_FALSE(fs::exists("X.DBF"));
+}
+
+TEST_F(DbCliTest, WithoutAFileTheProgramsDatabaseIsUsed) {
+  WriteBytes("in.csv", kCsv);
+  // No database anywhere: the import creates the user's own.
+  EXPECT_EQ(Run({"import", "in.csv"}), 1);
+  const fs::path mine = dir / "xdg/woofcalc/DEMO.DBF";
+  EXPECT_TRUE(fs::exists(mine)) << out << err;
+  EXPECT_EQ(DriverDatabasePath(), mine.string());
+  // WOOFCALC_DATABASE names another; a file of the current directory named in lower case is
+  // found as DEMO.DBF.
+  fs::copy_file(mine, "other.dbf");
+  setenv("WOOFCALC_DATABASE", "other.dbf", 1);
+  EXPECT_EQ(DriverDatabasePath(), "other.dbf");
+  unsetenv("WOOFCALC_DATABASE");
+  fs::rename("other.dbf", "demo.dbf");
+  EXPECT_EQ(DriverDatabasePath(), "demo.dbf");
+  EXPECT_EQ(Run({"list"}), 0);
+  EXPECT_NE(out.find("Seas"), std::string::npos);
+  SetDatabaseOption("elsewhere.dbf");
+  EXPECT_EQ(DriverDatabasePath(), "elsewhere.dbf") << "--database comes first";
+  SetDatabaseOption("");
+}
+
+}  // namespace
+}  // namespace woof
