@@ -227,12 +227,16 @@ std::string OvershootLabel(const FrameInfo& info, int i) {  // i = 1..4
   return letter + " ?%";
 }
 
-std::string_view LegendLabel(const FrameInfo& info, int i) {  // i = 1..4
+}  // namespace
+
+std::string_view LegendLabel(const FrameInfo& info, int i) {
   static const char* const kEqualised[] = {"", "BOX", "EQ", ""};
   static const char* const kClosed[] = {"DRVR", "RL, raised 20dB", "", ""};
   static const char* const kVented[] = {"DRVR", "PORT", "RL, raised 20dB", ""};
   static const char* const kPassiveRad[] = {"DRVR", "PR  ", "RL, raised 20dB", ""};
-  if (i == 1 || info.style == LegendStyle::Plain) return std::string_view(&info.letters[i - 1], 1);
+  if (i < 1 || i > kMaxCurves) return {};
+  if (i == 1 || info.style == LegendStyle::Plain || info.style == LegendStyle::StepOvershoots)
+    return std::string_view(&info.letters[i - 1], 1);
   switch (info.style) {
     case LegendStyle::Equalised:
       return kEqualised[i - 1];
@@ -248,8 +252,6 @@ std::string_view LegendLabel(const FrameInfo& info, int i) {  // i = 1..4
   }
   return {};
 }
-
-}  // namespace
 
 GraphLayout LayoutFor(int textRows, int charHeight, bool monochrome) {
   GraphLayout L;

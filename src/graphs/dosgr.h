@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "engine/graphkind.h"
 #include "engine/speaker.h"
@@ -73,6 +74,10 @@ struct FrameInfo {
 
 // The title a graph of `kind` carries (empty for the kinds that are only extra curves).
 std::string GraphTitle(GraphKind kind, const FrameInfo& info);
+
+// The label of legend entry i (1..4): the system's letter, or the name of a box, equaliser or
+// separate-response curve ("BOX", "DRVR", "PR  ", ...).
+std::string_view LegendLabel(const FrameInfo& info, int i);
 
 // Frame, title, captions, tick labels, emblem, legend, product name and grid of a graph of
 // kind 300..310 or 315; any other kind draws nothing.
