@@ -53,7 +53,9 @@ Rgb PaperColour(uint8_t n) {
 }
 
 CairoCanvas::CairoCanvas(cairo_t* cr, double pageWidth, double pageHeight) : cr_(cr) {
-  scale_ = std::min(pageWidth / kWidth, pageHeight / kHeight);
+  // A margin all round, so that the labels at the screen's edges do not touch the page's.
+  constexpr double kMargin = 0.03;
+  scale_ = (1 - 2 * kMargin) * std::min(pageWidth / kWidth, pageHeight / kHeight);
   offsetX_ = (pageWidth - kWidth * scale_) / 2;
   offsetY_ = (pageHeight - kHeight * scale_) / 2;
   cairo_save(cr_);
@@ -65,10 +67,16 @@ CairoCanvas::CairoCanvas(cairo_t* cr, double pageWidth, double pageHeight) : cr_
   cairo_select_font_face(cr_, kFontFamily, CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
   // The size at which one character advances by exactly one cell, so texts line up with the
   // screen's columns; the baseline sits where the glyphs are centred in the cell's height.
-  cairo_set_font_size(cr_, 1.0);
+  // Measured unhinted and large, so that no rounding to device pixels enters the size.
+  cairo_font_options_t* options = cairo_font_options_create();
+  cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+  cairo_set_font_options(cr_, options);
+  cairo_font_options_destroy(options);
+  constexpr double kProbeSize = 100;
+  cairo_set_font_size(cr_, kProbeSize);
   cairo_text_extents_t ext;
   cairo_text_extents(cr_, "M", &ext);
-  if (ext.x_advance > 0) fontSize_ = kCharWidth / ext.x_advance;
+  if (ext.x_advance > 0) fontSize_ = kProbeSize * kCharWidth / ext.x_advance;
   cairo_set_font_size(cr_, fontSize_);
   cairo_font_extents_t fe;
   cairo_font_extents(cr_, &fe);
@@ -211,7 +219,6 @@ void CairoCanvas::DrawRun(int row, int col, const std::string& utf8) {
   cairo_move_to(cr_, x, y);
   cairo_show_text(cr_, utf8.c_str());
   cairo_new_path(cr_);
-  texts_.push_back({offsetX_ + x * scale_, offsetY_ + y * scale_, fontSize_ * scale_, utf8});
 }
 
 // Runs of characters between blanks and line controls are drawn whole, each at its own cell, so
@@ -221,31 +228,42 @@ void CairoCanvas::Text(std::string_view s) {
   if (nul != std::string_view::npos) s = s.substr(0, nul);
   cairo_save(cr_);
   cairo_reset_clip(cr_);  // texts are not clipped
-  std::string run;
-  int runCol = textCol_;
+  std::string run, line;  // the characters between blanks, and the whole text of one row
+  int runCol = textCol_, lineCol = textCol_;
   auto flush = [&] {
     DrawRun(textRow_, runCol, run);
     run.clear();
   };
+  auto endLine = [&] {
+    flush();
+    while (!line.empty() && line.back() == ' ') line.pop_back();
+    if (line.find_first_not_of(' ') != std::string::npos)
+      texts_.push_back({offsetX_ + (lineCol - 1) * kCharWidth * scale_,
+                        offsetY_ + ((textRow_ - 1) * kCharHeight + baseline_) * scale_,
+                        fontSize_ * scale_, line});
+    line.clear();
+  };
   for (const char ch : s) {
     if (ch == '\r' || ch == '\n') {
-      flush();
+      endLine();
       if (ch == '\r') textCol_ = 1;
       if (ch == '\n') ++textRow_;
-      runCol = textCol_;
+      runCol = lineCol = textCol_;
       continue;
     }
     const uint8_t code = static_cast<uint8_t>(ch);
     if (code == ' ' || code == 0xFF) {
       flush();
       runCol = textCol_ + 1;
+      line += ' ';
     } else {
       if (run.empty()) runCol = textCol_;
       AppendUtf8(Cp437ToUnicode(code), run);
+      AppendUtf8(Cp437ToUnicode(code), line);
     }
     ++textCol_;
   }
-  flush();
+  endLine();
   cairo_restore(cr_);
 }
 

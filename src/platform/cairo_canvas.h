@@ -1,6 +1,7 @@
 // The canvas on paper: the graphics screen's drawing operations through cairo, on a white page,
 // antialiased, with colours chosen to read on white and text in a real monospaced font. The
-// screen's 640x480 coordinates are scaled uniformly into the page and centred on it, so a drawing
+// screen's 640x480 coordinates are scaled uniformly into the page (with a small margin) and centred
+// on it, so a drawing
 // keeps the screen's layout at any size. The same canvas serves SVG, PDF and PNG files and the PDF
 // printer drivers (any cairo context).
 #pragma once
@@ -39,7 +40,7 @@ class CairoCanvas final : public Canvas {
   void Text(std::string_view s) override;
 
   // Every text drawn, in page units: where its baseline starts, its font size and its UTF-8
-  // characters (one entry per run of characters on one row).
+  // characters (one entry per row of each text, trailing blanks dropped, blank rows left out).
   struct PlacedText {
     double x, y, size;
     std::string utf8;
