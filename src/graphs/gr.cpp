@@ -2,10 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <system_error>
 
 #include "graphs/gprint.h"
 #include "graphs/grdata.h"
 #include "graphs/splot.h"
+#include "platform/cairo_canvas.h"
+#include "platform/filewrite.h"
 #include "platform/terminal.h"
 #include "platform/window.h"
 #include "ui/msg.h"
@@ -50,6 +54,46 @@ void DrawGraph(GraphKind kind, const std::array<SystemRecord, 4>& systems) {
   SetBlink(false);
   RestoreTextScreen();
   HideCursor();
+  if (k.ch == 'E' || k.ch == 'e') {
+    std::string where;
+    if (auto failure = ExportGraph(graph, plotSelection, ".", &where))
+      ShowError("The graph was not saved:\r" + *failure);
+    else
+      ShowInfo("The graph was saved as\r" + where);
+  }
+}
+
+std::string GraphFileBase(GraphKind kind, const PlotSelection& sel) {
+  const int item = kind == SeparateResponse ? kPlotItems - 1 : kind - RelativeResponse;
+  std::string base = std::string("woofcalc-") + PlotItemCommandName(item) + "-";
+  for (int i = 0; i < sel.plotCount && i < 4; ++i) base += sel.plotLetters[i];
+  return base;
+}
+
+std::optional<std::string> ExportGraph(const GraphData& g, const PlotSelection& sel,
+                                       const std::string& dir, std::string* where) {
+  std::string svg, why;
+  if (!RenderVector(
+          VectorFormat::Svg, kExportWidth, kExportHeight, [&](Canvas& c) { DrawGraphOn(c, g); },
+          svg, &why))
+    return "cannot draw it: " + why;
+  std::string stem;
+  const std::string base = dir + "/" + GraphFileBase(g.kind, sel);
+  if (auto failure = WriteNewFiles(base, {{".svg", svg}, {".csv", GraphCsv(g)}}, &stem))
+    return failure;
+  if (where) {
+    std::error_code ec;
+    std::string full = std::filesystem::absolute(stem, ec).lexically_normal().string();
+    if (ec) full = stem;
+    const size_t slash = full.rfind('/');
+    std::string folder = slash == std::string::npos ? "." : full.substr(0, slash + 1);
+    const std::string name = full.substr(slash + 1);
+    // A message line holds 61 characters: a long folder keeps its end.
+    constexpr size_t kLine = 61;
+    if (folder.size() > kLine) folder = "..." + folder.substr(folder.size() - (kLine - 3));
+    *where = name + ".svg and " + name + ".csv\rin " + folder;
+  }
+  return std::nullopt;
 }
 
 }  // namespace woof
