@@ -1,19 +1,49 @@
 #include "platform/cairo_canvas.h"
 
+#include <cairo-ft.h>
 #include <cairo-pdf.h>
 #include <cairo-svg.h>
 #include <cairo.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
 
 #include <algorithm>
 #include <cstdio>
 
 #include "platform/cp437.h"
+#include "platform/png.h"
 
 namespace woof {
 
 namespace {
 
 constexpr const char* kFontFamily = "DejaVu Sans Mono";
+// Where Debian's fonts-dejavu-core puts it. Read straight from its file, the font costs no
+// font-configuration search, which would take longer than drawing the whole graph.
+constexpr const char* kFontFile = "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf";
+
+// The font face, read once per process; nullptr when the file cannot be read (the font is then
+// found by its family name).
+cairo_font_face_t* FileFontFace() {
+  static cairo_font_face_t* const face = []() -> cairo_font_face_t* {
+    FT_Library library = nullptr;
+    if (FT_Init_FreeType(&library) != 0) return nullptr;
+    FT_Face ft = nullptr;
+    if (FT_New_Face(library, kFontFile, 0, &ft) != 0) {
+      FT_Done_FreeType(library);
+      return nullptr;
+    }
+    cairo_font_face_t* f = cairo_ft_font_face_create_for_ft_face(ft, 0);
+    if (cairo_font_face_status(f) != CAIRO_STATUS_SUCCESS) {
+      cairo_font_face_destroy(f);
+      FT_Done_Face(ft);
+      FT_Done_FreeType(library);
+      return nullptr;
+    }
+    return f;  // kept, with its FreeType face, for the life of the process
+  }();
+  return face;
+}
 
 // Line widths in screen pixels.
 constexpr double kThinWidth = 0.5;
@@ -64,7 +94,10 @@ CairoCanvas::CairoCanvas(cairo_t* cr, double pageWidth, double pageHeight) : cr_
   cairo_restore(cr_);
   cairo_translate(cr_, offsetX_, offsetY_);
   cairo_scale(cr_, scale_, scale_);
-  cairo_select_font_face(cr_, kFontFamily, CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+  if (cairo_font_face_t* face = FileFontFace())
+    cairo_set_font_face(cr_, face);
+  else
+    cairo_select_font_face(cr_, kFontFamily, CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
   // The size at which one character advances by exactly one cell, so texts line up with the
   // screen's columns; the baseline sits where the glyphs are centred in the cell's height.
   // Measured unhinted and large, so that no rounding to device pixels enters the size.
@@ -357,7 +390,13 @@ bool RenderVector(VectorFormat format, int width, int height,
   cairo_destroy(cr);
   if (status == CAIRO_STATUS_SUCCESS && format == VectorFormat::Png) {
     cairo_surface_flush(surface);
-    status = cairo_surface_write_to_png_stream(surface, AppendBytes, &bytes);
+    std::string reason;
+    bytes = EncodePngRgb(cairo_image_surface_get_data(surface), width, height,
+                         cairo_image_surface_get_stride(surface), &reason);
+    if (bytes.empty()) {
+      cairo_surface_destroy(surface);
+      return fail("cannot encode PNG: " + reason);
+    }
   }
   cairo_surface_finish(surface);
   if (status == CAIRO_STATUS_SUCCESS) status = cairo_surface_status(surface);
