@@ -5,9 +5,11 @@
 
 #include <png.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "core/cli_plot.h"
 #include "core/cli_report.h"
@@ -159,6 +161,42 @@ TEST_F(CliTest, ExitStatusesSayDoneFailedOrBadUsage) {
   }
   EXPECT_FALSE(fs::exists(dir / "v.csv"));  // nothing of a refused or failed graph
   EXPECT_FALSE(fs::exists(dir / "no"));
+}
+
+// What a call writes to stderr.
+std::string StderrOf(const std::function<void()>& call) {
+  std::fflush(stderr);
+  char name[] = "/tmp/woof_stderr_XXXXXX";
+  const int fd = mkstemp(name);
+  const int saved = dup(2);
+  dup2(fd, 2);
+  call();
+  std::fflush(stderr);
+  dup2(saved, 2);
+  close(saved);
+  close(fd);
+  std::ifstream in(name);
+  std::string text((std::istreambuf_iterator<char>(in)), {});
+  unlink(name);
+  return text;
+}
+
+TEST_F(CliTest, ACurveTheEngineRefusesGivesItsMessageAndStatusTwo) {
+  state.systems[3].driver.VAS = 0;  // no compliance: no excursion or power figures
+  std::ofstream(session) << SerializeSession(state);
+  int status = -1;
+  const std::string err = StderrOf([&] {
+    status =
+        Run({"plot", "max-power", "--session", session, "--systems", "CD", "-o", Out("p.csv")});
+  });
+  EXPECT_EQ(status, kExitUsage);
+  EXPECT_EQ(err,
+            "woofcalc: The driver's VAS is not above zero; it has no excursion or power "
+            "figures.\n");
+  EXPECT_FALSE(fs::exists(dir / "p.csv"));
+  // The same system's response has nothing to refuse.
+  EXPECT_EQ(Run({"plot", "freq", "--session", session, "--systems", "D", "-o", Out("f.csv")}),
+            kExitDone);
 }
 
 TEST_F(CliTest, AFileThatCannotBeWrittenKeepsTheOldOne) {
