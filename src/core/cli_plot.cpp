@@ -19,11 +19,19 @@ constexpr int kSvgWidth = 960, kSvgHeight = 720;  // user units
 constexpr int kPdfWidth = 720, kPdfHeight = 540;  // points: 10 x 7.5 inches
 constexpr int kMaxSize = 20000;
 
-void PlotUsage(std::FILE* f) {
+// The synopsis, which a usage error shows, and the whole text of --help.
+constexpr const char* kPlotSynopsis =
+    "usage: woofcalc plot KIND [--systems LETTERS] [--session FILE | --no-session]\n"
+    "                     -o FILE [--size WxH]\n"
+    "       woofcalc plot --list\n";
+
+void PlotUsage(std::FILE* f, bool whole) {
+  std::fputs(kPlotSynopsis, f);
+  if (!whole) {
+    std::fputs("(woofcalc plot --help shows every option)\n", f);
+    return;
+  }
   std::fputs(
-      "usage: woofcalc plot KIND [--systems LETTERS] [--session FILE | --no-session]\n"
-      "                     -o FILE [--size WxH]\n"
-      "       woofcalc plot --list\n"
       "Draws one graph of the Plot menu into a file, without a terminal.\n"
       "  KIND               the graph: freq, phase, impedance, imp-phase, group-delay,\n"
       "                     max-power, max-spl, excursion, vent-speed, pr-excursion, step,\n"
@@ -47,7 +55,7 @@ void PlotUsage(std::FILE* f) {
 
 int UsageError(const std::string& what) {
   std::fprintf(stderr, "woofcalc plot: %s\n", what.c_str());
-  PlotUsage(stderr);
+  PlotUsage(stderr, false);
   return kExitUsage;
 }
 
@@ -112,7 +120,7 @@ int PlotCommand(int argc, char** argv) {
   }
   if (r.failed()) return UsageError(r.error());
   if (help) {
-    PlotUsage(stdout);
+    PlotUsage(stdout, true);
     return kExitDone;
   }
   if (list) {

@@ -6,16 +6,25 @@
 
 #include "core/cli.h"
 #include "engine/constant.h"
+#include "platform/cp437.h"
 #include "platform/filewrite.h"
 
 namespace woof {
 
 namespace {
 
-void ReportUsage(std::FILE* f) {
+// The synopsis, which a usage error shows, and the whole text of --help.
+constexpr const char* kReportSynopsis =
+    "usage: woofcalc report [--systems LETTERS] [--session FILE | --no-session]\n"
+    "                       [--format text|csv|json] [-o FILE]\n";
+
+void ReportUsage(std::FILE* f, bool whole) {
+  std::fputs(kReportSynopsis, f);
+  if (!whole) {
+    std::fputs("(woofcalc report --help shows every option)\n", f);
+    return;
+  }
   std::fputs(
-      "usage: woofcalc report [--systems LETTERS] [--session FILE | --no-session]\n"
-      "                       [--format text|csv|json] [-o FILE]\n"
       "Shows the figures of the systems side by side, one column per system: the driver and\n"
       "its parameters, the arrangement, the box and its losses, the equaliser, the input power,\n"
       "Sysf3, Boxf3, QTC and fC (closed box) or fB, flatness and the vent length.\n"
@@ -34,7 +43,7 @@ void ReportUsage(std::FILE* f) {
 
 int UsageError(const std::string& what) {
   std::fprintf(stderr, "woofcalc report: %s\n", what.c_str());
-  ReportUsage(stderr);
+  ReportUsage(stderr, false);
   return kExitUsage;
 }
 
@@ -64,15 +73,38 @@ std::string JsonString(const std::string& s) {
       char b[8];
       std::snprintf(b, sizeof b, "\\u%04x", c);
       out += b;
-    } else if (c >= 0x80) {
-      // Names come from the PC character set: anything beyond ASCII is left out rather than
-      // written as bytes that are not UTF-8.
-      out += '?';
     } else {
       out += static_cast<char>(c);
     }
   }
   return out + "\"";
+}
+
+// The texts of the table are in the PC character set (names typed or read from a database);
+// everything printed is UTF-8.
+std::string Utf8(const std::string& cp437) {
+  std::string out;
+  for (const unsigned char c : cp437) {
+    const char32_t u = c < 0x80 ? c : Cp437ToUnicode(c);
+    if (u < 0x80) {
+      out += static_cast<char>(u);
+    } else if (u < 0x800) {
+      out += static_cast<char>(0xC0 | (u >> 6));
+      out += static_cast<char>(0x80 | (u & 0x3F));
+    } else {
+      out += static_cast<char>(0xE0 | (u >> 12));
+      out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (u & 0x3F));
+    }
+  }
+  return out;
+}
+
+// The number of characters of a UTF-8 text, for lining up columns.
+size_t Width(const std::string& utf8) {
+  size_t n = 0;
+  for (const unsigned char c : utf8) n += (c & 0xC0) != 0x80;
+  return n;
 }
 
 }  // namespace
@@ -83,9 +115,10 @@ std::string ReportText(const FigureTable& t) {
   std::vector<size_t> width(t.letters.size(), 1);
   for (const FigureRow& r : t.rows)
     for (size_t c = 0; c < r.cells.size(); ++c)
-      width[c] = std::max(width[c], r.cells[c].text.size());
+      width[c] = std::max(width[c], Width(Utf8(r.cells[c].text)));
   auto pad = [](std::string s, size_t w) {
-    if (s.size() < w) s.append(w - s.size(), ' ');
+    const size_t n = Width(s);
+    if (n < w) s.append(w - n, ' ');
     return s;
   };
   auto finish = [](std::string line) {
@@ -104,7 +137,7 @@ std::string ReportText(const FigureTable& t) {
     }
     std::string line = pad("  " + r.label, labelWidth);
     for (size_t c = 0; c < r.cells.size(); ++c)
-      line += "  " + pad(r.cells[c].applies ? r.cells[c].text : "-", width[c]);
+      line += "  " + pad(r.cells[c].applies ? Utf8(r.cells[c].text) : "-", width[c]);
     out += finish(line);
   }
   return out;
@@ -119,7 +152,7 @@ std::string ReportCsv(const FigureTable& t) {
     for (const FigureCell& c : r.cells) {
       out += ",";
       if (!c.applies) continue;
-      out += c.si ? NumberText(*c.si) : CsvField(c.text);
+      out += c.si ? NumberText(*c.si) : CsvField(Utf8(c.text));
     }
     out += "\n";
   }
@@ -143,7 +176,7 @@ std::string ReportJson(const FigureTable& t) {
       const FigureCell& cell = r.cells[c];
       if (!cell.applies) continue;
       out += ",\n      " + JsonString(r.key) + ": ";
-      out += cell.si ? NumberText(*cell.si) : JsonString(cell.text);
+      out += cell.si ? NumberText(*cell.si) : JsonString(Utf8(cell.text));
     }
     out += "\n    }";
   }
@@ -169,7 +202,7 @@ int ReportCommand(int argc, char** argv) {
   }
   if (r.failed()) return UsageError(r.error());
   if (help) {
-    ReportUsage(stdout);
+    ReportUsage(stdout, true);
     return kExitDone;
   }
   if (format != "text" && format != "csv" && format != "json")
