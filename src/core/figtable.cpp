@@ -77,7 +77,6 @@ const char* ArrangementName(uint8_t a) {
 }
 
 std::vector<Figure> Figures(bool metric) {
-  const Ambient& a = ambient;
   auto volume = [metric](double m3) {
     return metric ? Number(m3, m3 * 1000, 2, "l") : Number(m3, ToCubicFeet(m3), 2, "cu ft");
   };
@@ -88,7 +87,9 @@ std::vector<Figure> Figures(bool metric) {
     return metric ? Number(m, m * 100, static_cast<int>(cmDecimals), "cm")
                   : Number(m, ToInches(m), 2, "in");
   };
-  auto meaningful = [a](const SystemRecord& r) { return DriverFiguresMeaningful(r.driver, a); };
+  auto meaningful = [](const SystemRecord& r) {
+    return DriverFiguresMeaningful(r.driver, ambient);
+  };
   auto kindIs = [](std::initializer_list<uint8_t> kinds) {
     return [kinds = std::vector<uint8_t>(kinds)](const SystemRecord& r) {
       for (uint8_t k : kinds)
@@ -134,29 +135,29 @@ std::vector<Figure> Figures(bool metric) {
          return metric ? Number(x, x * 1000, 3, "mm") : Number(x, ToInches(x), 3, "in");
        }},
       {"Driver", "CMS", "driver.CMS", "m/N", meaningful,
-       [a, metric](const SystemRecord& r) {
-         const double c = CMS(r.driver, a);
+       [metric](const SystemRecord& r) {
+         const double c = CMS(r.driver, ambient);
          return metric ? Number(c, c * 1000, 4, "mm/N")
                        : Number(c, CmsInchesPerPound(c), 4, "in/lb");
        }},
       {"Driver", "MMS", "driver.MMS", "kg", meaningful,
-       [a, metric](const SystemRecord& r) {
-         const double m = MMS(r.driver, a);
+       [metric](const SystemRecord& r) {
+         const double m = MMS(r.driver, ambient);
          return metric ? Number(m, m * 1000, 2, "g") : Number(m, m * 1000 / 28.35, 4, "oz");
        }},
       {"Driver", "RMS", "driver.RMS", "kg/s", meaningful,
-       [a, metric](const SystemRecord& r) {
-         const double m = RMS(r.driver, a);
+       [metric](const SystemRecord& r) {
+         const double m = RMS(r.driver, ambient);
          return metric ? Number(m, m, 2, "kg/s") : Number(m, m / 0.45359237, 2, "lb/s");
        }},
       {"Driver", "Bl", "driver.Bl", "T m", meaningful,
-       [a](const SystemRecord& r) {
-         const double b = Bl(r.driver, a);
+       [](const SystemRecord& r) {
+         const double b = Bl(r.driver, ambient);
          return Number(b, b, 2, "Tm");
        }},
       {"Driver", "SNS", "driver.SNS", "dB", meaningful,
-       [a](const SystemRecord& r) {
-         const double s = SNS(r.driver, a);
+       [](const SystemRecord& r) {
+         const double s = SNS(r.driver, ambient);
          return Number(s, s, 2, "dB");
        }},
       {"Driver", "Arrangement", "driver.arrangement", "", Always,
@@ -176,9 +177,9 @@ std::vector<Figure> Figures(bool metric) {
       {"Box", "SP", "box.SP", "m^2", kindIs({kPassiveRad}),
        [area](const SystemRecord& r) { return area(r.box.SP); }},
       {"Box", "fP", "box.fP", "Hz", kindIs({kPassiveRad}),
-       [a](const SystemRecord& r) {
+       [](const SystemRecord& r) {
          if (!HasTuning(r.box)) return Word("Bad value.");
-         const double f = RadiatorResonance(r.box, a);
+         const double f = RadiatorResonance(r.box, ambient);
          return Number(f, f, 2, "Hz");
        }},
       {"Box", "VC", "box.VC", "m^3", kindIs({kAperiodic}),
