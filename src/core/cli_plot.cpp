@@ -17,7 +17,6 @@ namespace {
 
 constexpr int kSvgWidth = 960, kSvgHeight = 720;  // user units
 constexpr int kPdfWidth = 720, kPdfHeight = 540;  // points: 10 x 7.5 inches
-constexpr int kMaxSize = 20000;
 
 // The synopsis, which a usage error shows, and the whole text of --help.
 constexpr const char* kPlotSynopsis =
@@ -45,7 +44,8 @@ void PlotUsage(std::FILE* f, bool whole) {
       "                             or a vector rendering of WxH pixels with --size\n"
       "                       .svg  a vector picture (960x720 unless --size)\n"
       "                       .pdf  a vector page (720x540 points unless --size)\n"
-      "  --size WxH         the size of a vector picture (pixels, or points for PDF)\n"
+      "  --size WxH         the size of a vector picture: pixels (a PNG up to 8000x8000),\n"
+      "                     or points for PDF\n"
       "  --list             list the graph kinds\n"
       "  --help             show this text\n"
       "Exit status: 0 written, 1 the file could not be written, 2 bad usage or a graph that\n"
@@ -68,8 +68,8 @@ int ItemOfName(const std::string& name) {
 bool ParseSize(const std::string& text, int& w, int& h) {
   int end = 0;
   if (std::sscanf(text.c_str(), "%dx%d%n", &w, &h, &end) != 2) return false;
-  return static_cast<size_t>(end) == text.size() && w >= 1 && h >= 1 && w <= kMaxSize &&
-         h <= kMaxSize;
+  return static_cast<size_t>(end) == text.size() && w >= 1 && h >= 1 && w <= kMaxVectorSide &&
+         h <= kMaxVectorSide;
 }
 
 enum class Format { Csv, Png, Svg, Pdf };
@@ -138,7 +138,11 @@ int PlotCommand(int argc, char** argv) {
     return UsageError("cannot tell the format of '" + output + "': use .csv, .png, .svg or .pdf");
   int width = 0, height = 0;
   if (haveSize && !ParseSize(sizeText, width, height))
-    return UsageError("bad size '" + sizeText + "': WxH, each 1 to 20000");
+    return UsageError("bad size '" + sizeText + "': WxH, each 1 to " +
+                      std::to_string(kMaxVectorSide));
+  if (haveSize && format == Format::Png && (width > kMaxPngSide || height > kMaxPngSide))
+    return UsageError("a PNG is at most " + std::to_string(kMaxPngSide) + "x" +
+                      std::to_string(kMaxPngSide) + " pixels");
   if (haveSize && format == Format::Csv) return UsageError("--size is for pictures, not CSV");
 
   SessionState state;

@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <new>
+#include <string>
 
 #include "platform/cp437.h"
 #include "platform/png.h"
@@ -360,8 +362,12 @@ bool RenderVector(VectorFormat format, int width, int height,
     bytes.clear();
     return false;
   };
-  if (width < 1 || height < 1 || width > 20000 || height > 20000)
-    return fail("the size must be between 1x1 and 20000x20000");
+  if (width < 1 || height < 1 || width > kMaxVectorSide || height > kMaxVectorSide)
+    return fail("the size must be between 1x1 and " + std::to_string(kMaxVectorSide) + "x" +
+                std::to_string(kMaxVectorSide));
+  if (format == VectorFormat::Png && (width > kMaxPngSide || height > kMaxPngSide))
+    return fail("a PNG must be at most " + std::to_string(kMaxPngSide) + "x" +
+                std::to_string(kMaxPngSide) + " pixels");
   cairo_surface_t* surface = nullptr;
   switch (format) {
     case VectorFormat::Svg:
@@ -390,9 +396,13 @@ bool RenderVector(VectorFormat format, int width, int height,
   cairo_destroy(cr);
   if (status == CAIRO_STATUS_SUCCESS && format == VectorFormat::Png) {
     cairo_surface_flush(surface);
-    std::string reason;
-    bytes = EncodePngRgb(cairo_image_surface_get_data(surface), width, height,
-                         cairo_image_surface_get_stride(surface), &reason);
+    std::string reason = "out of memory";
+    try {
+      bytes = EncodePngRgb(cairo_image_surface_get_data(surface), width, height,
+                           cairo_image_surface_get_stride(surface), &reason);
+    } catch (const std::bad_alloc&) {
+      bytes.clear();
+    }
     if (bytes.empty()) {
       cairo_surface_destroy(surface);
       return fail("cannot encode PNG: " + reason);

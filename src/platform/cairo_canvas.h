@@ -65,6 +65,10 @@ class CairoCanvas final : public Canvas {
 
 enum class VectorFormat { Svg, Pdf, Png };
 
+// The largest page side; a PNG, which is held in memory pixel by pixel, stays far smaller.
+constexpr int kMaxVectorSide = 20000;
+constexpr int kMaxPngSide = 8000;
+
 // Draws through `draw` on a page of width x height (pixels for PNG, points for PDF, user units
 // for SVG) and returns the bytes of the file. An SVG also carries the texts as text elements (an
 // invisible layer over the drawn glyphs), so that they can be searched and selected. FALSE with

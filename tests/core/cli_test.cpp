@@ -135,6 +135,7 @@ TEST_F(CliTest, ExitStatusesSayDoneFailedOrBadUsage) {
       {{"plot", "freq", "--no-session", "-o", Out("g.txt")}, kExitUsage, ""},
       {{"plot", "freq", "--no-session", "-o", Out("x.png"), "--size", "10x0"}, kExitUsage, ""},
       {{"plot", "freq", "--no-session", "-o", csv, "--size", "100x100"}, kExitUsage, ""},
+      {{"plot", "freq", "--no-session", "-o", Out("x.png"), "--size", "9000x100"}, kExitUsage, ""},
       {{"plot", "freq", "--no-session", "--systems", "AE", "-o", csv}, kExitUsage, ""},
       {{"plot", "freq", "--no-session", "--frobnicate", "-o", csv}, kExitUsage, ""},
       {{"plot", "freq", "phase", "--no-session", "-o", csv}, kExitUsage, ""},
