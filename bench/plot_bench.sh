@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Times whole processes: `woofcalc plot` of a four-system Freq Response to each format, and
-# gnuplot drawing the same values (the CSV woofcalc writes) to PNG and SVG, N runs each, and
-# prints the milliseconds per file and the ratio of gnuplot's time to woofcalc's.
+# gnuplot drawing the same values (the CSV woofcalc writes) to PNG (640x480 and 1280x960), SVG
+# and PDF of the same sizes, N runs each, and prints the milliseconds per file and the ratio of
+# gnuplot's time to woofcalc's (above 1: woofcalc is faster).
 #
 # Usage: bench/plot_bench.sh [<woofcalc binary>] [N]
 set -euo pipefail
@@ -37,7 +38,7 @@ set title 'Relative Response'
 set grid
 plot for [i=2:5] 'values.csv' using 1:i with lines
 GP
-gnuplot_to() { gnuplot -e "set terminal $1 size 640,480; set output '$2'" plot.gp; }
+gnuplot_to() { gnuplot -e "set terminal $1 size $3; set output '$2'" plot.gp; }
 
 declare -A t
 t[csv]=$(per_run plot -o out.csv)
@@ -45,8 +46,10 @@ t[png]=$(per_run plot -o out.png)
 t[png_size]=$(per_run plot -o big.png --size 1280x960)
 t[svg]=$(per_run plot -o out.svg)
 t[pdf]=$(per_run plot -o out.pdf)
-t[gp_png]=$(per_run gnuplot_to png gp.png)
-t[gp_svg]=$(per_run gnuplot_to svg gp.svg)
+t[gp_png]=$(per_run gnuplot_to png gp.png 640,480)
+t[gp_pngcairo]=$(per_run gnuplot_to pngcairo gp-big.png 1280,960)
+t[gp_svg]=$(per_run gnuplot_to svg gp.svg 960,720)
+t[gp_pdf]=$(per_run gnuplot_to pdfcairo gp.pdf 10in,7.5in)
 
 printf '%-34s %10s\n' "one file, $N runs each" "ms/file"
 printf '%-34s %10s\n' "woofcalc plot -> CSV" "$(ms "${t[csv]}")"
@@ -54,9 +57,12 @@ printf '%-34s %10s\n' "woofcalc plot -> PNG 640x480" "$(ms "${t[png]}")"
 printf '%-34s %10s\n' "woofcalc plot -> PNG 1280x960 (cairo)" "$(ms "${t[png_size]}")"
 printf '%-34s %10s\n' "woofcalc plot -> SVG" "$(ms "${t[svg]}")"
 printf '%-34s %10s\n' "woofcalc plot -> PDF" "$(ms "${t[pdf]}")"
-printf '%-34s %10s\n' "gnuplot CSV -> PNG 640x480" "$(ms "${t[gp_png]}")"
-printf '%-34s %10s\n' "gnuplot CSV -> SVG 640x480" "$(ms "${t[gp_svg]}")"
+printf '%-34s %10s\n' "gnuplot CSV -> PNG 640x480 (libgd)" "$(ms "${t[gp_png]}")"
+printf '%-34s %10s\n' "gnuplot CSV -> PNG 1280x960 (cairo)" "$(ms "${t[gp_pngcairo]}")"
+printf '%-34s %10s\n' "gnuplot CSV -> SVG 960x720" "$(ms "${t[gp_svg]}")"
+printf '%-34s %10s\n' "gnuplot CSV -> PDF 10x7.5 in" "$(ms "${t[gp_pdf]}")"
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.1f", a / b }'; }
 echo "gnuplot PNG / woofcalc PNG:        $(ratio "${t[gp_png]}" "${t[png]}")x"
-echo "gnuplot PNG / woofcalc cairo PNG:  $(ratio "${t[gp_png]}" "${t[png_size]}")x"
+echo "gnuplot PNG / woofcalc PNG, 1280x960: $(ratio "${t[gp_pngcairo]}" "${t[png_size]}")x"
 echo "gnuplot SVG / woofcalc SVG:        $(ratio "${t[gp_svg]}" "${t[svg]}")x"
+echo "gnuplot PDF / woofcalc PDF:        $(ratio "${t[gp_pdf]}" "${t[pdf]}")x"
