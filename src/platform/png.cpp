@@ -45,6 +45,7 @@ struct Layout {
   int width, height, bitDepth, colourType;
   const png_color* palette;  // of 16 colours, for a palette image
   bool fast;                 // one filter and light compression: for large antialiased pictures
+  int transforms;            // what libpng does to the rows on the way (PNG_TRANSFORM_...)
 };
 
 // Runs libpng over rows already in the image's layout. Nothing here has a destructor that a
@@ -77,7 +78,7 @@ bool Encode(const png_bytep* rows, const Layout& l, Sink* sink) {
     png_set_compression_level(png, 3);
   }
   png_set_rows(png, info, const_cast<png_bytepp>(rows));
-  png_write_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
+  png_write_png(png, info, l.transforms, nullptr);
   png_destroy_write_struct(&png, &info);
   return true;
 }
@@ -104,7 +105,8 @@ std::string EncodePng(const Raster& raster, std::string* why) {
   }
   std::string out;
   Sink sink{&out, {}};
-  const Layout layout{Raster::kWidth, Raster::kHeight, 4, PNG_COLOR_TYPE_PALETTE, palette, false};
+  const Layout layout{Raster::kWidth, Raster::kHeight,       4, PNG_COLOR_TYPE_PALETTE, palette,
+                      false,          PNG_TRANSFORM_IDENTITY};
   if (!Encode(rows.data(), layout, &sink)) {
     if (why) *why = sink.error;
     return {};
@@ -113,23 +115,19 @@ std::string EncodePng(const Raster& raster, std::string* why) {
 }
 
 std::string EncodePngRgb(const uint8_t* xrgb, int width, int height, int stride, std::string* why) {
-  std::vector<png_byte> packed(size_t(width) * 3 * size_t(height));
+  // The rows go to libpng as they are, four bytes a pixel: it drops the unused byte and, where
+  // the native order puts blue first, turns BGR into RGB.
   std::vector<png_bytep> rows(static_cast<size_t>(height));
-  for (int y = 0; y < height; ++y) {
-    png_bytep row = &packed[size_t(y) * width * 3];
-    rows[y] = row;
-    const uint8_t* src = xrgb + size_t(y) * stride;
-    for (int x = 0; x < width; ++x) {
-      uint32_t v;
-      std::memcpy(&v, src + 4 * x, 4);
-      row[3 * x] = png_byte(v >> 16);
-      row[3 * x + 1] = png_byte(v >> 8);
-      row[3 * x + 2] = png_byte(v);
-    }
-  }
+  for (int y = 0; y < height; ++y) rows[y] = const_cast<png_bytep>(xrgb + size_t(y) * stride);
+  const uint32_t probe = 0x00010203;
+  uint8_t first;
+  std::memcpy(&first, &probe, 1);
+  const bool blueFirst = first == 0x03;  // little-endian: B, G, R, unused
+  const int transforms = blueFirst ? PNG_TRANSFORM_BGR | PNG_TRANSFORM_STRIP_FILLER_AFTER
+                                   : PNG_TRANSFORM_STRIP_FILLER_BEFORE;
   std::string out;
   Sink sink{&out, {}};
-  const Layout layout{width, height, 8, PNG_COLOR_TYPE_RGB, nullptr, true};
+  const Layout layout{width, height, 8, PNG_COLOR_TYPE_RGB, nullptr, true, transforms};
   if (!Encode(rows.data(), layout, &sink)) {
     if (why) *why = sink.error;
     return {};
