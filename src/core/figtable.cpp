@@ -128,10 +128,15 @@ std::vector<Figure> Figures(bool metric) {
       {"Driver", "SD", "driver.SD", "m^2", Always,
        [area](const SystemRecord& r) { return area(r.driver.SD); }},
       {"Driver", "PE", "driver.PE", "W", Always,
-       [](const SystemRecord& r) { return Number(r.driver.PE, r.driver.PE, 1, "W"); }},
+       [](const SystemRecord& r) {
+         // 0 or less: not known, as the main screen shows it.
+         if (!(r.driver.PE > 0)) return Word("?");
+         return Number(r.driver.PE, r.driver.PE, 1, "W");
+       }},
       {"Driver", "xmx", "driver.xmx", "m", Always,
        [metric](const SystemRecord& r) {
          const double x = r.driver.xmx;
+         if (!(x > 0)) return Word("?");
          return metric ? Number(x, x * 1000, 3, "mm") : Number(x, ToInches(x), 3, "in");
        }},
       {"Driver", "CMS", "driver.CMS", "m/N", meaningful,

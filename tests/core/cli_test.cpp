@@ -149,8 +149,13 @@ TEST_F(CliTest, ExitStatusesSayDoneFailedOrBadUsage) {
       {{"plot", "freq", "--session", Out("none.ses"), "-o", Out("v.csv")}, kExitFailed, ""},
       {{"plot", "freq", "--no-session", "-o", Out("no/g.csv")}, kExitFailed, ""},
       {{"report", "--no-session", "--format", "xml"}, kExitUsage, ""},
+      {{"plot", "max-spl", "--session", Out("noxmax.ses"), "-o", Out("v.csv")}, kExitUsage, ""},
       {{"report", "--session", session, "-o", Out("r.json"), "--format=json"}, kExitDone, "r.json"},
   };
+  // A driver without xmx has no Max Power or Max SPL graph, as in the Plot menu.
+  SessionState noXmax = state;
+  noXmax.systems[2].driver.xmx = 0;
+  std::ofstream(Out("noxmax.ses")) << SerializeSession(noXmax);
   for (const Case& c : cases) {
     std::string line;
     for (const std::string& a : c.args) line += a + " ";
@@ -257,6 +262,16 @@ TEST_F(CliTest, TheFigureTableHoldsWhatTheMainScreenShowsInSiUnits) {
   EXPECT_FALSE(row("ventLength")->cells[1].applies);
   EXPECT_FALSE(row("box.fB")->cells[1].applies);
   EXPECT_TRUE(row("box.fB")->cells[2].applies);
+  // A rating or an excursion of 0 is not known: it reads "?" and has no value.
+  chosen[1].second.driver.PE = 0;
+  chosen[1].second.driver.xmx = 0;
+  const FigureTable unknown = SystemFigureTable(chosen, true);
+  for (const FigureRow& r : unknown.rows)
+    if (r.key == "driver.PE" || r.key == "driver.xmx") {
+      EXPECT_EQ(r.cells[1].text, "?") << r.key;
+      EXPECT_FALSE(r.cells[1].si.has_value()) << r.key;
+      EXPECT_TRUE(r.cells[0].si.has_value()) << r.key;
+    }
   // In U.S. units the texts change, the SI values do not.
   const FigureTable us = SystemFigureTable(chosen, false);
   for (const FigureRow& r : us.rows)
