@@ -2,15 +2,16 @@
 # Installs the Debian packages that are missing for what is asked:
 #   (no argument)  building and running the program
 #   test           and the tests (format check, tmux, a private print server, Python's dBase
-#                  readers, the PDF tools, the Debian package tools)
+#                  readers, the PDF and SVG tools, the Debian package tools)
 #   bench          and the benchmarks' comparison tools
 #   fuzz           and the compiler and runtime of the fuzzers
 set -euo pipefail
 pkgs=(cmake ninja-build g++ make pkg-config libncurses-dev libpng-dev libcairo2-dev
-      libgtest-dev libgmock-dev libbenchmark-dev console-setup-linux)
+      libgtest-dev libgmock-dev libbenchmark-dev console-setup-linux fonts-dejavu-core)
 for what in "$@"; do
   case "$what" in
-    test) pkgs+=(clang-format tmux cups cups-client python3-dbf python3-dbfread poppler-utils dpkg-dev) ;;
+    test) pkgs+=(clang-format tmux cups cups-client python3-dbf python3-dbfread poppler-utils
+                librsvg2-bin dpkg-dev) ;;
     bench) pkgs+=(gnuplot-nox) ;;
     fuzz) pkgs+=(clang libclang-rt-14-dev) ;;
     *) echo "install-deps.sh: unknown set '$what' (test, bench or fuzz)" >&2; exit 2 ;;

@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 
+#include "core/cli_plot.h"
+#include "core/cli_report.h"
 #include "core/program.h"
 #include "core/session.h"
 #include "core/version.h"
@@ -20,10 +22,29 @@ namespace {
 
 using namespace woof;
 
+// The driver database commands find the database where the program does.
+int RunDb(int argc, char** argv) {
+  UseDataBesideThisProgram();
+  return DbCommand(argc, argv);
+}
+
+// The subcommands: each reads its own options and returns the exit status.
+struct Subcommand {
+  const char* name;
+  int (*run)(int argc, char** argv);
+  const char* summary;
+};
+constexpr Subcommand kSubcommands[] = {
+    {"plot", PlotCommand, "draw one graph into a file: CSV values, PNG, SVG or PDF"},
+    {"report", ReportCommand, "the figures of the systems side by side: text, CSV or JSON"},
+    {"db", RunDb, "the driver database: import CSV, export, list (db --help)"},
+};
+
 void Usage(std::FILE* f) {
   std::fputs(
       "usage: woofcalc [--session FILE | --no-session] [--database FILE] [--graphics=MODE]\n"
-      "       woofcalc db import|export|list ...   (woofcalc db --help)\n"
+      "       woofcalc COMMAND [OPTIONS]   (woofcalc COMMAND --help for its options)\n"
+      "Without a command, runs the program in the terminal.\n"
       "  --session FILE   keep the four systems in FILE instead of the default session file\n"
       "  --no-session     start with the default systems and keep nothing\n"
       "  --database FILE  the driver database of Files > dBase (also $WOOFCALC_DATABASE;\n"
@@ -32,16 +53,21 @@ void Usage(std::FILE* f) {
       "                   default), sixel, kitty (images) or braille (characters)\n"
       "  --paths          show the session file and where data files are looked up\n"
       "  --help           show this text\n"
-      "  --version        show the version\n",
+      "  --version        show the version\n"
+      "Commands:\n",
       f);
+  for (const Subcommand& c : kSubcommands) std::fprintf(f, "  %-16s %s\n", c.name, c.summary);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc > 1 && std::strcmp(argv[1], "db") == 0) {
-    UseDataBesideThisProgram();
-    return DbCommand(argc - 1, argv + 1);
+  if (argc > 1 && argv[1][0] != '-') {
+    for (const Subcommand& c : kSubcommands)
+      if (std::strcmp(argv[1], c.name) == 0) return c.run(argc - 1, argv + 1);
+    std::fprintf(stderr, "woofcalc: unknown command '%s'\n", argv[1]);
+    Usage(stderr);
+    return 2;
   }
   std::optional<std::string> sessionPath;
   bool useSession = true;

@@ -13,7 +13,7 @@ namespace {
 constexpr uint16_t kSolid = 0xFFFF;
 constexpr int kLeftX = 59;    // x of the first curve point and of the frame's left side
 constexpr int kRightX = 629;  // x of the last point and of the frame's right side
-constexpr int kScreenRight = Raster::kWidth - 1;
+constexpr int kScreenRight = Canvas::kWidth - 1;
 constexpr uint8_t kLabelColour = 7;
 constexpr uint8_t kEmblemColour = 15;
 constexpr int kTitleColumn = 34;
@@ -160,25 +160,25 @@ constexpr std::array<Tick, 7> kTimeTicks = {{{59, "0  ", 8},
                                              {629, " 50", 77}}};
 constexpr std::array<int, 6> kTimeMinors = {106, 202, 296, 392, 486, 582};
 
-void TextAt(Raster& r, int row, int col, std::string_view s) {
+void TextAt(Canvas& r, int row, int col, std::string_view s) {
   r.SetTextPosition(row, col);
   r.Text(s);
 }
 
 // One character a row, from `row` down.
-void VerticalText(Raster& r, int row, int col, std::string_view s) {
+void VerticalText(Canvas& r, int row, int col, std::string_view s) {
   for (char c : s) TextAt(r, row++, col, std::string_view(&c, 1));
 }
 
 template <size_t N>
-void AxisLabels(Raster& r, int row, const std::array<Tick, N>& ticks) {
+void AxisLabels(Canvas& r, int row, const std::array<Tick, N>& ticks) {
   for (const Tick& k : ticks) TextAt(r, row, k.column, k.label);
 }
 
 // In the line pattern already set: every labelled tick but the frame's own first and last, then
 // the unlabelled ones.
 template <size_t N, size_t M>
-void VerticalGrid(Raster& r, const std::array<Tick, N>& ticks, const std::array<int, M>& minors) {
+void VerticalGrid(Canvas& r, const std::array<Tick, N>& ticks, const std::array<int, M>& minors) {
   const GraphLayout& L = Layout();
   for (size_t i = 1; i + 1 < N; ++i) r.Line(ticks[i].x, L.top, ticks[i].x, L.bottom, L.frameColour);
   for (int x : minors) r.Line(x, L.top, x, L.bottom, L.frameColour);
@@ -186,7 +186,7 @@ void VerticalGrid(Raster& r, const std::array<Tick, N>& ticks, const std::array<
 
 // A small woofer seen from the side, sounding to the right: magnet, cone with its surround, and
 // three wave fronts. It fits the box x 591..620, `top` + 11..`top` + 24.
-void DrawEmblem(Raster& r, int top) {
+void DrawEmblem(Canvas& r, int top) {
   const int y = top + 11;  // the emblem's first pixel row
   const uint8_t c = kEmblemColour;
   r.SetLinePattern(kSolid);
@@ -227,12 +227,16 @@ std::string OvershootLabel(const FrameInfo& info, int i) {  // i = 1..4
   return letter + " ?%";
 }
 
-std::string_view LegendLabel(const FrameInfo& info, int i) {  // i = 1..4
+}  // namespace
+
+std::string_view LegendLabel(const FrameInfo& info, int i) {
   static const char* const kEqualised[] = {"", "BOX", "EQ", ""};
   static const char* const kClosed[] = {"DRVR", "RL, raised 20dB", "", ""};
   static const char* const kVented[] = {"DRVR", "PORT", "RL, raised 20dB", ""};
   static const char* const kPassiveRad[] = {"DRVR", "PR  ", "RL, raised 20dB", ""};
-  if (i == 1 || info.style == LegendStyle::Plain) return std::string_view(&info.letters[i - 1], 1);
+  if (i < 1 || i > kMaxCurves) return {};
+  if (i == 1 || info.style == LegendStyle::Plain || info.style == LegendStyle::StepOvershoots)
+    return std::string_view(&info.letters[i - 1], 1);
   switch (info.style) {
     case LegendStyle::Equalised:
       return kEqualised[i - 1];
@@ -248,8 +252,6 @@ std::string_view LegendLabel(const FrameInfo& info, int i) {  // i = 1..4
   }
   return {};
 }
-
-}  // namespace
 
 GraphLayout LayoutFor(int textRows, int charHeight, bool monochrome) {
   GraphLayout L;
@@ -329,12 +331,12 @@ std::string GraphTitle(GraphKind kind, const FrameInfo& info) {
   return b.str();
 }
 
-void DrawMarker(Raster& r, int x, int y, int colour, int shape) {
+void DrawMarker(Canvas& r, int x, int y, int colour, int shape) {
   constexpr int h = 4;  // half size
   if (x < h || y < h) return;
   if (colour > 15) colour = 15;
   if (colour < 0) colour = 0;
-  x = std::min(x, Raster::kWidth - 1 - h);
+  x = std::min(x, Canvas::kWidth - 1 - h);
   // Kept whole on the screen: a centre near the last pixel row moves up to where the shape fits.
   y = std::min(y, layout.textRows * layout.charHeight - 1 - h);
   const uint8_t c = static_cast<uint8_t>(colour);
@@ -356,7 +358,7 @@ void DrawMarker(Raster& r, int x, int y, int colour, int shape) {
   }
 }
 
-void DrawLegend(Raster& r, const FrameInfo& info) {
+void DrawLegend(Canvas& r, const FrameInfo& info) {
   const GraphLayout& L = layout;
   r.SetClip(0, 0, kScreenRight, L.bottom);
   r.SetLinePattern(kSolid);
@@ -367,12 +369,16 @@ void DrawLegend(Raster& r, const FrameInfo& info) {
     const int x0 = 8 * (12 * i + 14);
     const int y = L.legendY;
     if (i == 1) {
+      r.SetLineWeight(LineWeight::Bold);
       r.Line(x0, y, x0 + 20, y, c);
     } else {
+      r.SetLineWeight(LineWeight::Bold);
       r.Line(x0, y, x0 + 4, y, c);
-      DrawMarker(r, x0 + 10, y, c, i - 1);
       r.Line(x0 + 16, y, x0 + 20, y, c);
+      r.SetLineWeight(LineWeight::Normal);
+      DrawMarker(r, x0 + 10, y, c, i - 1);
     }
+    r.SetLineWeight(LineWeight::Normal);
     if (info.style == LegendStyle::StepOvershoots) {
       // Up to eight characters end just before the sample, clear of the previous entry's.
       const std::string label = OvershootLabel(info, i);
@@ -387,12 +393,13 @@ void DrawLegend(Raster& r, const FrameInfo& info) {
   }
 }
 
-void DrawFrame(Raster& r, GraphKind kind, const FrameInfo& info) {
+void DrawFrame(Canvas& r, GraphKind kind, const FrameInfo& info) {
   FrameTexts t{};
   if (!FrameTextsOf(kind, t)) return;
   const GraphLayout& L = layout;
-  r.SetClip(0, 0, kScreenRight, Raster::kHeight - 1);
+  r.SetClip(0, 0, kScreenRight, Canvas::kHeight - 1);
   r.SetLinePattern(kSolid);
+  r.SetLineWeight(LineWeight::Normal);
   r.Rect(kLeftX, L.top, kRightX, L.bottom, false, L.frameColour);
   // On a monochrome screen the curves share the frame's colour: nothing to set apart.
   if (L.curveColour[0] != L.frameColour) r.SetGridColour(L.frameColour);
@@ -414,6 +421,7 @@ void DrawFrame(Raster& r, GraphKind kind, const FrameInfo& info) {
   VerticalText(r, 3, 80, "Woofcalc");
 
   r.SetLinePattern(L.gridPattern);
+  r.SetLineWeight(LineWeight::Thin);
   if (t.timeAxis)
     VerticalGrid(r, kTimeTicks, kTimeMinors);
   else
@@ -426,12 +434,13 @@ void DrawFrame(Raster& r, GraphKind kind, const FrameInfo& info) {
     r.Line(kLeftX, L.gridRow[9 - i], kRightX, L.gridRow[9 - i], L.frameColour);
     if (zero) r.SetLinePattern(L.gridPattern);
   }
+  r.SetLineWeight(LineWeight::Normal);
 
   r.SetTextColour(kLabelColour);
   for (int i = 0; i < 9; ++i) TextAt(r, L.labelRow[i], 3, labels[i]);
 }
 
-void DrawCurves(Raster& r, int n, const std::array<CurveRows, kMaxCurves>& curves,
+void DrawCurves(Canvas& r, int n, const std::array<CurveRows, kMaxCurves>& curves,
                 const std::array<bool, kMaxCurves>& drawn) {
   const GraphLayout& L = layout;
   r.SetLinePattern(kSolid);
@@ -441,8 +450,11 @@ void DrawCurves(Raster& r, int n, const std::array<CurveRows, kMaxCurves>& curve
     if (!drawn[c - 1]) continue;
     const CurveRows& rows = curves[c - 1];
     const uint8_t colour = L.curveColour[c - 1];
-    for (int k = 1; k < kGridPoints; ++k)
-      r.Line(L.pointX[k - 1], rows[k - 1], L.pointX[k], rows[k], colour);
+    std::array<CanvasPoint, kGridPoints> points;
+    for (int k = 0; k < kGridPoints; ++k) points[k] = {L.pointX[k], rows[k]};
+    r.SetLineWeight(LineWeight::Bold);
+    r.Polyline(points.data(), points.size(), colour);
+    r.SetLineWeight(LineWeight::Normal);
     if (n > 1)
       for (int p : {15, 23, 30}) {
         const int k = p + 2 * (c - 1);

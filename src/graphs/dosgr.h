@@ -6,10 +6,11 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "engine/graphkind.h"
 #include "engine/speaker.h"
-#include "platform/raster.h"
+#include "platform/canvas.h"
 
 namespace woof {
 
@@ -74,17 +75,21 @@ struct FrameInfo {
 // The title a graph of `kind` carries (empty for the kinds that are only extra curves).
 std::string GraphTitle(GraphKind kind, const FrameInfo& info);
 
+// The label of legend entry i (1..4): the system's letter, or the name of a box, equaliser or
+// separate-response curve ("BOX", "DRVR", "PR  ", ...).
+std::string_view LegendLabel(const FrameInfo& info, int i);
+
 // Frame, title, captions, tick labels, emblem, legend, product name and grid of a graph of
 // kind 300..310 or 315; any other kind draws nothing.
-void DrawFrame(Raster& r, GraphKind kind, const FrameInfo& info);
+void DrawFrame(Canvas& r, GraphKind kind, const FrameInfo& info);
 // Curves 1..n (n at most 4) in their colours, clipped to the plot area; with more than one
 // curve, curves 2..4 carry markers. A curve whose `drawn` flag is FALSE is left out.
-void DrawCurves(Raster& r, int n, const std::array<CurveRows, kMaxCurves>& curves,
+void DrawCurves(Canvas& r, int n, const std::array<CurveRows, kMaxCurves>& curves,
                 const std::array<bool, kMaxCurves>& drawn);
-void DrawLegend(Raster& r, const FrameInfo& info);
+void DrawLegend(Canvas& r, const FrameInfo& info);
 // The markers of curves 2..4, each 4 pixels from the centre (x, y).
 enum MarkerShape : int { kNoMarker, kPlusMarker, kSquareMarker, kTriangleMarker };
 // `shape` is a MarkerShape; any other number draws nothing.
-void DrawMarker(Raster& r, int x, int y, int colour, int shape);
+void DrawMarker(Canvas& r, int x, int y, int colour, int shape);
 
 }  // namespace woof

@@ -2,9 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <system_error>
 
 #include "graphs/gprint.h"
+#include "graphs/grdata.h"
 #include "graphs/splot.h"
+#include "platform/cairo_canvas.h"
+#include "platform/filewrite.h"
 #include "platform/terminal.h"
 #include "platform/window.h"
 #include "ui/msg.h"
@@ -14,71 +19,12 @@ namespace woof {
 
 bool graphPrinted = false;
 
-namespace {
-
-// One curve of a graph: which system, which quantity.
-struct CurvePlan {
-  int system = 0;
-  GraphKind kind = RelativeResponse;
-};
-
-struct GraphPlan {
-  std::array<CurvePlan, kMaxCurves> curves{};
-  FrameInfo info;
-};
-
-bool IsUserGraph(GraphKind kind) {
-  return (kind >= RelativeResponse && kind <= StepResponse) || kind == SeparateResponse;
-}
-
-// Several systems give one curve each; a single system may give its box and equaliser curves
-// too, or for the separate response the outputs of driver, vent or radiator and leak.
-GraphPlan PlanGraph(GraphKind kind, const PlotSelection& sel,
-                    const std::array<SystemRecord, 4>& systems) {
-  GraphPlan p;
-  FrameInfo& info = p.info;
-  const int n = std::min<int>(sel.plotCount, kMaxCurves);
-  info.letters = sel.plotLetters;
-  if (n > 1) {
-    info.curveCount = n;
-    for (int i = 0; i < n; ++i) p.curves[i] = {std::min<int>(sel.plotSystems[i], 3), kind};
-    return p;
-  }
-  const int s = std::min<int>(sel.plotSystems[0], 3);
-  const SystemRecord& r = systems[s];
-  auto curves = [&](std::initializer_list<GraphKind> kinds, LegendStyle style) {
-    int i = 0;
-    for (GraphKind k : kinds) p.curves[i++] = {s, k};
-    info.curveCount = i;
-    info.style = style;
-  };
-  const bool equalised = r.eq.order != 0;
-  if (kind == SeparateResponse) {
-    if (r.box.kind == kClosed)
-      curves({RelativeResponse, SeparateResponse, LeakageRaised}, LegendStyle::SeparateClosed);
-    else
-      curves({RelativeResponse, SeparateResponse, VentPrResponse, LeakageRaised},
-             r.box.kind == kVented ? LegendStyle::SeparateVented : LegendStyle::SeparatePassiveRad);
-  } else if (kind == RelativeResponse && equalised) {
-    curves({RelativeResponse, BoxMagnitude, EqMagnitude}, LegendStyle::Equalised);
-  } else if (kind == PhaseResponse && equalised) {
-    curves({PhaseResponse, BoxPhase, EqPhase}, LegendStyle::Equalised);
-  } else {
-    curves({kind}, LegendStyle::Plain);
-  }
-  return p;
-}
-
-}  // namespace
-
 bool FillCurve(const SystemRecord& r, GraphKind kind, CurveRows& rows, double* overshoot) {
   rows.fill(0);
   CurveValues v;
   if (!FillCurveValues(r, kind, v)) return false;
   if (overshoot != nullptr && kind == StepResponse) *overshoot = StepOvershoot(v);
-  const bool separate = kind == SeparateResponse || kind == LeakageRaised || kind == VentPrResponse;
-  const GraphKind scale = separate ? RelativeResponse : kind;
-  for (int k = 0; k < kGridPoints; ++k) rows[k] = ValueToRow(v[k], scale);
+  rows = RowsOf(v, kind);
   return true;
 }
 
@@ -97,23 +43,11 @@ void DrawGraph(GraphKind kind, const std::array<SystemRecord, 4>& systems) {
 
   // Every curve is computed before the screen changes, so the engine's reports appear on the
   // text screen.
-  GraphPlan plan = PlanGraph(kind, plotSelection, systems);
-  std::array<CurveRows, kMaxCurves> rows{};
-  std::array<bool, kMaxCurves> drawn{};
-  const int n = plan.info.curveCount;
-  for (int c = 0; c < n; ++c) {
-    double overshoot = 0;
-    drawn[c] = FillCurve(systems[plan.curves[c].system], plan.curves[c].kind, rows[c], &overshoot);
-    plan.info.overshootKnown[c] = drawn[c] && std::isfinite(overshoot);
-    plan.info.overshootPercent[c] = overshoot;
-  }
-  // One system's overshoot goes in the title; several go in the legend, each by its system.
-  if (kind == StepResponse && n > 1) plan.info.style = LegendStyle::StepOvershoots;
+  const GraphData graph = ComputeGraph(kind, plotSelection, systems);
 
   SaveTextScreen();
   Raster screen;
-  DrawFrame(screen, kind, plan.info);
-  DrawCurves(screen, n, rows, drawn);
+  DrawGraphOn(screen, graph);
   const Key k = CurrentTerminal().ShowRaster(screen, CurrentPage());
   CurrentTerminal().FlushKeys();
   if (k.ch == 'P' || k.ch == 'p') {
@@ -123,6 +57,46 @@ void DrawGraph(GraphKind kind, const std::array<SystemRecord, 4>& systems) {
   SetBlink(false);
   RestoreTextScreen();
   HideCursor();
+  if (k.ch == 'E' || k.ch == 'e') {
+    std::string where;
+    if (auto failure = ExportGraph(graph, plotSelection, ".", &where))
+      ShowError("The graph was not saved:\r" + *failure);
+    else
+      ShowInfo("The graph was saved as\r" + where);
+  }
+}
+
+std::string GraphFileBase(GraphKind kind, const PlotSelection& sel) {
+  const int item = kind == SeparateResponse ? kPlotItems - 1 : kind - RelativeResponse;
+  std::string base = std::string("woofcalc-") + PlotItemCommandName(item) + "-";
+  for (int i = 0; i < sel.plotCount && i < 4; ++i) base += sel.plotLetters[i];
+  return base;
+}
+
+std::optional<std::string> ExportGraph(const GraphData& g, const PlotSelection& sel,
+                                       const std::string& dir, std::string* where) {
+  std::string svg, why;
+  if (!RenderVector(
+          VectorFormat::Svg, kExportWidth, kExportHeight, [&](Canvas& c) { DrawGraphOn(c, g); },
+          svg, &why))
+    return "cannot draw it: " + why;
+  std::string stem;
+  const std::string base = dir + "/" + GraphFileBase(g.kind, sel);
+  if (auto failure = WriteNewFiles(base, {{".svg", svg}, {".csv", GraphCsv(g)}}, &stem))
+    return failure;
+  if (where) {
+    std::error_code ec;
+    std::string full = std::filesystem::absolute(stem, ec).lexically_normal().string();
+    if (ec) full = stem;
+    const size_t slash = full.rfind('/');
+    std::string folder = slash == std::string::npos ? "." : full.substr(0, slash + 1);
+    const std::string name = full.substr(slash + 1);
+    // A message line holds 61 characters: a long folder keeps its end.
+    constexpr size_t kLine = 61;
+    if (folder.size() > kLine) folder = "..." + folder.substr(folder.size() - (kLine - 3));
+    *where = name + ".svg and " + name + ".csv\rin " + folder;
+  }
+  return std::nullopt;
 }
 
 }  // namespace woof

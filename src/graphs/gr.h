@@ -3,10 +3,14 @@
 // text screen exactly as it was.
 #pragma once
 #include <array>
+#include <optional>
+#include <string>
 
 #include "engine/graphkind.h"
 #include "engine/record.h"
 #include "graphs/dosgr.h"
+#include "graphs/grdata.h"
+#include "graphs/splot.h"
 
 namespace woof {
 
@@ -22,7 +26,20 @@ bool FillCurve(const SystemRecord& r, GraphKind kind, CurveRows& rows, double* o
 
 // Draws graph `kind` (300..310 or 315; any other does nothing) for the selected systems of
 // `systems`, waits for one key and returns with the text screen restored. A selection without a
-// system is refused with a message.
+// system is refused with a message. Key P prints the graph; key E saves it in the current
+// directory (ExportGraph) and says where, or why it could not.
 void DrawGraph(GraphKind kind, const std::array<SystemRecord, 4>& systems);
+
+// The size of a saved SVG picture, in its user units.
+constexpr int kExportWidth = 960, kExportHeight = 720;
+
+// "woofcalc-KIND-LETTERS": KIND the graph's command-line name, LETTERS the selected systems.
+std::string GraphFileBase(GraphKind kind, const PlotSelection& sel);
+
+// Saves the graph as DIR/woofcalc-KIND-LETTERS.svg and .csv, with "-2", "-3", ... added to both
+// names when either exists, so that nothing is overwritten. On success *where says which files
+// and where, in two message lines; otherwise the result says why not.
+std::optional<std::string> ExportGraph(const GraphData& g, const PlotSelection& sel,
+                                       const std::string& dir, std::string* where);
 
 }  // namespace woof

@@ -15,8 +15,8 @@ namespace woof {
 
 PlotSelection plotSelection;
 
-void SetPlotSelection(const std::array<bool, 4>& selected) {
-  PlotSelection& p = plotSelection;
+PlotSelection SelectionOf(const std::array<bool, 4>& selected) {
+  PlotSelection p;
   p.plotCount = 0;
   p.plotLetters.fill(' ');
   for (int i = 0; i < 4; ++i) {
@@ -26,6 +26,17 @@ void SetPlotSelection(const std::array<bool, 4>& selected) {
     p.plotSystems[p.plotCount] = static_cast<uint8_t>(i);
     ++p.plotCount;
   }
+  return p;
+}
+
+void SetPlotSelection(const std::array<bool, 4>& selected) {
+  // Entries from plotCount on keep their older values.
+  const PlotSelection n = SelectionOf(selected);
+  PlotSelection& p = plotSelection;
+  p.plotSelected = n.plotSelected;
+  p.plotCount = n.plotCount;
+  p.plotLetters = n.plotLetters;
+  for (int i = 0; i < n.plotCount; ++i) p.plotSystems[i] = n.plotSystems[i];
 }
 
 void ListSystemsToGraph(int activeSystem) {
@@ -55,7 +66,6 @@ constexpr int kMaxSplItem = 6;
 constexpr int kVentAirItem = 8;
 constexpr int kPrExcursionItem = 9;
 constexpr int kSeparateItem = 11;
-constexpr int kPlotItems = 12;
 
 // Help lines of each item, joined by carriage returns.
 constexpr std::array<std::string_view, kPlotItems> kPlotHelp = {
@@ -86,6 +96,51 @@ constexpr std::array<std::string_view, kPlotItems> kPlotHelp = {
 
 }  // namespace
 
+std::string PlotItemRefusal(int item, const PlotSelection& sel,
+                            const std::array<SystemRecord, 4>& systems) {
+  // The rules look at the box kinds of the selection; with nothing selected, the first stored
+  // index stands for it (and Separate Resp, which needs exactly one system, is off).
+  const uint8_t first = systems[sel.plotSystems[0] & 3].box.kind;
+  bool sameKind = true;
+  for (int i = 0; i < sel.plotCount && i < 4; ++i)
+    if (systems[sel.plotSystems[i] & 3].box.kind != first) sameKind = false;
+  // Max Power and Max SPL are bounded by xmx: a driver whose xmx is not known (0, from a
+  // database without XMAX) has neither.
+  bool xmaxKnown = systems[sel.plotSystems[0] & 3].driver.xmx > 0;
+  for (int i = 0; i < sel.plotCount && i < 4; ++i)
+    if (!(systems[sel.plotSystems[i] & 3].driver.xmx > 0)) xmaxKnown = false;
+  switch (item) {
+    case kMaxPowerItem:
+    case kMaxSplItem:
+      if (!xmaxKnown)
+        return std::string(item == kMaxPowerItem ? "Max Power" : "Max SPL") +
+               " needs the xmx of every driver graphed; it is not known.";
+      return {};
+    case kSeparateItem:
+      if (sel.plotCount != 1) return "Separate Resp graphs one system at a time.";
+      if (first == kAperiodic) return "Separate Resp is not available for an aperiodic box.";
+      return {};
+    case kVentAirItem:
+      if (!(sameKind && first == kVented))
+        return "Vent Air Spd needs systems with vented boxes only.";
+      return {};
+    case kPrExcursionItem:
+      if (!(sameKind && first == kPassiveRad))
+        return "PR Excur needs systems with passive-radiator boxes only.";
+      return {};
+    default:
+      return {};
+  }
+}
+
+const char* PlotItemCommandName(int item) {
+  static const char* const kNames[kPlotItems] = {
+      "freq",    "phase",     "impedance",  "imp-phase",    "group-delay", "max-power",
+      "max-spl", "excursion", "vent-speed", "pr-excursion", "step",        "separate"};
+  if (item < 0 || item >= kPlotItems) return "";
+  return kNames[item];
+}
+
 void PlotItemHelp(int item) {
   ShowTableHelp(kPlotHelp, item);
 }
@@ -99,25 +154,8 @@ bool PlotMenu(const std::array<SystemRecord, 4>& systems) {
   const MenuInstance& def = PlotMenuDef();
   MenuPtr m = CreateMenu(def.def, def.items, 0);
 
-  // The rules look at the box kinds of the selection; with nothing selected, the first stored
-  // index stands for it (and Separate Resp, which needs exactly one system, is off).
-  const PlotSelection& sel = plotSelection;
-  const uint8_t first = systems[sel.plotSystems[0] & 3].box.kind;
-  bool sameKind = true;
-  for (int i = 0; i < sel.plotCount && i < 4; ++i)
-    if (systems[sel.plotSystems[i] & 3].box.kind != first) sameKind = false;
-  if (!(sel.plotCount == 1 && first != kAperiodic)) DisableItem(*m, kSeparateItem);
-  if (!(sameKind && first == kVented)) DisableItem(*m, kVentAirItem);
-  if (!(sameKind && first == kPassiveRad)) DisableItem(*m, kPrExcursionItem);
-  // Max Power and Max SPL are bounded by xmx: a driver whose xmx is not known (0, from a
-  // database without XMAX) has neither.
-  bool xmaxKnown = systems[sel.plotSystems[0] & 3].driver.xmx > 0;
-  for (int i = 0; i < sel.plotCount && i < 4; ++i)
-    if (!(systems[sel.plotSystems[i] & 3].driver.xmx > 0)) xmaxKnown = false;
-  if (!xmaxKnown) {
-    DisableItem(*m, kMaxPowerItem);
-    DisableItem(*m, kMaxSplItem);
-  }
+  for (int item = 0; item < kPlotItems; ++item)
+    if (!PlotItemRefusal(item, plotSelection, systems).empty()) DisableItem(*m, item);
 
   ColourHotKeys(*m, White, Red);
   const uint16_t item = RunMenu(*m, PlotItemHelp, true, true);

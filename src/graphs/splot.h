@@ -2,6 +2,7 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <string>
 
 #include "engine/graphkind.h"
 #include "engine/record.h"
@@ -16,7 +17,9 @@ struct PlotSelection {
 };
 extern PlotSelection plotSelection;
 
-// Sets the selection from the four flags (the order is always A..D).
+// The selection of the four flags (the order is always A..D).
+PlotSelection SelectionOf(const std::array<bool, 4>& selected);
+// Sets the selection from the four flags.
 void SetPlotSelection(const std::array<bool, 4>& selected);
 // Config > Program > Graphs: "List systems to graph: ". A is selected as if typed when it is
 // missing but is the active system.
@@ -25,6 +28,15 @@ void ListSystemsToGraph(int activeSystem);
 // The bar's Plot: the pull-down of the twelve graphs, enabled as the selection allows, then the
 // chosen graph of the selected systems. TRUE when that graph was printed (graphPrinted).
 bool PlotMenu(const std::array<SystemRecord, 4>& systems);
+constexpr int kPlotItems = 12;
+// The Plot menu's rule for item 0..11: empty when the item is enabled for this selection, else
+// why it is not (Separate Resp wants one system that is not aperiodic, Vent Air Spd and PR Excur
+// systems that all have vents or all passive radiators). With nothing selected, the first stored
+// index stands for the selection.
+std::string PlotItemRefusal(int item, const PlotSelection& sel,
+                            const std::array<SystemRecord, 4>& systems);
+// The name of item 0..11 on the command line: "freq", "phase", ... "separate".
+const char* PlotItemCommandName(int item);
 // F1 on item 0..11 of the Plot pull-down.
 void PlotItemHelp(int item);
 // The graph kind of item 0..11: 300 + item, except Separate Resp (11), which gives 315.

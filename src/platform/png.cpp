@@ -41,9 +41,16 @@ void OnWrite(png_structp png, png_bytep data, size_t length) {
 
 void OnFlush(png_structp) {}
 
-// Runs libpng over rows already packed two pixels to a byte. Nothing here has a destructor that
-// a longjmp could skip.
-bool Encode(const png_bytep* rows, const png_color* palette, Sink* sink) {
+struct Layout {
+  int width, height, bitDepth, colourType;
+  const png_color* palette;  // of 16 colours, for a palette image
+  bool fast;                 // one filter and light compression: for large antialiased pictures
+  int transforms;            // what libpng does to the rows on the way (PNG_TRANSFORM_...)
+};
+
+// Runs libpng over rows already in the image's layout. Nothing here has a destructor that a
+// longjmp could skip.
+bool Encode(const png_bytep* rows, const Layout& l, Sink* sink) {
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, sink, OnError, OnWarning);
   if (!png) {
     std::snprintf(sink->error, sizeof sink->error, "cannot start libpng");
@@ -60,11 +67,18 @@ bool Encode(const png_bytep* rows, const png_color* palette, Sink* sink) {
     return false;
   }
   png_set_write_fn(png, sink, OnWrite, OnFlush);
-  png_set_IHDR(png, info, Raster::kWidth, Raster::kHeight, 4, PNG_COLOR_TYPE_PALETTE,
-               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  png_set_PLTE(png, info, palette, 16);
+  png_set_IHDR(png, info, static_cast<png_uint_32>(l.width), static_cast<png_uint_32>(l.height),
+               l.bitDepth, l.colourType, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+               PNG_FILTER_TYPE_DEFAULT);
+  if (l.palette) png_set_PLTE(png, info, l.palette, 16);
+  if (l.fast) {
+    // Trying every filter on every row and compressing hard costs ten times what drawing the
+    // picture does, for files a few per cent smaller.
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
+    png_set_compression_level(png, 3);
+  }
   png_set_rows(png, info, const_cast<png_bytepp>(rows));
-  png_write_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
+  png_write_png(png, info, l.transforms, nullptr);
   png_destroy_write_struct(&png, &info);
   return true;
 }
@@ -91,7 +105,30 @@ std::string EncodePng(const Raster& raster, std::string* why) {
   }
   std::string out;
   Sink sink{&out, {}};
-  if (!Encode(rows.data(), palette, &sink)) {
+  const Layout layout{Raster::kWidth, Raster::kHeight,       4, PNG_COLOR_TYPE_PALETTE, palette,
+                      false,          PNG_TRANSFORM_IDENTITY};
+  if (!Encode(rows.data(), layout, &sink)) {
+    if (why) *why = sink.error;
+    return {};
+  }
+  return out;
+}
+
+std::string EncodePngRgb(const uint8_t* xrgb, int width, int height, int stride, std::string* why) {
+  // The rows go to libpng as they are, four bytes a pixel: it drops the unused byte and, where
+  // the native order puts blue first, turns BGR into RGB.
+  std::vector<png_bytep> rows(static_cast<size_t>(height));
+  for (int y = 0; y < height; ++y) rows[y] = const_cast<png_bytep>(xrgb + size_t(y) * stride);
+  const uint32_t probe = 0x00010203;
+  uint8_t first;
+  std::memcpy(&first, &probe, 1);
+  const bool blueFirst = first == 0x03;  // little-endian: B, G, R, unused
+  const int transforms = blueFirst ? PNG_TRANSFORM_BGR | PNG_TRANSFORM_STRIP_FILLER_AFTER
+                                   : PNG_TRANSFORM_STRIP_FILLER_BEFORE;
+  std::string out;
+  Sink sink{&out, {}};
+  const Layout layout{width, height, 8, PNG_COLOR_TYPE_RGB, nullptr, true, transforms};
+  if (!Encode(rows.data(), layout, &sink)) {
     if (why) *why = sink.error;
     return {};
   }

@@ -1,5 +1,6 @@
 // The graphics screen as a PNG image: 640x480, a 4-bit palette of the 16 VGA colours.
 #pragma once
+#include <cstdint>
 #include <string>
 
 #include "platform/raster.h"
@@ -8,6 +9,11 @@ namespace woof {
 
 // The bytes of the PNG file; empty when the encoder fails.
 std::string EncodePng(const Raster& raster, std::string* why = nullptr);
+
+// The bytes of an 8-bit RGB PNG of an image of 32-bit pixels in native byte order, 0xXXRRGGBB
+// (cairo's RGB24), `stride` bytes from one row to the next; empty when the encoder fails.
+std::string EncodePngRgb(const uint8_t* xrgb, int width, int height, int stride,
+                         std::string* why = nullptr);
 
 // Writes the PNG file; false with the reason in *why when it cannot be written completely (a
 // partly written file is removed).

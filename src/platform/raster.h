@@ -1,5 +1,5 @@
 // The graphics screen: 640x480 pixels of 16 colours (the PC palette numbers), with the drawing
-// operations graphs use: a clip rectangle, a 16-bit line pattern, lines, horizontal lines,
+// operations of a canvas: a clip rectangle, a 16-bit line pattern, lines, horizontal lines,
 // rectangles, pixels and text in 8x16 character cells (rows and columns 1-based).
 #pragma once
 #include <array>
@@ -9,14 +9,16 @@
 #include <utility>
 #include <vector>
 
+#include "platform/canvas.h"
+
 namespace woof {
 
-class Raster {
+class Raster final : public Canvas {
  public:
-  static constexpr int kWidth = 640;
-  static constexpr int kHeight = 480;
-  static constexpr int kCharWidth = 8;
-  static constexpr int kCharHeight = 16;
+  using Canvas::kCharHeight;
+  using Canvas::kCharWidth;
+  using Canvas::kHeight;
+  using Canvas::kWidth;
   static constexpr int kTextRows = kHeight / kCharHeight;  // 30
   static constexpr int kTextCols = kWidth / kCharWidth;    // 80
 
@@ -24,20 +26,21 @@ class Raster {
   void Clear(uint8_t colour = 0);  // also forgets the texts drawn and the grid colour
 
   // Later lines, pixels and shapes are clipped to it; clamped to the screen.
-  void SetClip(int x1, int y1, int x2, int y2);
+  void SetClip(int x1, int y1, int x2, int y2) override;
   // Bit 15 first: a set bit draws the pixel, a clear one leaves it.
-  void SetLinePattern(uint16_t pattern);
-  void Line(int x1, int y1, int x2, int y2, uint8_t colour);
-  void HLine(int x1, int y, int x2, uint8_t colour);
-  void Rect(int x1, int y1, int x2, int y2, bool fill, uint8_t colour);
-  void Pixel(int x, int y, uint8_t colour);
+  void SetLinePattern(uint16_t pattern) override;
+  void Line(int x1, int y1, int x2, int y2, uint8_t colour) override;
+  void HLine(int x1, int y, int x2, uint8_t colour) override;
+  void Rect(int x1, int y1, int x2, int y2, bool fill, uint8_t colour) override;
+  void Pixel(int x, int y, uint8_t colour) override;
 
-  uint8_t SetTextColour(uint8_t colour);                  // returns the previous one
-  std::pair<int, int> SetTextPosition(int row, int col);  // returns the previous (row, col)
+  uint8_t SetTextColour(uint8_t colour) override;  // returns the previous one
+  std::pair<int, int> SetTextPosition(int row,
+                                      int col) override;  // returns the previous (row, col)
   // Draws at the text position in the text colour (only the glyph's set pixels) and advances;
   // CR returns to column 1, LF goes to the next row; stops at a NUL. Not clipped, but cells off
   // the screen are dropped: nothing wraps.
-  void Text(std::string_view s);
+  void Text(std::string_view s) override;
 
   uint8_t At(int x, int y) const { return pixels_[y * kWidth + x]; }
   const std::vector<uint8_t>& Pixels() const { return pixels_; }

@@ -286,7 +286,7 @@ constexpr std::array<std::string_view, kPageCount> kManual = {
     "the outputs of its parts, equalizer included: the cone\n"
     "(DRVR), the vent (PORT) or passive radiator (PR), and the\n"
     "leakage (RL), raised 20 dB to be seen. A closed box has no\n"
-    "vent curve. Press P to print a graph; other keys return.\n",
+    "vent curve. P prints a graph, E saves it as SVG and CSV.\n",
     // Page 7
     "Step Response is the output for a step of one volt at the\n"
     "input, over the first 50 ms; its title gives the overshoot\n"

@@ -1,0 +1,127 @@
+#include "core/cli.h"
+
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+
+#include "core/session.h"
+
+namespace woof {
+
+bool OptionReader::Take(std::string_view name, std::string* value) {
+  if (Done() || failed()) return false;
+  const std::string& a = args_[next_];
+  if (a == name) {
+    if (!value) {
+      ++next_;
+      return true;
+    }
+    if (next_ + 1 >= args_.size()) {
+      error_ = "option " + std::string(name) + " needs a value";
+      return false;
+    }
+    *value = args_[next_ + 1];
+    next_ += 2;
+    return true;
+  }
+  // "--name=VALUE" for the long options.
+  if (name.size() > 2 && a.size() > name.size() && a.compare(0, name.size(), name) == 0 &&
+      a[name.size()] == '=') {
+    if (!value) {
+      error_ = "option " + std::string(name) + " takes no value";
+      return false;
+    }
+    *value = a.substr(name.size() + 1);
+    ++next_;
+    return true;
+  }
+  return false;
+}
+
+bool OptionReader::TakeWord(std::string* word) {
+  if (Done() || failed()) return false;
+  const std::string& a = args_[next_];
+  if (a.size() > 1 && a[0] == '-') return false;
+  *word = a;
+  ++next_;
+  return true;
+}
+
+void OptionReader::Unknown() {
+  if (Done() || failed()) return;
+  const std::string& a = args_[next_];
+  if (a.size() > 1 && a[0] == '-')
+    error_ = "unknown option '" + a + "'";
+  else
+    error_ = "unexpected argument '" + a + "'";
+}
+
+bool TakeSessionOption(OptionReader& r, SessionChoice& s) {
+  std::string path;
+  if (r.Take("--session", &path)) {
+    s.use = true;
+    s.path = path;
+    return true;
+  }
+  if (r.Take("--no-session")) {
+    s.use = false;
+    s.path.reset();
+    return true;
+  }
+  return false;
+}
+
+bool ReadSessionState(const SessionChoice& s, SessionState& state, std::string& why) {
+  state = SessionState();
+  if (!s.use) return true;
+  std::optional<std::string> path = s.path;
+  if (!path) path = DefaultSessionPath(ProcessEnv);
+  if (!path) return true;  // no home directory: the program would start from the start values
+  PosixFileSystem fs;
+  std::string text;
+  const int err = fs.ReadWholeFile(*path, text, kMaxSessionBytes);
+  if (err == ENOENT && !s.path) return true;
+  if (err != 0) {
+    why = "cannot read the session file " + *path + ": " +
+          (err == EFBIG ? std::string("it is far too large to be one") : std::strerror(err));
+    return false;
+  }
+  std::string reason;
+  std::optional<SessionState> parsed = ParseSession(text, &reason);
+  if (!parsed) {
+    why = "the session file " + *path + " is not usable: " + reason;
+    return false;
+  }
+  state = *parsed;
+  return true;
+}
+
+bool ParseSystemLetters(std::string_view text, std::array<bool, 4>& selected) {
+  selected = {};
+  if (text.empty()) return false;
+  for (const char c : text) {
+    const char u = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (u < 'A' || u > 'D') return false;
+    selected[u - 'A'] = true;
+  }
+  return true;
+}
+
+void StderrReporter::Write(std::string_view title, std::string_view text) {
+  ++count_;
+  std::string line = "woofcalc: ";
+  if (!title.empty()) line += std::string(title) + ": ";
+  for (const char c : text) {
+    if (c == '\r' || c == '\n') {
+      line += "\n          ";
+      continue;
+    }
+    line += c;
+  }
+  // A text ends without a line break of its own, or with one that would leave an empty line.
+  while (!line.empty() && (line.back() == ' ' || line.back() == '\n')) line.pop_back();
+  line += '\n';
+  std::fputs(line.c_str(), out_);
+}
+
+}  // namespace woof

@@ -1,0 +1,226 @@
+#include "core/cli_plot.h"
+
+#include <cstdio>
+#include <string>
+
+#include "core/cli.h"
+#include "graphs/grdata.h"
+#include "graphs/splot.h"
+#include "platform/cairo_canvas.h"
+#include "platform/filewrite.h"
+#include "platform/png.h"
+#include "ui/menu.h"
+
+namespace woof {
+
+namespace {
+
+constexpr int kSvgWidth = 960, kSvgHeight = 720;  // user units
+constexpr int kPdfWidth = 720, kPdfHeight = 540;  // points: 10 x 7.5 inches
+
+// The synopsis, which a usage error shows, and the whole text of --help.
+constexpr const char* kPlotSynopsis =
+    "usage: woofcalc plot KIND [--systems LETTERS] [--session FILE | --no-session]\n"
+    "                     -o FILE [--size WxH]\n"
+    "       woofcalc plot --list\n";
+
+void PlotUsage(std::FILE* f, bool whole) {
+  std::fputs(kPlotSynopsis, f);
+  if (!whole) {
+    std::fputs("(woofcalc plot --help shows every option)\n", f);
+    return;
+  }
+  std::fputs(
+      "Draws one graph of the Plot menu into a file, without a terminal.\n"
+      "  KIND               the graph: freq, phase, impedance, imp-phase, group-delay,\n"
+      "                     max-power, max-spl, excursion, vent-speed, pr-excursion, step,\n"
+      "                     separate (--list shows their menu names)\n"
+      "  --systems LETTERS  the systems to graph, e.g. AC (default: the session's selection)\n"
+      "  --session FILE     read the systems from FILE instead of the default session file\n"
+      "  --no-session       graph the default systems\n"
+      "  -o FILE            the file; its extension chooses the format:\n"
+      "                       .csv  the values behind the graph (- writes them to stdout)\n"
+      "                       .png  the graphics screen as the terminal shows it (640x480),\n"
+      "                             or a vector rendering of WxH pixels with --size\n"
+      "                       .svg  a vector picture (960x720 unless --size)\n"
+      "                       .pdf  a vector page (720x540 points unless --size)\n"
+      "  --size WxH         the size of a vector picture: pixels (a PNG up to 8000x8000),\n"
+      "                     or points for PDF\n"
+      "  --list             list the graph kinds\n"
+      "  --help             show this text\n"
+      "Exit status: 0 written, 1 the file could not be written, 2 bad usage or a graph that\n"
+      "cannot be drawn for these systems.\n",
+      f);
+}
+
+int UsageError(const std::string& what) {
+  std::fprintf(stderr, "woofcalc plot: %s\n", what.c_str());
+  PlotUsage(stderr, false);
+  return kExitUsage;
+}
+
+int ItemOfName(const std::string& name) {
+  for (int i = 0; i < kPlotItems; ++i)
+    if (name == PlotItemCommandName(i)) return i;
+  return -1;
+}
+
+bool ParseSize(const std::string& text, int& w, int& h) {
+  int end = 0;
+  if (std::sscanf(text.c_str(), "%dx%d%n", &w, &h, &end) != 2) return false;
+  return static_cast<size_t>(end) == text.size() && w >= 1 && h >= 1 && w <= kMaxVectorSide &&
+         h <= kMaxVectorSide;
+}
+
+enum class Format { Csv, Png, Svg, Pdf };
+
+bool FormatOf(const std::string& path, Format& f) {
+  if (path == "-") {
+    f = Format::Csv;
+    return true;
+  }
+  const size_t dot = path.rfind('.');
+  if (dot == std::string::npos || path.find('/', dot) != std::string::npos) return false;
+  std::string ext = path.substr(dot + 1);
+  for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (ext == "csv")
+    f = Format::Csv;
+  else if (ext == "png")
+    f = Format::Png;
+  else if (ext == "svg")
+    f = Format::Svg;
+  else if (ext == "pdf")
+    f = Format::Pdf;
+  else
+    return false;
+  return true;
+}
+
+}  // namespace
+
+int PlotCommand(int argc, char** argv) {
+  OptionReader r(argc, argv);
+  std::string kindName, letters, output, sizeText;
+  bool list = false, help = false, haveLetters = false, haveSize = false;
+  SessionChoice session;
+  while (!r.Done() && !r.failed()) {
+    if (r.Take("--help") || r.Take("-h"))
+      help = true;
+    else if (r.Take("--list"))
+      list = true;
+    else if (r.Take("--systems", &letters))
+      haveLetters = true;
+    else if (r.Take("-o", &output) || r.Take("--output", &output)) {
+    } else if (r.Take("--size", &sizeText))
+      haveSize = true;
+    else if (TakeSessionOption(r, session)) {
+    } else if (kindName.empty() && r.TakeWord(&kindName)) {
+    } else
+      r.Unknown();
+  }
+  if (r.failed()) return UsageError(r.error());
+  if (help) {
+    PlotUsage(stdout, true);
+    return kExitDone;
+  }
+  if (list) {
+    const MenuInstance& menu = PlotMenuDef();
+    for (int i = 0; i < kPlotItems; ++i)
+      std::printf("%-13s %s\n", PlotItemCommandName(i), menu.items[i].text.c_str());
+    return kExitDone;
+  }
+  if (kindName.empty()) return UsageError("which graph? (woofcalc plot --list names them)");
+  const int item = ItemOfName(kindName);
+  if (item < 0) return UsageError("unknown graph '" + kindName + "'");
+  if (output.empty()) return UsageError("no output file (-o FILE, or -o - for CSV on stdout)");
+  Format format;
+  if (!FormatOf(output, format))
+    return UsageError("cannot tell the format of '" + output + "': use .csv, .png, .svg or .pdf");
+  int width = 0, height = 0;
+  if (haveSize && !ParseSize(sizeText, width, height))
+    return UsageError("bad size '" + sizeText + "': WxH, each 1 to " +
+                      std::to_string(kMaxVectorSide));
+  if (haveSize && format == Format::Png && (width > kMaxPngSide || height > kMaxPngSide))
+    return UsageError("a PNG is at most " + std::to_string(kMaxPngSide) + "x" +
+                      std::to_string(kMaxPngSide) + " pixels");
+  if (haveSize && format == Format::Csv) return UsageError("--size is for pictures, not CSV");
+
+  SessionState state;
+  std::string why;
+  if (!ReadSessionState(session, state, why)) {
+    std::fprintf(stderr, "woofcalc plot: %s\n", why.c_str());
+    return kExitFailed;
+  }
+  std::array<bool, 4> selected = state.plot;
+  if (haveLetters && !ParseSystemLetters(letters, selected))
+    return UsageError("bad systems '" + letters + "': letters A to D, e.g. AC");
+  const PlotSelection sel = SelectionOf(selected);
+  if (sel.plotCount == 0) {
+    std::fputs("woofcalc plot: no system is selected for graphs; name them with --systems\n",
+               stderr);
+    return kExitUsage;
+  }
+  const std::string refusal = PlotItemRefusal(item, sel, state.systems);
+  if (!refusal.empty()) {
+    std::fprintf(stderr, "woofcalc plot: %s\n", refusal.c_str());
+    return kExitUsage;
+  }
+
+  // The engine reads the ambient air of the session.
+  ambient = state.ambient;
+  StderrReporter reporter;
+  GraphData graph;
+  {
+    ScopedReporter scope(&reporter);
+    graph = ComputeGraph(PlotItemKind(item), sel, state.systems);
+  }
+  for (int c = 0; c < graph.info.curveCount; ++c)
+    if (!graph.drawn[c]) return kExitUsage;  // the engine has said why
+
+  std::string bytes;
+  switch (format) {
+    case Format::Csv:
+      bytes = GraphCsv(graph);
+      break;
+    case Format::Png:
+      if (!haveSize) {
+        Raster screen;
+        DrawGraphOn(screen, graph);
+        bytes = EncodePng(screen, &why);
+        break;
+      }
+      [[fallthrough]];
+    case Format::Svg:
+    case Format::Pdf: {
+      const VectorFormat vf = format == Format::Png   ? VectorFormat::Png
+                              : format == Format::Svg ? VectorFormat::Svg
+                                                      : VectorFormat::Pdf;
+      if (!haveSize) {
+        width = format == Format::Pdf ? kPdfWidth : kSvgWidth;
+        height = format == Format::Pdf ? kPdfHeight : kSvgHeight;
+      }
+      RenderVector(
+          vf, width, height, [&](Canvas& c) { DrawGraphOn(c, graph); }, bytes, &why);
+      break;
+    }
+  }
+  if (bytes.empty()) {
+    std::fprintf(stderr, "woofcalc plot: cannot draw the graph: %s\n", why.c_str());
+    return kExitFailed;
+  }
+  if (output == "-") {
+    if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size() ||
+        std::fflush(stdout) != 0) {
+      std::fputs("woofcalc plot: cannot write to stdout\n", stderr);
+      return kExitFailed;
+    }
+    return kExitDone;
+  }
+  if (auto failure = WriteWholeFile(output, bytes)) {
+    std::fprintf(stderr, "woofcalc plot: %s\n", failure->c_str());
+    return kExitFailed;
+  }
+  return kExitDone;
+}
+
+}  // namespace woof

@@ -1,0 +1,267 @@
+#include "core/figtable.h"
+
+#include <cmath>
+#include <cstdio>
+#include <functional>
+
+#include "engine/boxfig.h"
+#include "engine/constant.h"
+#include "engine/figures.h"
+#include "engine/tss.h"
+
+namespace woof {
+
+namespace {
+
+// The main screen's limit above which a loss reads "infinity".
+constexpr double kShownInfinite = 99999.0;
+
+std::string Fixed(double v, int decimals) {
+  if (!std::isfinite(v)) return "Bad value.";
+  char b[64];
+  std::snprintf(b, sizeof b, "%.*f", decimals, v);
+  return b;
+}
+
+// One figure: whether it applies to a record and, when it does, its cell.
+struct Figure {
+  const char* group;
+  const char* label;
+  const char* key;
+  const char* unit;
+  std::function<bool(const SystemRecord&)> applies;
+  std::function<FigureCell(const SystemRecord&)> cell;
+};
+
+bool Always(const SystemRecord&) {
+  return true;
+}
+
+FigureCell Word(const std::string& w) {
+  return {true, w, std::nullopt};
+}
+
+// A number shown as `shown` (in display units) with `decimals` and `unit`, kept as `si`.
+FigureCell Number(double si, double shown, int decimals, const std::string& unit) {
+  FigureCell c{true, Fixed(shown, decimals), std::nullopt};
+  if (std::isfinite(si)) {
+    c.si = si;
+    if (!unit.empty()) c.text += " " + unit;
+  }
+  return c;
+}
+
+FigureCell Loss(double q) {
+  if (q > kShownInfinite) return {true, "infinity", q};
+  return Number(q, q, 1, "");
+}
+
+const char* KindName(uint8_t kind) {
+  switch (kind) {
+    case kAperiodic:
+      return "APERODIC";
+    case kVented:
+      return "VENTED";
+    case kPassiveRad:
+      return "PASSIVE RAD";
+    default:
+      return "CLOSED";
+  }
+}
+
+const char* ArrangementName(uint8_t a) {
+  static const char* const kNames[] = {"Single driver", "Series isobaric drivers",
+                                       "Parallel isobaric drivers", "Series dual drivers",
+                                       "Parallel dual drivers"};
+  return a < 5 ? kNames[a] : "Unknown arrangement";
+}
+
+std::vector<Figure> Figures(bool metric) {
+  auto volume = [metric](double m3) {
+    return metric ? Number(m3, m3 * 1000, 2, "l") : Number(m3, ToCubicFeet(m3), 2, "cu ft");
+  };
+  auto area = [metric](double m2) {
+    return metric ? Number(m2, m2 * 10000, 2, "sq cm") : Number(m2, ToSquareInches(m2), 2, "sq in");
+  };
+  auto length = [metric](double m, double cmDecimals) {
+    return metric ? Number(m, m * 100, static_cast<int>(cmDecimals), "cm")
+                  : Number(m, ToInches(m), 2, "in");
+  };
+  auto meaningful = [](const SystemRecord& r) {
+    return DriverFiguresMeaningful(r.driver, ambient);
+  };
+  auto kindIs = [](std::initializer_list<uint8_t> kinds) {
+    return [kinds = std::vector<uint8_t>(kinds)](const SystemRecord& r) {
+      for (uint8_t k : kinds)
+        if (r.box.kind == k) return true;
+      return false;
+    };
+  };
+  auto orderIn = [](std::initializer_list<int> orders) {
+    return [orders = std::vector<int>(orders)](const SystemRecord& r) {
+      for (int o : orders)
+        if (r.eq.order == o) return true;
+      return false;
+    };
+  };
+  return {
+      {"System", "Name", "name", "", Always, [](const SystemRecord& r) { return Word(r.name); }},
+      {"Driver", "Mfr", "driver.Mfr", "", Always,
+       [](const SystemRecord& r) { return Word(r.driver.Mfr); }},
+      {"Driver", "Mdl", "driver.Mdl", "", Always,
+       [](const SystemRecord& r) { return Word(r.driver.Mdl); }},
+      {"Driver", "fS", "driver.fS", "Hz", Always,
+       [](const SystemRecord& r) { return Number(r.driver.fS, r.driver.fS, 1, "Hz"); }},
+      {"Driver", "VAS", "driver.VAS", "m^3", Always,
+       [volume](const SystemRecord& r) { return volume(r.driver.VAS); }},
+      {"Driver", "QES", "driver.QES", "", Always,
+       [](const SystemRecord& r) { return Number(r.driver.QES, r.driver.QES, 3, ""); }},
+      {"Driver", "QMS", "driver.QMS", "", Always,
+       [](const SystemRecord& r) { return Number(r.driver.QMS, r.driver.QMS, 3, ""); }},
+      {"Driver", "QTS", "driver.QTS", "", Always,
+       [](const SystemRecord& r) {
+         const double q = QTS(r.driver);
+         return Number(q, q, 4, "");
+       }},
+      {"Driver", "RE", "driver.RE", "ohm", Always,
+       [](const SystemRecord& r) { return Number(r.driver.RE, r.driver.RE, 2, "ohms"); }},
+      {"Driver", "SD", "driver.SD", "m^2", Always,
+       [area](const SystemRecord& r) { return area(r.driver.SD); }},
+      {"Driver", "PE", "driver.PE", "W", Always,
+       [](const SystemRecord& r) {
+         // 0 or less: not known, as the main screen shows it.
+         if (!(r.driver.PE > 0)) return Word("?");
+         return Number(r.driver.PE, r.driver.PE, 1, "W");
+       }},
+      {"Driver", "xmx", "driver.xmx", "m", Always,
+       [metric](const SystemRecord& r) {
+         const double x = r.driver.xmx;
+         if (!(x > 0)) return Word("?");
+         return metric ? Number(x, x * 1000, 3, "mm") : Number(x, ToInches(x), 3, "in");
+       }},
+      {"Driver", "CMS", "driver.CMS", "m/N", meaningful,
+       [metric](const SystemRecord& r) {
+         const double c = CMS(r.driver, ambient);
+         return metric ? Number(c, c * 1000, 4, "mm/N")
+                       : Number(c, CmsInchesPerPound(c), 4, "in/lb");
+       }},
+      {"Driver", "MMS", "driver.MMS", "kg", meaningful,
+       [metric](const SystemRecord& r) {
+         const double m = MMS(r.driver, ambient);
+         return metric ? Number(m, m * 1000, 2, "g") : Number(m, m * 1000 / 28.35, 4, "oz");
+       }},
+      {"Driver", "RMS", "driver.RMS", "kg/s", meaningful,
+       [metric](const SystemRecord& r) {
+         const double m = RMS(r.driver, ambient);
+         return metric ? Number(m, m, 2, "kg/s") : Number(m, m / 0.45359237, 2, "lb/s");
+       }},
+      {"Driver", "Bl", "driver.Bl", "T m", meaningful,
+       [](const SystemRecord& r) {
+         const double b = Bl(r.driver, ambient);
+         return Number(b, b, 2, "Tm");
+       }},
+      {"Driver", "SNS", "driver.SNS", "dB", meaningful,
+       [](const SystemRecord& r) {
+         const double s = SNS(r.driver, ambient);
+         return Number(s, s, 2, "dB");
+       }},
+      {"Driver", "Arrangement", "driver.arrangement", "", Always,
+       [](const SystemRecord& r) { return Word(ArrangementName(r.driver.arrangement)); }},
+      {"Box", "kind", "box.kind", "", Always,
+       [](const SystemRecord& r) { return Word(KindName(r.box.kind)); }},
+      {"Box", "VB", "box.VB", "m^3", Always,
+       [volume](const SystemRecord& r) { return volume(r.box.VB); }},
+      {"Box", "fB", "box.fB", "Hz", kindIs({kVented, kPassiveRad}),
+       [](const SystemRecord& r) { return Number(r.box.fB, r.box.fB, 2, "Hz"); }},
+      {"Box", "VD", "box.VD", "m", kindIs({kVented}),
+       [length](const SystemRecord& r) { return length(r.box.VD, 2); }},
+      {"Box", "vents", "box.nVents", "", kindIs({kVented}),
+       [](const SystemRecord& r) { return Number(r.box.nVents, r.box.nVents, 0, ""); }},
+      {"Box", "VP", "box.VP", "m^3", kindIs({kPassiveRad}),
+       [volume](const SystemRecord& r) { return volume(r.box.VP); }},
+      {"Box", "SP", "box.SP", "m^2", kindIs({kPassiveRad}),
+       [area](const SystemRecord& r) { return area(r.box.SP); }},
+      {"Box", "fP", "box.fP", "Hz", kindIs({kPassiveRad}),
+       [](const SystemRecord& r) {
+         if (!HasTuning(r.box)) return Word("Bad value.");
+         const double f = RadiatorResonance(r.box, ambient);
+         return Number(f, f, 2, "Hz");
+       }},
+      {"Box", "VC", "box.VC", "m^3", kindIs({kAperiodic}),
+       [volume](const SystemRecord& r) { return volume(r.box.VC); }},
+      {"Box", "RC", "box.RC", "acoustic ohm", kindIs({kAperiodic}),
+       [](const SystemRecord& r) { return Number(r.box.RC, r.box.RC, 2, "ohms"); }},
+      {"Losses", "QAS", "box.QAS", "", Always,
+       [](const SystemRecord& r) { return Loss(r.box.QAS); }},
+      {"Losses", "QLS", "box.QLS", "", Always,
+       [](const SystemRecord& r) { return Loss(r.box.QLS); }},
+      {"Losses", "QPS", "box.QPS", "", kindIs({kAperiodic, kVented, kPassiveRad}),
+       [](const SystemRecord& r) { return Loss(r.box.QPS); }},
+      {"Equaliser", "Order", "eq.order", "", Always,
+       [](const SystemRecord& r) {
+         return r.eq.order == 0 ? FigureCell{true, "none", 0.0}
+                                : Number(r.eq.order, r.eq.order, 0, "");
+       }},
+      {"Equaliser", "Cr1", "eq.Cr1", "Hz", orderIn({1, 3}),
+       [](const SystemRecord& r) { return Number(r.eq.Cr1, r.eq.Cr1, 2, "Hz"); }},
+      {"Equaliser", "Cr2", "eq.Cr2", "Hz", orderIn({2, 3}),
+       [](const SystemRecord& r) { return Number(r.eq.Cr2, r.eq.Cr2, 2, "Hz"); }},
+      {"Equaliser", "dmp", "eq.Dmp", "", orderIn({2, 3}),
+       [](const SystemRecord& r) { return Number(r.eq.Dmp, r.eq.Dmp, 4, ""); }},
+      {"Misc", "Power in", "powerIn", "W", Always,
+       [](const SystemRecord& r) { return Number(r.powerIn, r.powerIn, 1, "W"); }},
+      {"Misc", "Source load", "sourceLoad", "", Always,
+       [](const SystemRecord& r) { return Word(r.loadIsRe ? "Re" : "Zvc"); }},
+      {"Misc", "Sysf3", "sysf3", "Hz", Always,
+       [](const SystemRecord& r) {
+         const double f = CutoffSearch(r, true);
+         return f < 0 ? Word("Bad value.") : Number(f, f, 2, "Hz");
+       }},
+      {"Misc", "Boxf3", "boxf3", "Hz", Always,
+       [](const SystemRecord& r) {
+         const double f = CutoffSearch(r, false);
+         return f < 0 ? Word("Bad value.") : Number(f, f, 2, "Hz");
+       }},
+      {"Misc", "QTC", "QTC", "", kindIs({kClosed}),
+       [](const SystemRecord& r) {
+         const double q = ClosedBoxQ(r);
+         return q < 0 ? Word("Bad value.") : Number(q, q, 3, "");
+       }},
+      {"Misc", "fC", "fC", "Hz", kindIs({kClosed}),
+       [](const SystemRecord& r) {
+         const double f = ClosedBoxResonance(r);
+         return f < 0 ? Word("Bad value.") : Number(f, f, 1, "Hz");
+       }},
+      {"Misc", "Maximally flat", "maxFlat", "", Always,
+       [](const SystemRecord& r) { return Word(r.maxFlat ? "yes" : "no"); }},
+      {"Misc", "Vent length", "ventLength", "m", kindIs({kVented}),
+       [length](const SystemRecord& r) {
+         if (!HasTuning(r.box)) return Word("Bad value.");
+         return length(VentLength(r.box, ambient), 2);
+       }},
+  };
+}
+
+}  // namespace
+
+FigureTable SystemFigureTable(const std::vector<std::pair<char, SystemRecord>>& systems,
+                              bool metric) {
+  FigureTable t;
+  for (const auto& s : systems) t.letters.push_back(s.first);
+  for (const Figure& f : Figures(metric)) {
+    FigureRow row{f.group, f.label, f.key, f.unit, {}};
+    bool any = false;
+    for (const auto& s : systems) {
+      if (f.applies(s.second)) {
+        row.cells.push_back(f.cell(s.second));
+        any = true;
+      } else {
+        row.cells.push_back(FigureCell{});
+      }
+    }
+    if (any) t.rows.push_back(std::move(row));
+  }
+  return t;
+}
+
+}  // namespace woof

@@ -1,0 +1,291 @@
+// The subcommands as a script would call them: woofcalc plot's PNG is the terminal's graphics
+// screen, drawn from the session file's systems and selection; bad arguments and refused graphs
+// give status 2, failures to read or write status 1; woofcalc report's figures in SI units.
+#include "core/cli.h"
+
+#include <png.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+
+#include "core/cli_plot.h"
+#include "core/cli_report.h"
+#include "core/session_format.h"
+#include "engine/boxfig.h"
+#include "engine/figures.h"
+#include "engine/tss.h"
+#include "graphs/gr.h"
+#include "graphs/splot.h"
+#include "ui/screen_fixture.h"
+#include "ui/video.h"
+
+namespace woof {
+namespace {
+
+namespace fs = std::filesystem;
+
+class CliTest : public ScreenTest {
+ protected:
+  void SetUp() override {
+    ScreenTest::SetUp();
+    char name[] = "/tmp/woof_cli_XXXXXX";
+    ASSERT_NE(mkdtemp(name), nullptr);
+    dir = name;
+    // B closed without equaliser, C vented; A and C selected; warm air.
+    state.systems[1].box.kind = kClosed;
+    state.systems[1].eq.order = 0;
+    state.systems[2].box.kind = kVented;
+    state.systems[2].eq.order = 0;
+    state.plot = {true, false, true, false};
+    state.ambient.T = 35;
+    session = (dir / "s.ses").string();
+    std::ofstream(session) << SerializeSession(state);
+  }
+  void TearDown() override {
+    ambient = Ambient{};
+    SetPlotSelection({true, false, false, false});
+    fs::remove_all(dir);
+    ScreenTest::TearDown();
+  }
+  int Run(std::vector<std::string> args) {
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    const std::string& command = args.front();
+    if (command == "plot") return PlotCommand(static_cast<int>(argv.size()), argv.data());
+    return ReportCommand(static_cast<int>(argv.size()), argv.data());
+  }
+  std::string Out(const std::string& name) const { return (dir / name).string(); }
+  static std::string Read(const std::string& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+
+  fs::path dir;
+  SessionState state;
+  std::string session;
+};
+
+TEST_F(CliTest, APngWithoutASizeIsTheGraphicsScreenTheTerminalShows) {
+  for (const char* kind : {"freq", "vent-speed", "step", "separate"}) {
+    SCOPED_TRACE(kind);
+    const bool single = std::string(kind) == "separate" || std::string(kind) == "vent-speed";
+    const std::string png = Out(std::string(kind) + ".png");
+    std::vector<std::string> args = {"plot", kind, "--session", session, "-o", png};
+    if (single) args.insert(args.end(), {"--systems", "C"});
+    ASSERT_EQ(Run(args), kExitDone);
+
+    // The same graph on the headless terminal, as the program draws it from the same state.
+    ambient = state.ambient;
+    std::array<bool, 4> sel = state.plot;
+    if (single) sel = {false, false, true, false};
+    SetPlotSelection(sel);
+    DetectVideo();
+    term.Push(CharKey('x'));
+    DrawGraph(PlotItemKind([&] {
+                for (int i = 0; i < kPlotItems; ++i)
+                  if (std::string(kind) == PlotItemCommandName(i)) return i;
+                return -1;
+              }()),
+              state.systems);
+    ASSERT_NE(term.LastRaster(), nullptr);
+    const Raster& shown = *term.LastRaster();
+
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    ASSERT_TRUE(png_image_begin_read_from_file(&image, png.c_str())) << image.message;
+    image.format = PNG_FORMAT_RGB;
+    ASSERT_EQ(image.width, 640u);
+    ASSERT_EQ(image.height, 480u);
+    std::vector<png_byte> rgb(PNG_IMAGE_SIZE(image));
+    ASSERT_TRUE(png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr));
+    int differing = 0;
+    for (int y = 0; y < 480; ++y)
+      for (int x = 0; x < 640; ++x) {
+        const Rgb want = PaletteColour(shown.At(x, y));
+        const png_byte* got = &rgb[(size_t(y) * 640 + x) * 3];
+        differing += got[0] != want.r || got[1] != want.g || got[2] != want.b;
+      }
+    EXPECT_EQ(differing, 0);
+  }
+}
+
+TEST_F(CliTest, ExitStatusesSayDoneFailedOrBadUsage) {
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    const char* leaves;  // a file that must exist afterwards, or ""
+  };
+  const std::string csv = Out("g.csv");
+  const std::vector<Case> cases = {
+      {{"plot", "--help"}, kExitDone, ""},
+      {{"plot", "--list"}, kExitDone, ""},
+      {{"plot", "freq", "--session", session, "-o", csv}, kExitDone, "g.csv"},
+      {{"plot", "impedance", "--no-session", "--systems=bd", "-o", Out("g.svg")},
+       kExitDone,
+       "g.svg"},
+      {{"plot", "phase", "--no-session", "-o", Out("g.pdf"), "--size", "842x595"},
+       kExitDone,
+       "g.pdf"},
+      {{"plot", "-o", csv}, kExitUsage, ""},
+      {{"plot", "loudness", "-o", csv}, kExitUsage, ""},
+      {{"plot", "freq", "--no-session"}, kExitUsage, ""},
+      {{"plot", "freq", "--no-session", "-o", Out("g.txt")}, kExitUsage, ""},
+      {{"plot", "freq", "--no-session", "-o", Out("x.png"), "--size", "10x0"}, kExitUsage, ""},
+      {{"plot", "freq", "--no-session", "-o", csv, "--size", "100x100"}, kExitUsage, ""},
+      {{"plot", "freq", "--no-session", "-o", Out("x.png"), "--size", "9000x100"}, kExitUsage, ""},
+      {{"plot", "freq", "--no-session", "--systems", "AE", "-o", csv}, kExitUsage, ""},
+      {{"plot", "freq", "--no-session", "--frobnicate", "-o", csv}, kExitUsage, ""},
+      {{"plot", "freq", "phase", "--no-session", "-o", csv}, kExitUsage, ""},
+      {{"plot", "freq", "--session"}, kExitUsage, ""},
+      // The Plot menu's rules: A (radiator) and C (vented) have no common vent; B is closed.
+      {{"plot", "vent-speed", "--session", session, "-o", Out("v.csv")}, kExitUsage, ""},
+      {{"plot", "separate", "--session", session, "-o", Out("v.csv")}, kExitUsage, ""},
+      {{"plot", "pr-excursion", "--session", session, "--systems", "B", "-o", Out("v.csv")},
+       kExitUsage,
+       ""},
+      {{"plot", "freq", "--session", Out("none.ses"), "-o", Out("v.csv")}, kExitFailed, ""},
+      {{"plot", "freq", "--no-session", "-o", Out("no/g.csv")}, kExitFailed, ""},
+      {{"report", "--no-session", "--format", "xml"}, kExitUsage, ""},
+      {{"plot", "max-spl", "--session", Out("noxmax.ses"), "-o", Out("v.csv")}, kExitUsage, ""},
+      {{"report", "--session", session, "-o", Out("r.json"), "--format=json"}, kExitDone, "r.json"},
+  };
+  // A driver without xmx has no Max Power or Max SPL graph, as in the Plot menu.
+  SessionState noXmax = state;
+  noXmax.systems[2].driver.xmx = 0;
+  std::ofstream(Out("noxmax.ses")) << SerializeSession(noXmax);
+  for (const Case& c : cases) {
+    std::string line;
+    for (const std::string& a : c.args) line += a + " ";
+    SCOPED_TRACE(line);
+    EXPECT_EQ(Run(c.args), c.status);
+    if (*c.leaves) {
+      EXPECT_TRUE(fs::exists(dir / c.leaves));
+    }
+  }
+  EXPECT_FALSE(fs::exists(dir / "v.csv"));  // nothing of a refused or failed graph
+  EXPECT_FALSE(fs::exists(dir / "no"));
+}
+
+// What a call writes to stderr.
+std::string StderrOf(const std::function<void()>& call) {
+  std::fflush(stderr);
+  char name[] = "/tmp/woof_stderr_XXXXXX";
+  const int fd = mkstemp(name);
+  const int saved = dup(2);
+  dup2(fd, 2);
+  call();
+  std::fflush(stderr);
+  dup2(saved, 2);
+  close(saved);
+  close(fd);
+  std::ifstream in(name);
+  std::string text((std::istreambuf_iterator<char>(in)), {});
+  unlink(name);
+  return text;
+}
+
+TEST_F(CliTest, ACurveTheEngineRefusesGivesItsMessageAndStatusTwo) {
+  state.systems[3].driver.VAS = 0;  // no compliance: no excursion or power figures
+  std::ofstream(session) << SerializeSession(state);
+  int status = -1;
+  const std::string err = StderrOf([&] {
+    status =
+        Run({"plot", "max-power", "--session", session, "--systems", "CD", "-o", Out("p.csv")});
+  });
+  EXPECT_EQ(status, kExitUsage);
+  EXPECT_EQ(err,
+            "woofcalc: The driver's VAS is not above zero; it has no excursion or power "
+            "figures.\n");
+  EXPECT_FALSE(fs::exists(dir / "p.csv"));
+  // The same system's response has nothing to refuse.
+  EXPECT_EQ(Run({"plot", "freq", "--session", session, "--systems", "D", "-o", Out("f.csv")}),
+            kExitDone);
+}
+
+TEST_F(CliTest, AFileThatCannotBeWrittenKeepsTheOldOne) {
+  const std::string csv = Out("g.csv");
+  std::ofstream(csv) << "old";
+  // A damaged session file: nothing is written and the old output stays.
+  std::ofstream(Out("bad.ses")) << "WOOFCALC-SESSION 1\nnot a session\n";
+  EXPECT_EQ(Run({"plot", "freq", "--session", Out("bad.ses"), "-o", csv}), kExitFailed);
+  EXPECT_EQ(Read(csv), "old");
+  EXPECT_EQ(Read(Out("bad.ses")), "WOOFCALC-SESSION 1\nnot a session\n");  // left as it was
+}
+
+TEST_F(CliTest, TheFigureTableHoldsWhatTheMainScreenShowsInSiUnits) {
+  ambient = state.ambient;
+  std::vector<std::pair<char, SystemRecord>> chosen = {
+      {'A', state.systems[0]}, {'B', state.systems[1]}, {'C', state.systems[2]}};
+  const FigureTable t = SystemFigureTable(chosen, true);
+  auto row = [&](const std::string& key) -> const FigureRow* {
+    for (const FigureRow& r : t.rows)
+      if (r.key == key) return &r;
+    return nullptr;
+  };
+  ASSERT_EQ(t.letters, (std::vector<char>{'A', 'B', 'C'}));
+  struct Expect {
+    const char* key;
+    int system;  // column
+    double si;
+    const char* text;
+  };
+  const SystemRecord &a = state.systems[0], &b = state.systems[1], &c = state.systems[2];
+  const std::vector<Expect> expects = {
+      {"driver.VAS", 0, a.driver.VAS, "28.30 l"},
+      {"driver.QTS", 1, QTS(b.driver), "0.3827"},
+      {"box.VB", 2, c.box.VB, "20.00 l"},
+      {"box.fP", 0, RadiatorResonance(a.box, ambient), nullptr},
+      {"QTC", 1, ClosedBoxQ(b), nullptr},
+      {"fC", 1, ClosedBoxResonance(b), nullptr},
+      {"sysf3", 2, CutoffSearch(c, true), nullptr},
+      {"boxf3", 0, CutoffSearch(a, false), nullptr},
+      {"ventLength", 2, VentLength(c.box, ambient), nullptr},
+      {"driver.SNS", 0, SNS(a.driver, ambient), nullptr},
+  };
+  for (const Expect& e : expects) {
+    SCOPED_TRACE(e.key);
+    const FigureRow* r = row(e.key);
+    ASSERT_NE(r, nullptr);
+    const FigureCell& cell = r->cells[e.system];
+    ASSERT_TRUE(cell.applies);
+    ASSERT_TRUE(cell.si.has_value());
+    EXPECT_EQ(*cell.si, e.si);
+    if (e.text) {
+      EXPECT_EQ(cell.text, e.text);
+    }
+  }
+  // Figures that mean nothing for a box kind are left out of its column.
+  EXPECT_FALSE(row("QTC")->cells[0].applies);
+  EXPECT_FALSE(row("ventLength")->cells[1].applies);
+  EXPECT_FALSE(row("box.fB")->cells[1].applies);
+  EXPECT_TRUE(row("box.fB")->cells[2].applies);
+  // A rating or an excursion of 0 is not known: it reads "?" and has no value.
+  chosen[1].second.driver.PE = 0;
+  chosen[1].second.driver.xmx = 0;
+  const FigureTable unknown = SystemFigureTable(chosen, true);
+  for (const FigureRow& r : unknown.rows)
+    if (r.key == "driver.PE" || r.key == "driver.xmx") {
+      EXPECT_EQ(r.cells[1].text, "?") << r.key;
+      EXPECT_FALSE(r.cells[1].si.has_value()) << r.key;
+      EXPECT_TRUE(r.cells[0].si.has_value()) << r.key;
+    }
+  // In U.S. units the texts change, the SI values do not.
+  const FigureTable us = SystemFigureTable(chosen, false);
+  for (const FigureRow& r : us.rows)
+    if (r.key == "driver.VAS") {
+      EXPECT_EQ(r.cells[0].text, "1.00 cu ft");
+      EXPECT_EQ(*r.cells[0].si, a.driver.VAS);
+    }
+  // The machine-readable forms carry the SI values exactly.
+  const std::string json = ReportJson(t), csv = ReportCsv(t);
+  EXPECT_NE(json.find("\"box.VB\": 0.02"), std::string::npos);
+  EXPECT_NE(json.find("\"driver.VAS\": \"m^3\""), std::string::npos);
+  EXPECT_NE(csv.find("\ndriver.VAS,m^3,0.0283,0.0283,0.0283\n"), std::string::npos) << csv;
+  EXPECT_NE(ReportText(t).find("  QTC "), std::string::npos);
+}
+
+}  // namespace
+}  // namespace woof

@@ -1,0 +1,201 @@
+// The values behind a graph (its CSV) for every graph kind and selection the Plot menu allows,
+// read back and compared with the engine's curves; the graph drawn for a file equals the one the
+// terminal shows; key E saves the graph shown without overwriting anything.
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "graphs/graphs_fixture.h"
+#include "graphs/grdata.h"
+
+namespace woof {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Csv {
+  std::vector<std::string> header;
+  std::vector<std::vector<double>> rows;
+};
+
+// Splits at commas outside quotes; numbers are read back with strtod.
+Csv ParseCsv(const std::string& text) {
+  Csv csv;
+  std::istringstream in(text);
+  std::string line;
+  bool first = true;
+  while (std::getline(in, line)) {
+    std::vector<std::string> fields(1);
+    bool quoted = false;
+    for (size_t i = 0; i < line.size(); ++i) {
+      const char c = line[i];
+      if (c == '"') {
+        if (quoted && i + 1 < line.size() && line[i + 1] == '"') {
+          fields.back() += '"';
+          ++i;
+        } else {
+          quoted = !quoted;
+        }
+      } else if (c == ',' && !quoted) {
+        fields.emplace_back();
+      } else {
+        fields.back() += c;
+      }
+    }
+    if (first) {
+      csv.header = fields;
+      first = false;
+      continue;
+    }
+    std::vector<double> row;
+    for (const std::string& f : fields) {
+      char* end = nullptr;
+      row.push_back(std::strtod(f.c_str(), &end));
+      EXPECT_EQ(*end, '\0') << "not a number: " << f;
+    }
+    csv.rows.push_back(row);
+  }
+  return csv;
+}
+
+class GraphExportTest : public GraphsTest {
+ protected:
+  void SetUp() override {
+    GraphsTest::SetUp();
+    // A: passive radiator with a third-order equaliser (the default); B: closed, no equaliser;
+    // C: vented with a second-order equaliser; D: vented without one.
+    sys[1].box.kind = kClosed;
+    sys[1].eq.order = 0;
+    sys[2].box.kind = kVented;
+    sys[2].eq.order = 2;
+    sys[3].box.kind = kVented;
+    sys[3].eq.order = 0;
+    sys[3].box.fB = 35;
+  }
+};
+
+TEST_F(GraphExportTest, CsvHoldsTheEngineValuesOfEveryCurveOfEveryGraph) {
+  struct Case {
+    std::array<bool, 4> selected;
+    int item;
+    std::vector<std::string> header;  // after the first column
+  };
+  const std::vector<std::string> abcd = {"A", "B", "C", "D"};
+  const std::vector<std::string> cd = {"C", "D"};
+  std::vector<Case> cases;
+  for (int item = 0; item < kPlotItems; ++item) {
+    cases.push_back({{true, true, true, true}, item, abcd});
+    cases.push_back({{false, false, true, true}, item, cd});
+  }
+  cases.push_back({{true, false, false, false}, 0, {"A", "BOX", "EQ"}});
+  cases.push_back({{true, false, false, false}, 1, {"A", "BOX", "EQ"}});
+  cases.push_back({{false, true, false, false}, 0, {"B"}});
+  cases.push_back({{false, true, false, false}, 10, {"B"}});
+  cases.push_back({{true, false, false, false}, 9, {"A"}});
+  cases.push_back({{true, false, false, false}, 11, {"A", "DRVR", "PR", "RL, raised 20dB"}});
+  cases.push_back({{false, true, false, false}, 11, {"B", "DRVR", "RL, raised 20dB"}});
+  cases.push_back({{false, false, true, false}, 11, {"C", "DRVR", "PORT", "RL, raised 20dB"}});
+
+  int drawnCases = 0;
+  for (const Case& c : cases) {
+    const PlotSelection sel = SelectionOf(c.selected);
+    SCOPED_TRACE(std::string(PlotItemCommandName(c.item)) + " of " +
+                 std::string(sel.plotLetters.data(), sel.plotCount));
+    if (!PlotItemRefusal(c.item, sel, sys).empty()) continue;  // the menu would not offer it
+    ++drawnCases;
+    const GraphKind kind = PlotItemKind(c.item);
+    const GraphData g = ComputeGraph(kind, sel, sys);
+    const Csv csv = ParseCsv(GraphCsv(g));
+    std::vector<std::string> header = c.header;
+    header.insert(header.begin(), kind == StepResponse ? "ms" : "Hz");
+    ASSERT_EQ(csv.header, header);
+    ASSERT_EQ(csv.rows.size(), size_t{kGridPoints});
+    for (int col = 1; col < static_cast<int>(header.size()); ++col) {
+      // The curve's values straight from the engine, in the unit of the graph's axis.
+      const GraphCurve& curve = g.curves[col - 1];
+      CurveValues v;
+      ASSERT_TRUE(FillCurveValues(sys[curve.system], curve.kind, v));
+      for (int k = 0; k < kGridPoints; ++k) {
+        const double want = kind == GroupDelay ? v[k] * 1000 : v[k];
+        ASSERT_EQ(csv.rows[k][col], want) << "point " << k << " of column " << header[col];
+      }
+    }
+    for (int k = 0; k < kGridPoints; ++k)
+      ASSERT_EQ(csv.rows[k][0], kind == StepResponse ? 50.0 * k / 64 : GridFrequency(k));
+  }
+  // ABCD: all but Vent Air Spd, PR Excur and Separate Resp (9); CD, both vented: all but PR
+  // Excur and Separate Resp (10); and the eight single-system cases.
+  EXPECT_EQ(drawnCases, 27);
+}
+
+TEST_F(GraphExportTest, TheGraphForAFileIsTheGraphTheTerminalShows) {
+  Select(true, false, true, false);
+  for (int item = 0; item < kPlotItems; ++item) {
+    if (!PlotItemRefusal(item, plotSelection, sys).empty()) continue;
+    SCOPED_TRACE(PlotItemCommandName(item));
+    const Raster& shown = Graph(PlotItemKind(item));
+    Raster drawn;
+    DrawGraphOn(drawn, ComputeGraph(PlotItemKind(item), plotSelection, sys));
+    ASSERT_EQ(drawn.Pixels(), shown.Pixels());
+  }
+}
+
+class GraphSaveTest : public GraphExportTest {
+ protected:
+  void SetUp() override {
+    GraphExportTest::SetUp();
+    old = fs::current_path();
+    char name[] = "/tmp/woof_export_XXXXXX";
+    ASSERT_NE(mkdtemp(name), nullptr);
+    dir = name;
+    fs::current_path(dir);
+  }
+  void TearDown() override {
+    fs::current_path(old);
+    fs::remove_all(dir);
+    GraphExportTest::TearDown();
+  }
+  static std::string Read(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  fs::path old, dir;
+};
+
+TEST_F(GraphSaveTest, KeyESavesTheGraphShownAndNeverOverwrites) {
+  Select(false, true, false, true);
+  term.Push(CharKey('E'));
+  term.Push(kEnterKey);  // closes the window that says where
+  DrawGraph(MaxLinearSpl, sys);
+  EXPECT_TRUE(Seen("The graph was saved as"));
+  EXPECT_TRUE(Seen("woofcalc-max-spl-BD.svg and woofcalc-max-spl-BD.csv"));
+  const std::string csv = Read(dir / "woofcalc-max-spl-BD.csv");
+  EXPECT_EQ(csv, GraphCsv(ComputeGraph(MaxLinearSpl, plotSelection, sys)));
+  const std::string svg = Read(dir / "woofcalc-max-spl-BD.svg");
+  EXPECT_NE(svg.find("Maximum Linear SPL</text>"), std::string::npos);
+
+  // A CSV of the next number exists already: both files take the number after it.
+  std::ofstream(dir / "woofcalc-max-spl-BD-2.csv") << "mine";
+  term.Push(CharKey('e'));
+  term.Push(kEnterKey);
+  DrawGraph(MaxLinearSpl, sys);
+  EXPECT_EQ(Read(dir / "woofcalc-max-spl-BD-2.csv"), "mine");
+  EXPECT_FALSE(fs::exists(dir / "woofcalc-max-spl-BD-2.svg"));
+  EXPECT_EQ(Read(dir / "woofcalc-max-spl-BD-3.csv"), csv);
+  EXPECT_NE(Read(dir / "woofcalc-max-spl-BD-3.svg").find("Maximum Linear SPL</text>"),
+            std::string::npos);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 5);
+}
+
+TEST_F(GraphSaveTest, ASaveThatFailsSaysWhyAndLeavesNothing) {
+  std::string where;
+  const GraphData g = ComputeGraph(RelativeResponse, plotSelection, sys);
+  const auto failure = ExportGraph(g, plotSelection, (dir / "missing").string(), &where);
+  ASSERT_TRUE(failure.has_value());
+  EXPECT_NE(failure->find("No such file or directory"), std::string::npos) << *failure;
+  EXPECT_TRUE(fs::is_empty(dir));
+}
+
+}  // namespace
+}  // namespace woof
