@@ -33,6 +33,9 @@ class Canvas {
   // Bit 15 first, one bit a pixel along the line: a set bit draws, a clear one leaves.
   virtual void SetLinePattern(uint16_t pattern) = 0;
   virtual void SetLineWeight(LineWeight) {}
+  // The colour of the graph's frame and grid, for a canvas that draws them dimmer than the curves
+  // (the braille rendering of the raster); others ignore it.
+  virtual void SetGridColour(int) {}
   // End points inclusive.
   virtual void Line(int x1, int y1, int x2, int y2, uint8_t colour) = 0;
   virtual void HLine(int x1, int y, int x2, uint8_t colour) = 0;

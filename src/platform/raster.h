@@ -56,7 +56,7 @@ class Raster final : public Canvas {
 
   // The colour of the graph's frame and grid, for a character terminal that draws them dimmer
   // than the curves; -1: none was named.
-  void SetGridColour(int colour) { gridColour_ = colour; }
+  void SetGridColour(int colour) override { gridColour_ = colour; }
   int GridColour() const { return gridColour_; }
 
  private:
