@@ -2,12 +2,16 @@
 // systems, types `keys` (one key per character; \r is Enter, \e is Esc, \t is Tab), and writes
 // the text screen the program showed last as a PNG picture drawn with the graph font: the
 // pictures of the main screen in the documentation are made this way.
+#include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/program.h"
 #include "core/wcscr.h"
+#include "platform/filewrite.h"
 #include "platform/headless.h"
 #include "platform/png.h"
 #include "platform/raster.h"
@@ -31,7 +35,8 @@ std::string Unescape(std::string_view s) {
 }
 
 // Each cell of the page as the PC text screen shows it: the background, then the glyph's pixels
-// in the foreground colour. The 25 rows fill the top 400 of the 480 pixel rows.
+// in the foreground colour. The 25 rows fill the top 400 of the 480 pixel rows; the picture is
+// cut to them.
 Raster PageRaster(const TextPage& page) {
   Raster r;
   r.Clear(0);
@@ -68,9 +73,20 @@ int main(int argc, char** argv) {
   }
   const Raster picture = PageRaster(term.LastPage());
   SetTerminal(nullptr);
+  constexpr int kHeight = kRows * Raster::kCharHeight;
+  std::vector<uint32_t> xrgb(size_t(Raster::kWidth) * kHeight);
+  for (int y = 0; y < kHeight; ++y)
+    for (int x = 0; x < Raster::kWidth; ++x) {
+      const Rgb c = PaletteColour(picture.At(x, y));
+      xrgb[size_t(y) * Raster::kWidth + x] = uint32_t(c.r) << 16 | uint32_t(c.g) << 8 | c.b;
+    }
   std::string why;
-  if (!WritePng(picture, argv[1], &why)) {
-    std::fprintf(stderr, "screenshot: %s\n", why.c_str());
+  const std::string png = EncodePngRgb(reinterpret_cast<const uint8_t*>(xrgb.data()),
+                                       Raster::kWidth, kHeight, Raster::kWidth * 4, &why);
+  std::optional<std::string> failed =
+      png.empty() ? std::optional(why) : WriteWholeFile(argv[1], png);
+  if (failed) {
+    std::fprintf(stderr, "screenshot: %s\n", failed->c_str());
     return 1;
   }
   return 0;
