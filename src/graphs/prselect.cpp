@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <new>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "print/prlib.h"
 #include "ui/kb.h"
 #include "ui/msg.h"
+#include "ui/prwait.h"
 #include "ui/video.h"
 
 namespace woof {
@@ -259,7 +261,11 @@ bool DumpGraphScreen(const Raster& screen) {
     ReportPrintError("Error above printer dump call:", st);
     return false;
   }
+  // The message and Esc while the printer waits for the spooler; gone before any error.
+  std::optional<PrintingMessage> waiting(std::in_place);
+  kit.SetProgress(&*waiting);
   if ((st = kit.PrinterReady()) != kPrOk) {
+    waiting.reset();
     ReportPrintError("Printer is not ready:", st, kit.Why());
     return false;
   }
@@ -270,12 +276,14 @@ bool DumpGraphScreen(const Raster& screen) {
     try {
       copy = std::make_unique<Raster>();
     } catch (const std::bad_alloc&) {
+      waiting.reset();
       ShowError("Failure of CreateVirtual");
       return false;
     }
     try {
       *copy = screen;
     } catch (const std::bad_alloc&) {
+      waiting.reset();
       ShowError("Failure of DisplayVirtual");
       return false;
     }
@@ -283,6 +291,7 @@ bool DumpGraphScreen(const Raster& screen) {
   } else {
     st = kit.Print(screen);
   }
+  waiting.reset();
   if (st != kPrOk) {
     ReportPrintError("Error printing screen: ", st, kit.Why());
     return false;

@@ -40,6 +40,7 @@ Key HeadlessTerminal::ReadKey(const TextPage& page) {
 bool HeadlessTerminal::PollKey(const TextPage& page, Key& k) {
   lastPage_ = page;
   ++polls_;
+  if (onPoll) onPoll(page);
   if (polled_.empty()) return false;
   k = polled_.front();
   polled_.pop_front();

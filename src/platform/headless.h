@@ -32,7 +32,8 @@ class HeadlessTerminal : public Terminal {
   void KeepKeysTypedSoFar() override;
   // Keys that arrive now, typed ahead of the next read (from onLongAction: during the action).
   void Arrive(const std::vector<Key>& keys);
-  // Keeps a copy of `page` and hands over the next key of those pushed with PushPolled.
+  // Keeps a copy of `page`, calls onPoll, then hands over the next key of those pushed with
+  // PushPolled.
   bool PollKey(const TextPage& page, Key& k) override;
   // A key that arrives while a long action runs: only PollKey hands it over.
   void PushPolled(Key k) { polled_.push_back(k); }
@@ -56,6 +57,9 @@ class HeadlessTerminal : public Terminal {
   std::function<void(const TextPage&)> onRead;
   // Called when a long action begins (a hook may make keys arrive during it).
   std::function<void()> onLongAction;
+  // Called with the page at every PollKey, before a polled key is taken (a hook may push one, or
+  // throw InputEnded as a terminal asked to end does).
+  std::function<void(const TextPage&)> onPoll;
 
  private:
   std::deque<std::vector<Key>> steps_;

@@ -23,8 +23,6 @@ using namespace std::chrono_literals;
 // The spooler's programs answer in English whatever the user's locale, so that their answers can
 // be read and shown beside the program's own texts.
 const std::vector<std::string> kCLocale = {"LC_ALL=C", "LANG=C"};
-constexpr auto kQueryTimeout = 15s;
-constexpr auto kJobTimeout = 120s;
 // More than any answer of lpstat or lp; what comes beyond it is dropped.
 constexpr size_t kMaxCapture = 64 * 1024;
 
@@ -55,7 +53,8 @@ std::string FirstLine(std::string_view s) {
 // Why a finished run of `what` failed, or "" when it ended with status 0.
 std::string Failure(const char* what, const ProcessResult& r) {
   if (!r.started) return std::string("cannot run ") + what + ": " + r.error;
-  if (r.timedOut) return std::string(what) + " did not answer in time";
+  if (r.cancelled) return "the printout was cancelled";
+  if (r.timedOut) return std::string(what) + " did not answer in time; it was stopped";
   if (!r.exited && !r.error.empty()) return std::string(what) + ": " + r.error;  // lost track of it
   if (!r.exited) return std::string(what) + " was ended by signal " + std::to_string(r.status);
   if (r.status != 0) {
@@ -115,15 +114,73 @@ class IgnoreSigpipe {
 };
 
 // Appends what can be read from `fd` now; closes it at the end of its data or on an error.
-void Drain(Fd& fd, std::string& to) {
+// TRUE when it read something.
+bool Drain(Fd& fd, std::string& to) {
   char buf[4096];
   const ssize_t n = ::read(fd.get(), buf, sizeof buf);
   if (n > 0) {
     if (to.size() < kMaxCapture) to.append(buf, std::min<size_t>(n, kMaxCapture - to.size()));
-  } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
-    fd.Close();
+    return true;
   }
+  if (n == 0 || (errno != EINTR && errno != EAGAIN)) fd.Close();
+  return false;
 }
+
+// Children that not even SIGKILL ended in time; they are reaped at a later run.
+std::vector<pid_t> leftovers;
+
+void ReapLeftovers() {
+  std::erase_if(leftovers, [](pid_t p) {
+    int st;
+    return ::waitpid(p, &st, WNOHANG) != 0;  // reaped, or no longer ours
+  });
+}
+
+// A started child: its process group is killed and it is reaped when this goes out of scope
+// before it ended by itself.
+class Child {
+ public:
+  explicit Child(pid_t pid) : pid_(pid) {}
+  Child(const Child&) = delete;
+  Child& operator=(const Child&) = delete;
+  ~Child() {
+    if (reaped_ || pid_ < 0) return;
+    Kill();
+    int st;
+    if (!ReapWithin(std::chrono::seconds(2), &st)) Abandon();
+  }
+  // TRUE once it has ended (*st its wait status).
+  bool Reap(int* st) {
+    if (reaped_) return true;
+    pid_t w;
+    do {
+      w = ::waitpid(pid_, st, WNOHANG);
+    } while (w < 0 && errno == EINTR);
+    if (w == pid_ || (w < 0 && errno == ECHILD)) reaped_ = true;
+    return reaped_;
+  }
+  bool Reaped() const { return reaped_; }
+  void Kill() {
+    ::kill(-pid_, SIGKILL);  // the group: whatever it started
+    ::kill(pid_, SIGKILL);   // and the child itself, should its group not have been made yet
+  }
+  bool ReapWithin(std::chrono::milliseconds limit, int* st) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!Reap(st)) {
+      if (std::chrono::steady_clock::now() >= end) return false;
+      ::poll(nullptr, 0, 5);
+    }
+    return true;
+  }
+  void Abandon() {
+    leftovers.push_back(pid_);
+    pid_ = -1;
+  }
+
+ private:
+  pid_t pid_;
+  bool reaped_ = false;
+};
 
 SpoolerPrinter::GetEnv StandardGetEnv() {
   return [](const char* name) -> const char* { return std::getenv(name); };
@@ -132,7 +189,7 @@ SpoolerPrinter::GetEnv StandardGetEnv() {
 }  // namespace
 
 bool ValidPrinterName(std::string_view name) {
-  if (name.empty() || name.size() > 127) return false;
+  if (name.empty() || name.size() > 127 || name[0] == '-') return false;
   for (char c : name)
     if (!NameChar(c)) return false;
   return true;
@@ -140,12 +197,13 @@ bool ValidPrinterName(std::string_view name) {
 
 ProcessResult PosixProcessRunner::Run(const std::vector<std::string>& argv, std::string_view input,
                                       const std::vector<std::string>& env,
-                                      std::chrono::milliseconds timeout) {
+                                      std::chrono::milliseconds timeout, PrintProgress* progress) {
   ProcessResult r;
   if (argv.empty()) {
     r.error = "no program named";
     return r;
   }
+  ReapLeftovers();
   Fd inRead, inWrite, outRead, outWrite, errRead, errWrite;
   if (!MakePipe(inRead, inWrite) || !MakePipe(outRead, outWrite) || !MakePipe(errRead, errWrite)) {
     r.error = std::strerror(errno);
@@ -187,7 +245,11 @@ ProcessResult PosixProcessRunner::Run(const std::vector<std::string>& argv, std:
   sigemptyset(&mask);
   posix_spawnattr_setsigdefault(&attr, &defaults);
   posix_spawnattr_setsigmask(&attr, &mask);
-  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+  // A process group of its own: everything it starts can be killed with it, and the terminal's
+  // keys never reach it.
+  posix_spawnattr_setpgroup(&attr, 0);
+  posix_spawnattr_setflags(&attr,
+                           POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETPGROUP);
   pid_t pid = -1;
   const int rc = posix_spawnp(&pid, argp[0], &actions, &attr, argp.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
@@ -200,17 +262,34 @@ ProcessResult PosixProcessRunner::Run(const std::vector<std::string>& argv, std:
     return r;
   }
   r.started = true;
+  // Kills the group and reaps the child however this ends, an exception of the progress too.
+  Child child(pid);
 
   IgnoreSigpipe ignore;
-  ::fcntl(inWrite.get(), F_SETFL, ::fcntl(inWrite.get(), F_GETFL) | O_NONBLOCK);
+  for (const Fd* fd : {&inWrite, &outRead, &errRead})
+    ::fcntl(fd->get(), F_SETFL, ::fcntl(fd->get(), F_GETFL) | O_NONBLOCK);
   size_t written = 0;
   if (input.empty()) inWrite.Close();
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
-  while (inWrite.get() >= 0 || outRead.get() >= 0 || errRead.get() >= 0) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-        deadline - std::chrono::steady_clock::now());
-    if (left.count() <= 0) {
+  const auto start = std::chrono::steady_clock::now();
+  const auto deadline = start + timeout;
+  int st = 0;
+  for (;;) {
+    if (child.Reap(&st)) {
+      // Ended: what it wrote is in the pipes; whatever still holds them open is not waited for.
+      while (outRead.get() >= 0 && Drain(outRead, r.out)) {
+      }
+      while (errRead.get() >= 0 && Drain(errRead, r.err)) {
+      }
+      break;
+    }
+    const auto now = std::chrono::steady_clock::now();
+    if (now >= deadline) {
       r.timedOut = true;
+      break;
+    }
+    if (progress && !progress->KeepWaiting(
+                        std::chrono::duration_cast<std::chrono::milliseconds>(now - start))) {
+      r.cancelled = true;
       break;
     }
     pollfd fds[3];
@@ -218,8 +297,12 @@ ProcessResult PosixProcessRunner::Run(const std::vector<std::string>& argv, std:
     if (inWrite.get() >= 0) fds[n++] = {inWrite.get(), POLLOUT, 0};
     if (outRead.get() >= 0) fds[n++] = {outRead.get(), POLLIN, 0};
     if (errRead.get() >= 0) fds[n++] = {errRead.get(), POLLIN, 0};
-    const int ready = ::poll(fds, n, static_cast<int>(std::min<long long>(left.count(), 1000)));
-    if (ready < 0 && errno != EINTR) break;
+    // Short waits: the end of the child shows only through waitpid, and the progress wants its
+    // calls. Once its streams are closed nothing wakes the poll, so the wait is shorter still.
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now);
+    const long long slice = n == 0 ? 10 : 50;
+    const int ready =
+        ::poll(fds, n, static_cast<int>(std::clamp<long long>(left.count(), 1, slice)));
     if (ready <= 0) continue;
     for (nfds_t i = 0; i < n; ++i) {
       if (fds[i].revents == 0) continue;
@@ -243,17 +326,16 @@ ProcessResult PosixProcessRunner::Run(const std::vector<std::string>& argv, std:
   outRead.Close();
   errRead.Close();
   r.inputTaken = written == input.size();
-  if (r.timedOut) ::kill(pid, SIGKILL);
-
-  int st = 0;
-  pid_t w;
-  do {
-    w = ::waitpid(pid, &st, 0);
-  } while (w < 0 && errno == EINTR);
-  if (w < 0) {
-    r.error = std::strerror(errno);
-    r.status = -1;  // neither exited nor known: counts as a failure
-  } else if (WIFEXITED(st)) {
+  if (!child.Reaped()) {
+    child.Kill();
+    if (!child.ReapWithin(std::chrono::seconds(2), &st)) {
+      // Not even SIGKILL ended it in time (it waits in the kernel): it is reaped later.
+      child.Abandon();
+      r.error = "it could not be stopped";
+      return r;
+    }
+  }
+  if (WIFEXITED(st) && !r.timedOut && !r.cancelled) {
     r.exited = true;
     r.status = WEXITSTATUS(st);
   } else if (WIFSIGNALED(st)) {
@@ -295,7 +377,12 @@ std::pair<bool, std::string> SpoolerPrinter::ConfiguredDestination(std::string* 
   return {true, dest};
 }
 
-bool SpoolerPrinter::Ready(std::string* why) {
+void SpoolerPrinter::SetTimeouts(std::chrono::milliseconds query, std::chrono::milliseconds job) {
+  queryTimeout_ = query;
+  jobTimeout_ = job;
+}
+
+bool SpoolerPrinter::Ready(std::string* why, PrintProgress* progress) {
   auto [ok, dest] = ConfiguredDestination(why);
   if (!ok) return false;
   if (!runner_.OnPath("lp")) {
@@ -303,7 +390,7 @@ bool SpoolerPrinter::Ready(std::string* why) {
     return false;
   }
   if (dest.empty()) {
-    const ProcessResult d = runner_.Run({"lpstat", "-d"}, "", kCLocale, kQueryTimeout);
+    const ProcessResult d = runner_.Run({"lpstat", "-d"}, "", kCLocale, queryTimeout_, progress);
     if (std::string f = Failure("lpstat", d); !f.empty()) {
       SetWhy(why, f);
       return false;
@@ -320,7 +407,8 @@ bool SpoolerPrinter::Ready(std::string* why) {
       return false;
     }
   }
-  const ProcessResult a = runner_.Run({"lpstat", "-a", dest}, "", kCLocale, kQueryTimeout);
+  const ProcessResult a =
+      runner_.Run({"lpstat", "-a", dest}, "", kCLocale, queryTimeout_, progress);
   if (std::string f = Failure("lpstat", a); !f.empty()) {
     SetWhy(why, f);
     return false;
@@ -342,13 +430,14 @@ bool SpoolerPrinter::Ready(std::string* why) {
   return false;
 }
 
-bool SpoolerPrinter::Send(std::string_view bytes, bool raw, std::string* why) {
+bool SpoolerPrinter::Send(std::string_view bytes, bool raw, std::string* why,
+                          PrintProgress* progress) {
   auto [ok, dest] = ConfiguredDestination(why);
   if (!ok) return false;
   std::vector<std::string> argv = {"lp", "-s"};
   if (!dest.empty()) argv.insert(argv.end(), {"-d", dest});
   if (raw) argv.insert(argv.end(), {"-o", "raw"});
-  const ProcessResult r = runner_.Run(argv, bytes, kCLocale, kJobTimeout);
+  const ProcessResult r = runner_.Run(argv, bytes, kCLocale, jobTimeout_, progress);
   if (std::string f = Failure("lp", r); !f.empty()) {
     SetWhy(why, f);
     return false;
@@ -360,13 +449,13 @@ bool SpoolerPrinter::Send(std::string_view bytes, bool raw, std::string* why) {
   return true;
 }
 
-bool RecordingPrinter::Ready(std::string* why) {
+bool RecordingPrinter::Ready(std::string* why, PrintProgress*) {
   ++readyCalls;
   if (!ready) SetWhy(why, reason);
   return ready;
 }
 
-bool RecordingPrinter::Send(std::string_view bytes, bool raw, std::string* why) {
+bool RecordingPrinter::Send(std::string_view bytes, bool raw, std::string* why, PrintProgress*) {
   if (!acceptJobs) {
     SetWhy(why, reason);
     return false;

@@ -16,22 +16,35 @@
 
 namespace woof {
 
+// What the user sees and does while a printout waits for the spooler's programs.
+class PrintProgress {
+ public:
+  virtual ~PrintProgress() = default;
+  // Called from the start and then about every 50 ms while a program of the spooler runs;
+  // `elapsed` is how long that program has run. FALSE cancels the printout. It may throw (the
+  // program is ending): the spooler's program is then killed before the exception goes on.
+  virtual bool KeepWaiting(std::chrono::milliseconds elapsed) = 0;
+};
+
 class PrinterDevice {
  public:
   virtual ~PrinterDevice() = default;
   // TRUE when a printout sent now would be accepted; otherwise `why` (when given) says why not.
-  virtual bool Ready(std::string* why) = 0;
+  // `progress` (when given) is kept informed while the device waits.
+  virtual bool Ready(std::string* why, PrintProgress* progress = nullptr) = 0;
   // Sends one printout. `raw`: the bytes are printer commands that go to the printer as they are
-  // (the text rows, ESC/P graphics); otherwise the spooler may convert them (PostScript, PNG).
-  // TRUE only when the spooler took the job; otherwise `why` says what went wrong.
-  virtual bool Send(std::string_view bytes, bool raw, std::string* why) = 0;
+  // (ESC/P text and graphics); otherwise the spooler may convert them (PostScript, PDF, PNG,
+  // text). TRUE only when the spooler took the job; otherwise `why` says what went wrong.
+  virtual bool Send(std::string_view bytes, bool raw, std::string* why,
+                    PrintProgress* progress = nullptr) = 0;
 };
 
 // The device printouts go to. Until one is installed, the spooler device stands in.
 PrinterDevice& CurrentPrinter();
 void SetPrinter(PrinterDevice* device);  // nullptr reinstalls the spooler device
 
-// A queue name as described above (without an instance).
+// A queue name as described above (without an instance): it never starts with '-', so that it
+// cannot be read as an option.
 bool ValidPrinterName(std::string_view name);
 
 // What became of one program run to its end.
@@ -39,6 +52,7 @@ struct ProcessResult {
   bool started = false;     // FALSE: it could not be started; `error` says why
   bool exited = false;      // TRUE: it ended by itself with `status`; FALSE: killed (signal)
   bool timedOut = false;    // it ran too long and was killed
+  bool cancelled = false;   // the progress asked to stop; it was killed
   bool inputTaken = false;  // all of `input` was written to it
   int status = -1;          // exit status, or the signal number when not exited
   std::string out, err;     // what it wrote to its standard output and standard error
@@ -52,21 +66,25 @@ class ProcessRunner {
   virtual ~ProcessRunner() = default;
   // Runs argv[0], found on PATH, with the argument vector `argv`, with `input` on its standard
   // input and the current environment with `env` (NAME=VALUE) put over it; kills it after
-  // `timeout`.
+  // `timeout`, or when `progress` (when given) says to stop.
   virtual ProcessResult Run(const std::vector<std::string>& argv, std::string_view input,
-                            const std::vector<std::string>& env,
-                            std::chrono::milliseconds timeout) = 0;
+                            const std::vector<std::string>& env, std::chrono::milliseconds timeout,
+                            PrintProgress* progress = nullptr) = 0;
   // TRUE when `program` is an executable file in one of the directories of PATH.
   virtual bool OnPath(const std::string& program) = 0;
 };
 
 // The real runner: posix_spawnp, pipes for the three standard streams, signals at their defaults
-// in the child; a spooler that stops reading makes a failure, never a SIGPIPE.
+// in the child, which leads a process group of its own; a spooler that stops reading makes a
+// failure, never a SIGPIPE. The deadline holds whatever the program does (closes its streams and
+// goes on running, leaves children behind that keep them open, stops): at the deadline, or when
+// cancelled, its whole process group is killed. The wait ends once the program has ended, even
+// when something it started still holds its output open.
 class PosixProcessRunner : public ProcessRunner {
  public:
   ProcessResult Run(const std::vector<std::string>& argv, std::string_view input,
-                    const std::vector<std::string>& env,
-                    std::chrono::milliseconds timeout) override;
+                    const std::vector<std::string>& env, std::chrono::milliseconds timeout,
+                    PrintProgress* progress = nullptr) override;
   bool OnPath(const std::string& program) override;
 };
 
@@ -78,10 +96,14 @@ class SpoolerPrinter : public PrinterDevice {
 
   // Ready: `lp` is on PATH, a destination is known (WOOFCALC_PRINTER, or `lpstat -d` names a
   // system default) and `lpstat -a` says that destination accepts requests.
-  bool Ready(std::string* why) override;
+  bool Ready(std::string* why, PrintProgress* progress = nullptr) override;
   // Runs `lp -s [-d DEST] [-o raw]` with the bytes on its standard input; the job counts as sent
   // only when lp exits with status 0.
-  bool Send(std::string_view bytes, bool raw, std::string* why) override;
+  bool Send(std::string_view bytes, bool raw, std::string* why,
+            PrintProgress* progress = nullptr) override;
+
+  // How long an lpstat query and an lp job may take before they are killed.
+  void SetTimeouts(std::chrono::milliseconds query, std::chrono::milliseconds job);
 
  private:
   // The destination from WOOFCALC_PRINTER: {TRUE, ""} when unset or empty, {FALSE, ...} when it
@@ -90,6 +112,7 @@ class SpoolerPrinter : public PrinterDevice {
 
   ProcessRunner& runner_;
   GetEnv getEnv_;
+  std::chrono::milliseconds queryTimeout_{15000}, jobTimeout_{120000};
 };
 
 // A device for tests: it accepts or refuses as told and keeps every job it accepts.
@@ -99,8 +122,9 @@ class RecordingPrinter : public PrinterDevice {
     std::string bytes;
     bool raw;
   };
-  bool Ready(std::string* why) override;
-  bool Send(std::string_view bytes, bool raw, std::string* why) override;
+  bool Ready(std::string* why, PrintProgress* progress = nullptr) override;
+  bool Send(std::string_view bytes, bool raw, std::string* why,
+            PrintProgress* progress = nullptr) override;
 
   bool ready = true;
   bool acceptJobs = true;  // FALSE: Send fails although Ready said yes

@@ -149,7 +149,7 @@ int PrinterKit::DescribeDisplay(int displayType, int width, int height) {
 
 int PrinterKit::PrinterReady() {
   why_.clear();
-  return CurrentPrinter().Ready(&why_) ? kPrOk : kPrNotReady;
+  return CurrentPrinter().Ready(&why_, progress_) ? kPrOk : kPrNotReady;
 }
 
 int PrinterKit::Print(const Raster& screen) {
@@ -166,7 +166,7 @@ int PrinterKit::Print(const Raster& screen) {
   why_.clear();
   // ESC/P is the printer's own language; PostScript and images may be converted by the spooler.
   const bool raw = driver_->output == PrinterOutput::EscP24;
-  return CurrentPrinter().Send(data, raw, &why_) ? kPrOk : kPrSendFailed;
+  return CurrentPrinter().Send(data, raw, &why_, progress_) ? kPrOk : kPrSendFailed;
 }
 
 uint32_t PrinterKit::VirtualSize(int maxX, int maxY) {

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "platform/raster.h"
+#include "print/printer.h"
 #include "print/prlib.h"
 #include "print/prout.h"
 
@@ -31,6 +32,8 @@ class PrinterKit {
   int SetEject(int option);        // 0 a form feed after the image, 1 none (ESC/P drivers)
   // The screen to print: its display type (0 is none: a text-only adapter) and size in pixels.
   int DescribeDisplay(int displayType, int width, int height);
+  // Kept informed while the printer waits for the spooler (nullptr: nobody is).
+  void SetProgress(PrintProgress* progress) { progress_ = progress; }
   int PrinterReady();
   // Prints the described region (0, 0)-(width - 1, height - 1) of `screen`.
   int Print(const Raster& screen);
@@ -53,6 +56,7 @@ class PrinterKit {
   PrintSettings settings_;
   int displayWidth_ = 0, displayHeight_ = 0;
   std::string why_;
+  PrintProgress* progress_ = nullptr;
 };
 
 // TRUE when this build can write PNG images.

@@ -7,6 +7,7 @@
 #include "platform/window.h"
 #include "print/printer.h"
 #include "ui/msg.h"
+#include "ui/prwait.h"
 
 namespace woof {
 
@@ -115,11 +116,7 @@ void ShowPrinterNotReady(const std::string& why) {
 }  // namespace
 
 void PrintScreenRows(int first, int last, bool formFeed) {
-  std::string why;
-  if (!CurrentPrinter().Ready(&why)) {
-    ShowPrinterNotReady(why);
-    return;
-  }
+  // The rows as they are before any message window covers them.
   SaveTextScreen();
   first = std::clamp(first, 1, kRows);
   last = std::clamp(last, 1, kRows);
@@ -129,7 +126,22 @@ void PrintScreenRows(int first, int last, bool formFeed) {
     bytes += '\n';
   }
   if (formFeed) bytes += '\f';
-  if (!CurrentPrinter().Send(bytes, true, &why)) ShowPrinterNotReady(why);
+
+  std::string why;
+  bool ready = false, sent = false, cancelled = false;
+  {
+    // The message and Esc while the spooler is asked and while it takes the printout; it is
+    // gone before any message about the outcome.
+    PrintingMessage waiting;
+    ready = CurrentPrinter().Ready(&why, &waiting);
+    if (ready) sent = CurrentPrinter().Send(bytes, true, &why, &waiting);
+    cancelled = waiting.Cancelled();
+  }
+  if (!ready && !cancelled) {
+    ShowPrinterNotReady(why);
+  } else if (!sent) {
+    ShowError(why.empty() ? "Printing failed!" : "Printing failed!\r" + why);
+  }
 }
 
 GraphMetrics GetGraphMetrics() {

@@ -106,7 +106,7 @@ TEST_F(PrintTextTest, ARefusedJobIsReportedNotTakenForPrinted) {
   PrintScreenRows(3, 15, true);
   EXPECT_TRUE(printer.jobs.empty());
   const std::string shown = PageText(Shown());
-  EXPECT_NE(shown.find(" Printer not ready! "), std::string::npos) << shown;
+  EXPECT_NE(shown.find(" Printing failed! "), std::string::npos) << shown;
   EXPECT_NE(shown.find("does not exist"), std::string::npos) << shown;
 }
 

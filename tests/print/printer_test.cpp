@@ -4,11 +4,17 @@
 #include "print/printer.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
+
+#include "print/fake_spooler.h"
 
 namespace woof {
 namespace {
@@ -29,10 +35,12 @@ class ScriptedRunner : public ProcessRunner {
     std::vector<std::string> argv;
     std::string input;
     std::vector<std::string> env;
+    PrintProgress* progress;
   };
   ProcessResult Run(const std::vector<std::string>& argv, std::string_view input,
-                    const std::vector<std::string>& env, std::chrono::milliseconds) override {
-    runs.push_back({argv, std::string(input), env});
+                    const std::vector<std::string>& env, std::chrono::milliseconds,
+                    PrintProgress* progress) override {
+    runs.push_back({argv, std::string(input), env, progress});
     std::string key = argv[0];
     for (size_t i = 1; i < argv.size(); ++i) key += " " + argv[i];
     const auto it = answers.find(key);
@@ -80,7 +88,12 @@ TEST(PrinterNames, OnlyPlainQueueNamesAreAccepted) {
       {"", false},
       {std::string(128, 'q'), false},
       {"two words", false},
-      {"-oraw", true},  // a name, never an option: it goes after -d as its own argument
+      // lpstat takes its queue names as arguments of their own: a leading '-' would make one an
+      // option.
+      {"-oraw", false},
+      {"-", false},
+      {"q-", true},
+      {"_q", true},
       {"q;rm", false},
       {"q/inst", false},
       {"q$(x)", false},
@@ -322,6 +335,157 @@ TEST(PosixRunnerTest, FindsProgramsOnPath) {
   EXPECT_FALSE(run.OnPath("woofcalc-no-such-program"));
   EXPECT_TRUE(run.OnPath("/bin/sh"));
   EXPECT_FALSE(run.OnPath("/etc/passwd")) << "not executable";
+}
+
+// Counts its calls; cancels at call `stopAt` or throws at call `throwAt` (0: never).
+struct Ending {};
+class CountingProgress : public PrintProgress {
+ public:
+  bool KeepWaiting(std::chrono::milliseconds elapsed) override {
+    ++calls;
+    if (elapsed < last) backwards = true;
+    last = elapsed;
+    if (throwAt != 0 && calls == throwAt) throw Ending{};
+    return calls != stopAt;
+  }
+  int calls = 0, stopAt = 0, throwAt = 0;
+  std::chrono::milliseconds last{0};
+  bool backwards = false;
+};
+
+std::chrono::milliseconds Since(std::chrono::steady_clock::time_point t0) {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                               t0);
+}
+
+TEST(PosixRunnerTest, TheDeadlineHoldsWhateverTheProgramDoes) {
+  FakeSpooler fake;
+  struct Case {
+    const char* what;
+    const char* body;
+    bool hasChild;  // it starts a child that writes its id into $D/child
+  } cases[] = {
+      {"closes its streams and runs on", "exec 0<&- 1>&- 2>&-\necho $$ > \"$D/pid\"\nexec sleep 60",
+       false},
+      {"stops itself", "echo $$ > \"$D/pid\"\nkill -STOP $$\nexec sleep 60", false},
+      {"ignores SIGTERM, a child holds its streams",
+       "trap '' TERM\necho $$ > \"$D/pid\"\nsleep 60 &\necho $! > \"$D/child\"\nwait", true},
+  };
+  PosixProcessRunner run;
+  for (const Case& c : cases) {
+    std::filesystem::remove(fake.Dir() + "/pid");
+    std::filesystem::remove(fake.Dir() + "/child");
+    fake.Program("hang", c.body);
+    const auto t0 = std::chrono::steady_clock::now();
+    const ProcessResult r = run.Run({"hang"}, std::string(1 << 20, 'x'), {}, 300ms);
+    EXPECT_LT(Since(t0), 5s) << c.what;
+    EXPECT_TRUE(r.started) << c.what;
+    EXPECT_TRUE(r.timedOut) << c.what;
+    EXPECT_FALSE(r.exited) << c.what;
+    EXPECT_FALSE(r.inputTaken) << c.what;
+    const pid_t pid = fake.PidIn("pid");
+    ASSERT_NE(pid, 0) << c.what;
+    EXPECT_FALSE(FakeSpooler::StillRunning(pid)) << c.what;
+    if (c.hasChild) {
+      const pid_t child = fake.PidIn("child");
+      ASSERT_NE(child, 0) << c.what;
+      EXPECT_FALSE(FakeSpooler::StillRunning(child)) << c.what << ": its group is killed";
+    }
+  }
+}
+
+TEST(PosixRunnerTest, TheWaitEndsWithTheProgramThoughItsChildHoldsItsOutput) {
+  FakeSpooler fake;
+  fake.Program("quick", "cat > \"$D/got\"\nsleep 30 &\necho $! > \"$D/child\"\necho done\nexit 0");
+  PosixProcessRunner run;
+  const auto t0 = std::chrono::steady_clock::now();
+  const ProcessResult r = run.Run({"quick"}, "the job", {}, 20s);
+  EXPECT_LT(Since(t0), 10s);
+  EXPECT_TRUE(r.exited);
+  EXPECT_FALSE(r.timedOut);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_TRUE(r.inputTaken);
+  EXPECT_EQ(r.out, "done\n");
+  const pid_t child = fake.PidIn("child");
+  if (child != 0) ::kill(child, SIGKILL);
+}
+
+TEST(PosixRunnerTest, TheProgressIsCalledWhileWaitingAndCanCancel) {
+  FakeSpooler fake;
+  fake.Program("slow", "echo $$ > \"$D/pid\"\nexec sleep 60");
+  PosixProcessRunner run;
+
+  CountingProgress stop;
+  stop.stopAt = 5;
+  ProcessResult r = run.Run({"slow"}, "", {}, 20s, &stop);
+  EXPECT_TRUE(r.cancelled);
+  EXPECT_FALSE(r.timedOut);
+  EXPECT_FALSE(r.exited);
+  EXPECT_EQ(stop.calls, 5);
+  EXPECT_FALSE(stop.backwards);
+  EXPECT_GT(stop.last, 0ms);
+  pid_t pid = fake.PidIn("pid");
+  ASSERT_NE(pid, 0);
+  EXPECT_FALSE(FakeSpooler::StillRunning(pid));
+
+  // The program is ending (a signal, a closed terminal): the child does not outlive the wait.
+  std::filesystem::remove(fake.Dir() + "/pid");
+  CountingProgress ending;
+  ending.throwAt = 3;
+  EXPECT_THROW(run.Run({"slow"}, "", {}, 20s, &ending), Ending);
+  pid = fake.PidIn("pid");
+  ASSERT_NE(pid, 0);
+  EXPECT_FALSE(FakeSpooler::StillRunning(pid));
+
+  // A quick program: nothing is cancelled.
+  CountingProgress never;
+  r = run.Run({"true"}, "", {}, 20s, &never);
+  EXPECT_TRUE(r.exited);
+  EXPECT_FALSE(r.cancelled);
+}
+
+TEST(SpoolerProgramsTest, HangingAndFailingSpoolerProgramsAreFailuresInTime) {
+  FakeSpooler fake;
+  fakeEnv.clear();
+  fakeEnv["WOOFCALC_PRINTER"] = "q";
+  PosixProcessRunner run;
+  SpoolerPrinter printer(run, FakeGetEnv);
+  printer.SetTimeouts(300ms, 300ms);
+  const std::string hang = "exec 0<&- 1>&- 2>&-\nexec sleep 60";
+  struct Case {
+    const char* what;
+    std::string lpstat, lp;
+    bool ready, sent;
+    const char* why;
+  } cases[] = {
+      {"lpstat hangs", hang, "cat > /dev/null", false, false, "lpstat did not answer in time"},
+      {"lp hangs", "", hang, true, false, "lp did not answer in time"},
+      {"lp refuses", "", "cat > /dev/null\necho 'lp: Unsupported document-format' >&2\nexit 1",
+       true, false, "Unsupported document-format"},
+      {"lp takes the job", "", "echo \"$@\" > \"$D/args\"\ncat > \"$D/job\"", true, true, ""},
+  };
+  for (const Case& c : cases) {
+    if (c.lpstat.empty()) {
+      fake.AcceptingLpstat("q");
+    } else {
+      fake.Program("lpstat", c.lpstat);
+    }
+    fake.Program("lp", c.lp);
+    const auto t0 = std::chrono::steady_clock::now();
+    std::string why;
+    const bool ready = printer.Ready(&why);
+    EXPECT_EQ(ready, c.ready) << c.what << ": " << why;
+    if (ready) {
+      EXPECT_EQ(printer.Send("row\n\f", true, &why), c.sent) << c.what << ": " << why;
+    }
+    EXPECT_LT(Since(t0), 5s) << c.what;
+    EXPECT_NE(why.find(c.why), std::string::npos) << c.what << ": " << why;
+  }
+  std::ifstream args(fake.Dir() + "/args"), job(fake.Dir() + "/job");
+  std::string line;
+  std::getline(args, line);
+  EXPECT_EQ(line, "-s -d q -o raw");
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(job), {}), "row\n\f");
 }
 
 }  // namespace
