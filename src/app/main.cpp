@@ -15,6 +15,7 @@
 #include "db/dbpath.h"
 #include "platform/datafile.h"
 #include "platform/tty/curses_terminal.h"
+#include "print/printer.h"
 #include "ui/colors.h"
 #include "ui/wchelp.h"
 
@@ -43,6 +44,7 @@ constexpr Subcommand kSubcommands[] = {
 void Usage(std::FILE* f) {
   std::fputs(
       "usage: woofcalc [--session FILE | --no-session] [--database FILE] [--graphics=MODE]\n"
+      "                [--printer DEST]\n"
       "       woofcalc COMMAND [OPTIONS]   (woofcalc COMMAND --help for its options)\n"
       "Without a command, runs the program in the terminal.\n"
       "  --session FILE   keep the four systems in FILE instead of the default session file\n"
@@ -51,6 +53,9 @@ void Usage(std::FILE* f) {
       "                   default DEMO.DBF here, in the user's or the installed data directory)\n"
       "  --graphics=MODE  how graphs are shown: auto (by what the terminal can do, the\n"
       "                   default), sixel, kitty (images) or braille (characters)\n"
+      "  --printer DEST   where printouts go: lp (the default queue), lp:QUEUE or\n"
+      "                   file:PATH (a new file for each printout); in place of\n"
+      "                   $WOOFCALC_PRINTER\n"
       "  --paths          show the session file and where data files are looked up\n"
       "  --help           show this text\n"
       "  --version        show the version\n"
@@ -90,6 +95,15 @@ int main(int argc, char** argv) {
         return 2;
       }
       options.graphics = *mode;
+    } else if ((arg == "--printer" && i + 1 < argc) || arg.rfind("--printer=", 0) == 0) {
+      const std::string dest =
+          arg == "--printer" ? argv[++i] : arg.substr(std::strlen("--printer="));
+      std::string why;
+      if (!SetPrintDestination(dest, &why)) {
+        std::fprintf(stderr, "woofcalc: --printer: %s\n", why.c_str());
+        Usage(stderr);
+        return 2;
+      }
     } else if (arg == "--help" || arg == "-h") {
       Usage(stdout);
       return 0;

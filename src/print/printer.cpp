@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -12,6 +13,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 
 extern char** environ;
 
@@ -368,13 +370,25 @@ SpoolerPrinter::SpoolerPrinter(ProcessRunner& runner, GetEnv getEnv)
     : runner_(runner), getEnv_(getEnv ? getEnv : StandardGetEnv()) {}
 
 std::pair<bool, std::string> SpoolerPrinter::ConfiguredDestination(std::string* why) const {
+  if (queue_) return {true, *queue_};
   const char* v = getEnv_("WOOFCALC_PRINTER");
-  const std::string dest = v ? v : "";
-  if (!dest.empty() && !ValidPrinterName(dest)) {
-    SetWhy(why, "WOOFCALC_PRINTER is not a valid printer name");
+  const std::string text = v ? v : "";
+  if (text.empty()) return {true, ""};
+  std::string reason;
+  const std::optional<PrintDestination> d = ParsePrintDestination(text, &reason);
+  if (!d) {
+    SetWhy(why, "WOOFCALC_PRINTER: " + reason);
     return {false, ""};
   }
-  return {true, dest};
+  if (d->kind != PrintDestination::Kind::Spooler) {
+    SetWhy(why, "WOOFCALC_PRINTER names a file, not a queue of the spooler");
+    return {false, ""};
+  }
+  return {true, d->queue};
+}
+
+void SpoolerPrinter::SetQueue(std::optional<std::string> queue) {
+  queue_ = std::move(queue);
 }
 
 void SpoolerPrinter::SetTimeouts(std::chrono::milliseconds query, std::chrono::milliseconds job) {
@@ -399,7 +413,7 @@ bool SpoolerPrinter::Ready(std::string* why, PrintProgress* progress) {
     const size_t at = d.out.find(key);
     if (at != std::string::npos) dest = FirstLine(std::string_view(d.out).substr(at + key.size()));
     if (dest.empty()) {
-      SetWhy(why, "no printer: set WOOFCALC_PRINTER or a default destination");
+      SetWhy(why, "no printer: set WOOFCALC_PRINTER (or --printer) or a default destination");
       return false;
     }
     if (!ValidDestination(dest)) {
@@ -464,18 +478,210 @@ bool RecordingPrinter::Send(std::string_view bytes, bool raw, std::string* why, 
   return true;
 }
 
+std::optional<PrintDestination> ParsePrintDestination(std::string_view text, std::string* why) {
+  PrintDestination d;
+  if (text == "lp") return d;
+  if (text.starts_with("lp:")) {
+    d.queue = std::string(text.substr(3));
+    if (!ValidPrinterName(d.queue)) {
+      SetWhy(why, "'" + d.queue +
+                      "' is not a queue name (1 to 127 letters, digits, '-', '_' or '.', not "
+                      "starting with '-')");
+      return std::nullopt;
+    }
+    return d;
+  }
+  if (text.starts_with("file:")) {
+    d.kind = PrintDestination::Kind::File;
+    d.path = std::string(text.substr(5));
+    if (d.path.empty() || d.path.back() == '/') {
+      SetWhy(why, "file: needs the name of a file to write, such as file:graph.ps");
+      return std::nullopt;
+    }
+    if (d.path.find('\0') != std::string::npos) {
+      SetWhy(why, "the file name holds a NUL character");
+      return std::nullopt;
+    }
+    return d;
+  }
+  // A queue named alone, as WOOFCALC_PRINTER has always taken it.
+  if (ValidPrinterName(text)) {
+    d.queue = std::string(text);
+    return d;
+  }
+  SetWhy(why, "'" + std::string(text) + "' is not a destination: lp, lp:QUEUE or file:PATH");
+  return std::nullopt;
+}
+
+std::string NumberedPath(const std::string& path, int n) {
+  if (n <= 1) return path;
+  const size_t slash = path.rfind('/');
+  const size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+  size_t dot = path.rfind('.');
+  // The extension is what follows the last point of the name, unless the name starts with it.
+  if (dot == std::string::npos || dot <= nameStart) dot = path.size();
+  return path.substr(0, dot) + "-" + std::to_string(n) + path.substr(dot);
+}
+
+FilePrinter::FilePrinter(std::string path) : path_(std::move(path)) {}
+
 namespace {
-PosixProcessRunner posixRunner;
-SpoolerPrinter spooler(posixRunner);
-PrinterDevice* currentPrinter = &spooler;
+
+std::string DirectoryOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+// Writes all of `bytes` to `fd`; FALSE with errno set otherwise.
+bool WriteAll(int fd, std::string_view bytes) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n > 0) {
+      done += static_cast<size_t>(n);
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else {
+      if (n == 0) errno = EIO;
+      return false;
+    }
+  }
+  return true;
+}
+
+constexpr int kMaxNumberedFiles = 9999;
+
 }  // namespace
+
+bool FilePrinter::Ready(std::string* why, PrintProgress*) {
+  const std::string dir = DirectoryOf(path_);
+  struct stat st {};
+  if (::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+    SetWhy(why, "the folder " + dir + " of the printout file does not exist");
+    return false;
+  }
+  if (::access(dir.c_str(), W_OK | X_OK) != 0) {
+    SetWhy(why, "the folder " + dir + " cannot be written: " + std::strerror(errno));
+    return false;
+  }
+  return true;
+}
+
+bool FilePrinter::Send(std::string_view bytes, bool, std::string* why, PrintProgress*) {
+  // Written whole into a temporary file beside the target, then given its name without ever
+  // replacing a file: link() (or a rename that refuses to replace) fails when the name is taken,
+  // and the next number is tried.
+  const std::string dir = DirectoryOf(path_);
+  std::string tmp = dir + "/.woofcalc-print-XXXXXX";
+  const int fd = ::mkstemp(tmp.data());
+  if (fd < 0) {
+    SetWhy(why, "cannot write in " + dir + ": " + std::strerror(errno));
+    return false;
+  }
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  ::fchmod(fd, 0666 & ~mask);
+  bool ok = WriteAll(fd, bytes) && ::fsync(fd) == 0;
+  int err = errno;
+  if (::close(fd) != 0 && ok) ok = false, err = errno;
+  if (!ok) {
+    ::unlink(tmp.c_str());
+    SetWhy(why, "cannot write " + path_ + ": " + std::strerror(err));
+    return false;
+  }
+  for (int n = 1; n <= kMaxNumberedFiles; ++n) {
+    const std::string target = NumberedPath(path_, n);
+    int rc = ::link(tmp.c_str(), target.c_str());
+    if (rc != 0 && errno != EEXIST) {
+      // A file system without hard links.
+      rc = ::renameat2(AT_FDCWD, tmp.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE);
+      if (rc == 0) {
+        written_ = target;
+        return true;
+      }
+    }
+    if (rc == 0) {
+      ::unlink(tmp.c_str());
+      written_ = target;
+      return true;
+    }
+    if (errno != EEXIST) {
+      err = errno;
+      ::unlink(tmp.c_str());
+      SetWhy(why, "cannot write " + target + ": " + std::strerror(err));
+      return false;
+    }
+  }
+  ::unlink(tmp.c_str());
+  SetWhy(why, "there are already " + std::to_string(kMaxNumberedFiles) + " printouts named like " +
+                  path_);
+  return false;
+}
+
+namespace {
+
+PosixProcessRunner posixRunner;
+
+// The device of the program: the destination chosen on the command line, or else the one that
+// WOOFCALC_PRINTER names when printing (the spooler's default queue when it is unset or empty).
+class DestinationPrinter : public PrinterDevice {
+ public:
+  bool Ready(std::string* why, PrintProgress* progress) override {
+    PrinterDevice* d = Device(why);
+    return d && d->Ready(why, progress);
+  }
+  bool Send(std::string_view bytes, bool raw, std::string* why, PrintProgress* progress) override {
+    PrinterDevice* d = Device(why);
+    return d && d->Send(bytes, raw, why, progress);
+  }
+  void Choose(const PrintDestination& d) { chosen_ = d; }
+
+ private:
+  PrinterDevice* Device(std::string* why) {
+    std::optional<PrintDestination> d = chosen_;
+    if (!d) {
+      const char* v = std::getenv("WOOFCALC_PRINTER");
+      const std::string text = v ? v : "";
+      std::string reason;
+      d = text.empty() ? PrintDestination{} : ParsePrintDestination(text, &reason);
+      if (!d) {
+        SetWhy(why, "WOOFCALC_PRINTER: " + reason);
+        return nullptr;
+      }
+    }
+    if (d->kind == PrintDestination::Kind::File) {
+      file_.emplace(d->path);
+      return &*file_;
+    }
+    spooler_.SetQueue(d->queue);
+    return &spooler_;
+  }
+
+  std::optional<PrintDestination> chosen_;
+  SpoolerPrinter spooler_{posixRunner};
+  std::optional<FilePrinter> file_;
+};
+
+DestinationPrinter destinationPrinter;
+PrinterDevice* currentPrinter = &destinationPrinter;
+
+}  // namespace
+
+bool SetPrintDestination(std::string_view text, std::string* why) {
+  const std::optional<PrintDestination> d = ParsePrintDestination(text, why);
+  if (!d) return false;
+  destinationPrinter.Choose(*d);
+  return true;
+}
 
 PrinterDevice& CurrentPrinter() {
   return *currentPrinter;
 }
 
 void SetPrinter(PrinterDevice* device) {
-  currentPrinter = device ? device : &spooler;
+  currentPrinter = device ? device : &destinationPrinter;
 }
 
 }  // namespace woof

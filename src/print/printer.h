@@ -1,14 +1,17 @@
-// The printer: where text rows and graph printouts go. The real device hands each printout to the
-// system's spooler as one job, running `lp` with an argument vector (never through a shell) and
-// writing the data to its standard input; a recording device keeps the jobs for tests.
+// The printer: where text rows and graph printouts go. The spooler device hands each printout to
+// the system's spooler as one job, running `lp` with an argument vector (never through a shell)
+// and writing the data to its standard input; the file device writes each printout into a new
+// file; a recording device keeps the jobs for tests.
 //
-// The destination is the spooler queue named by the environment variable WOOFCALC_PRINTER, or the
-// system's default destination when that variable is unset or empty. A queue name is accepted
-// only when it is 1 to 127 letters, digits, '-', '_' or '.' (the default destination may carry an
-// "/instance" of the same characters), so that nothing from outside can turn into an option of
-// `lp`.
+// The destination is chosen with --printer DEST or else the environment variable
+// WOOFCALC_PRINTER, read when printing: "lp" (the spooler's default destination, also when
+// neither is set), "lp:QUEUE", a QUEUE alone, or "file:PATH". A queue name is accepted only when
+// it is 1 to 127 letters, digits, '-', '_' or '.' and does not start with '-' (the default
+// destination may carry an "/instance" of the same characters), so that nothing from outside can
+// turn into an option of `lpstat` or `lp`.
 #pragma once
 #include <chrono>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -39,9 +42,26 @@ class PrinterDevice {
                     PrintProgress* progress = nullptr) = 0;
 };
 
-// The device printouts go to. Until one is installed, the spooler device stands in.
+// The device printouts go to. Until one is installed, the program's own device stands in: the
+// destination of SetPrintDestination, or else of WOOFCALC_PRINTER.
 PrinterDevice& CurrentPrinter();
-void SetPrinter(PrinterDevice* device);  // nullptr reinstalls the spooler device
+void SetPrinter(PrinterDevice* device);  // nullptr reinstalls the program's own device
+
+struct PrintDestination {
+  enum class Kind { Spooler, File };
+  Kind kind = Kind::Spooler;
+  std::string queue;  // Spooler: the queue, empty for the default destination
+  std::string path;   // File: where the printouts go
+};
+// "lp", "lp:QUEUE", "file:PATH" or a queue name alone; nullopt, with the reason in *why, for any
+// other text.
+std::optional<PrintDestination> ParsePrintDestination(std::string_view text, std::string* why);
+// Sends the program's printouts to `text` (as ParsePrintDestination reads it) from now on, in
+// place of WOOFCALC_PRINTER; FALSE with the reason when it is not a destination.
+bool SetPrintDestination(std::string_view text, std::string* why);
+// The name of printout n (from 1) of a file destination: PATH itself, then PATH with "-n" before
+// its extension ("graph.ps", "graph-2.ps", "graph-3.ps"; "notes" gives "notes-2").
+std::string NumberedPath(const std::string& path, int n);
 
 // A queue name as described above (without an instance): it never starts with '-', so that it
 // cannot be read as an option.
@@ -99,6 +119,9 @@ class SpoolerPrinter : public PrinterDevice {
   bool Ready(std::string* why, PrintProgress* progress = nullptr) override;
   // Runs `lp -s [-d DEST] [-o raw]` with the bytes on its standard input; the job counts as sent
   // only when lp exits with status 0.
+  // The queue to use ("" the default destination) in place of what WOOFCALC_PRINTER says;
+  // nullopt goes back to reading the variable.
+  void SetQueue(std::optional<std::string> queue);
   bool Send(std::string_view bytes, bool raw, std::string* why,
             PrintProgress* progress = nullptr) override;
 
@@ -106,13 +129,32 @@ class SpoolerPrinter : public PrinterDevice {
   void SetTimeouts(std::chrono::milliseconds query, std::chrono::milliseconds job);
 
  private:
-  // The destination from WOOFCALC_PRINTER: {TRUE, ""} when unset or empty, {FALSE, ...} when it
-  // is not a valid queue name.
+  // The queue set, or else the one of WOOFCALC_PRINTER: {TRUE, ""} for the default destination,
+  // {FALSE, ...} when the variable names no queue.
   std::pair<bool, std::string> ConfiguredDestination(std::string* why) const;
 
   ProcessRunner& runner_;
   GetEnv getEnv_;
+  std::optional<std::string> queue_;
   std::chrono::milliseconds queryTimeout_{15000}, jobTimeout_{120000};
+};
+
+// Writes each printout into a new file: PATH, then the names NumberedPath gives, never replacing a
+// file that is there. A printout is written whole into a temporary file beside them first, so a
+// file of a printout is complete or not there at all.
+class FilePrinter : public PrinterDevice {
+ public:
+  explicit FilePrinter(std::string path);
+  // Ready when the folder of PATH exists and may be written.
+  bool Ready(std::string* why, PrintProgress* progress = nullptr) override;
+  bool Send(std::string_view bytes, bool raw, std::string* why,
+            PrintProgress* progress = nullptr) override;
+  // The file the last printout went to.
+  const std::string& Written() const { return written_; }
+
+ private:
+  std::string path_;
+  std::string written_;
 };
 
 // A device for tests: it accepts or refuses as told and keeps every job it accepts.

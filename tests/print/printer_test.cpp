@@ -5,12 +5,15 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -175,7 +178,8 @@ TEST_F(SpoolerTest, ReadyCases) {
        "lpstat ended with status 1"},
       {"lp not installed", "q", false, {}, false, "not installed"},
       {"lpstat not installed", nullptr, true, {}, false, "cannot run lpstat"},
-      {"invalid variable", "q w", true, {}, false, "WOOFCALC_PRINTER is not a valid"},
+      {"invalid variable", "q w", true, {}, false, "WOOFCALC_PRINTER: 'q w' is not a destination"},
+      {"a file is no queue", "file:x", true, {}, false, "names a file"},
   };
   for (const Case& c : cases) {
     fakeEnv.clear();
@@ -486,6 +490,138 @@ TEST(SpoolerProgramsTest, HangingAndFailingSpoolerProgramsAreFailuresInTime) {
   std::getline(args, line);
   EXPECT_EQ(line, "-s -d q -o raw");
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(job), {}), "row\n\f");
+}
+
+TEST(PrintDestinationTest, TheFormsOfADestination) {
+  using Kind = PrintDestination::Kind;
+  struct Case {
+    const char* text;
+    bool valid;
+    Kind kind;
+    const char* queueOrPath;
+  } cases[] = {
+      {"lp", true, Kind::Spooler, ""},
+      {"lp:office", true, Kind::Spooler, "office"},
+      {"office", true, Kind::Spooler, "office"},  // a queue alone
+      {"file:out.ps", true, Kind::File, "out.ps"},
+      {"file:/tmp/a b/graph", true, Kind::File, "/tmp/a b/graph"},
+      {"file:-o", true, Kind::File, "-o"},  // a file name, never an argument of a program
+      {"lp:", false, Kind::Spooler, ""},
+      {"lp:-d", false, Kind::Spooler, ""},
+      {"-d", false, Kind::Spooler, ""},
+      {"lp:two words", false, Kind::Spooler, ""},
+      {"file:", false, Kind::File, ""},
+      {"file:dir/", false, Kind::File, ""},
+      {"ipp://host/q", false, Kind::Spooler, ""},
+      {"", false, Kind::Spooler, ""},
+  };
+  for (const Case& c : cases) {
+    std::string why;
+    const std::optional<PrintDestination> d = ParsePrintDestination(c.text, &why);
+    ASSERT_EQ(d.has_value(), c.valid) << c.text << ": " << why;
+    if (!d) {
+      EXPECT_FALSE(why.empty()) << c.text;
+      continue;
+    }
+    EXPECT_EQ(d->kind, c.kind) << c.text;
+    EXPECT_EQ(c.kind == Kind::File ? d->path : d->queue, c.queueOrPath) << c.text;
+  }
+}
+
+TEST(PrintDestinationTest, NumberedNamesGoBeforeTheExtension) {
+  struct Case {
+    const char* path;
+    int n;
+    const char* want;
+  } cases[] = {
+      {"graph.ps", 1, "graph.ps"},           {"graph.ps", 2, "graph-2.ps"},
+      {"graph.ps", 13, "graph-13.ps"},       {"notes", 2, "notes-2"},
+      {"a.b/notes", 3, "a.b/notes-3"},       {".hidden", 2, ".hidden-2"},
+      {"dir/x.tar.gz", 2, "dir/x.tar-2.gz"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(NumberedPath(c.path, c.n), c.want) << c.path << " " << c.n;
+}
+
+class FilePrinterTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/woof-fileprinter-XXXXXX";
+    ASSERT_NE(::mkdtemp(tmpl), nullptr);
+    dir = tmpl;
+  }
+  void TearDown() override { std::filesystem::remove_all(dir); }
+  static std::string Read(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  std::vector<std::string> Names() const {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir))
+      names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+  std::string dir;
+};
+
+TEST_F(FilePrinterTest, EachPrintoutANewFileNeverReplacingOne) {
+  std::ofstream(dir + "/out-2.prn") << "keep";
+  // A link to nowhere holds a name too; it is not followed.
+  std::filesystem::create_symlink(dir + "/elsewhere", dir + "/out-4.prn");
+  FilePrinter p(dir + "/out.prn");
+  std::string why;
+  EXPECT_TRUE(p.Ready(&why)) << why;
+  const std::string big(3 << 20, 'z');
+  for (const std::string& job : {std::string("first\f"), std::string("\x1b@\0x", 4), big}) {
+    ASSERT_TRUE(p.Send(job, true, &why)) << why;
+  }
+  EXPECT_EQ(p.Written(), dir + "/out-5.prn");
+  EXPECT_EQ(Read(dir + "/out.prn"), "first\f");
+  EXPECT_EQ(Read(dir + "/out-2.prn"), "keep");
+  EXPECT_EQ(Read(dir + "/out-3.prn"), std::string("\x1b@\0x", 4));
+  EXPECT_EQ(Read(dir + "/out-5.prn"), big);
+  EXPECT_FALSE(std::filesystem::exists(dir + "/elsewhere"));
+  EXPECT_EQ(Names(), (std::vector<std::string>{"out-2.prn", "out-3.prn", "out-4.prn", "out-5.prn",
+                                               "out.prn"}))
+      << "no temporary file is left";
+}
+
+TEST_F(FilePrinterTest, AFolderThatIsNotThereOrNotWritable) {
+  std::string why;
+  FilePrinter missing(dir + "/no/such/out.txt");
+  EXPECT_FALSE(missing.Ready(&why));
+  EXPECT_NE(why.find("does not exist"), std::string::npos) << why;
+  EXPECT_FALSE(missing.Send("x", false, &why));
+  if (::geteuid() != 0) {  // the superuser writes anywhere
+    std::filesystem::create_directory(dir + "/ro");
+    std::filesystem::permissions(
+        dir + "/ro", std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+    FilePrinter readOnly(dir + "/ro/out.txt");
+    EXPECT_FALSE(readOnly.Ready(&why));
+    EXPECT_FALSE(readOnly.Send("x", false, &why));
+    EXPECT_NE(why.find("cannot write"), std::string::npos) << why;
+    std::filesystem::permissions(dir + "/ro", std::filesystem::perms::owner_all);
+  }
+}
+
+TEST_F(FilePrinterTest, TheProgramsDeviceFollowsTheOptionOrElseTheVariable) {
+  SetPrinter(nullptr);
+  std::string why;
+  ::setenv("WOOFCALC_PRINTER", ("file:" + dir + "/env.txt").c_str(), 1);
+  EXPECT_TRUE(CurrentPrinter().Ready(&why)) << why;
+  EXPECT_TRUE(CurrentPrinter().Send("by variable", false, &why)) << why;
+  EXPECT_EQ(Read(dir + "/env.txt"), "by variable");
+
+  ::setenv("WOOFCALC_PRINTER", "lp:-o", 1);
+  EXPECT_FALSE(CurrentPrinter().Ready(&why));
+  EXPECT_NE(why.find("WOOFCALC_PRINTER"), std::string::npos) << why;
+  EXPECT_FALSE(CurrentPrinter().Send("x", false, &why));
+
+  EXPECT_FALSE(SetPrintDestination("lp:-o", &why));
+  ASSERT_TRUE(SetPrintDestination("file:" + dir + "/opt.txt", &why)) << why;
+  EXPECT_TRUE(CurrentPrinter().Send("by option", false, &why)) << why;
+  EXPECT_EQ(Read(dir + "/opt.txt"), "by option");
+  ::unsetenv("WOOFCALC_PRINTER");
 }
 
 }  // namespace
