@@ -49,6 +49,7 @@ void CheckDriver(const PrinterDriver& d) {
       FUZZ_CHECK(d.vres == 180 && d.bwFlag == 1);
       break;
     case PrinterOutput::PostScript:
+    case PrinterOutput::Pdf:
       FUZZ_CHECK((d.paperWidth == 612 && (d.paperHeight == 792 || d.paperHeight == 1008)) ||
                  (d.paperWidth == 595 && d.paperHeight == 842));
       break;

@@ -1,12 +1,15 @@
 #include "core/printer.h"
 
+#include "graphs/prselect.h"
 #include "ui/video.h"
 
 namespace woof {
 
 void PrintMainScreen() {
-  // The system data of the main screen: rows 3 to 15, then the page is ejected.
-  PrintScreenRows(3, 15, true);
+  // The system data of the main screen: rows 3 to 15, then the page is ejected; in the form of
+  // the printer driver chosen for graphs.
+  const std::optional<PrinterDriver> driver = ChosenPrinterDriver();
+  PrintScreenRows(3, 15, true, driver ? &*driver : nullptr);
 }
 
 }  // namespace woof

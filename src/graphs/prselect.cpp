@@ -223,6 +223,17 @@ bool SelectGraphicsPrinter() {
   }
 }
 
+std::optional<PrinterDriver> ChosenPrinterDriver() {
+  PrinterLibrary lib;
+  if (OpenPrinterLibrary(FindDataFile(std::string(kPrinterLibraryName)), lib) != kPrOk)
+    return std::nullopt;
+  PrinterDriver d;
+  const int st = LoadPrinterDriver(lib, printerDriverName, d);
+  ClosePrinterLibrary(lib);
+  if (st != kPrOk) return std::nullopt;
+  return d;
+}
+
 bool DumpGraphScreen(const Raster& screen) {
   PrinterLibrary lib;
   int st = OpenPrinterLibrary(FindDataFile(std::string(kPrinterLibraryName)), lib);

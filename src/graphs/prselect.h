@@ -2,10 +2,12 @@
 // printouts from the driver library GXPRINT.GXL (Files > GPrint), and the printout of the graph
 // on the screen (key P on a graph).
 #pragma once
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "platform/raster.h"
+#include "print/prlib.h"
 
 namespace woof {
 
@@ -24,6 +26,10 @@ void StartGraphicsKit();
 // number of the driver to use. TRUE after a valid choice (printerDriverName is then that
 // driver) or Esc (it is kept); FALSE after an error of the library, which the window has shown.
 bool SelectGraphicsPrinter();
+
+// The driver printerDriverName from the library, for the text print; nullopt when the library or
+// the driver cannot be read (the text print then goes out in the default driver's form).
+std::optional<PrinterDriver> ChosenPrinterDriver();
 
 // Prints `screen`, the graph on display, through the driver printerDriverName. A failure is
 // reported in an ERROR window on the text screen with the kit's status code; the graph driver

@@ -56,6 +56,10 @@ std::string Printout(const Raster& r, int width, int height, const PrinterDriver
       break;
     case PrinterOutput::Png:
       return PngPrintout(r, width, height, d, s, status);
+    case PrinterOutput::Pdf:
+      // A PDF page of the graph is drawn through the vector canvas, which this build lacks.
+      *status = kPrUnsupported;
+      return "";
   }
   // The encoders give nothing only when the image has no room on the page.
   *status = data.empty() ? kPrBadParameter : kPrOk;
@@ -76,6 +80,7 @@ std::optional<int> PrinterKit::ToHundredths(int v, int dpi) const {
 
 int PrinterKit::SetDriver(const PrinterDriver& d) {
   if (d.output == PrinterOutput::Png && !PngOutputAvailable()) return kPrUnsupported;
+  if (d.output == PrinterOutput::Pdf) return kPrUnsupported;
   if (d.hres <= 0 || d.vres <= 0) return kPrBadOutput;
   driver_ = d;
   return kPrOk;

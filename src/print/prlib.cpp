@@ -189,11 +189,14 @@ int LoadPrinterDriver(const PrinterLibrary& lib, std::string_view name, PrinterD
     d.output = PrinterOutput::PostScript;
   } else if (output == "png") {
     d.output = PrinterOutput::Png;
+  } else if (output == "pdf") {
+    d.output = PrinterOutput::Pdf;
   } else {
     return kPrBadOutput;
   }
   if (auto p = values.find("paper"); p != values.end()) {
-    if (d.output != PrinterOutput::PostScript) return kPrUnknownKey;
+    if (d.output != PrinterOutput::PostScript && d.output != PrinterOutput::Pdf)
+      return kPrUnknownKey;
     if (p->second == "letter") {
       d.paperWidth = 612, d.paperHeight = 792;
     } else if (p->second == "a4") {

@@ -51,6 +51,7 @@ enum class PrinterOutput {
   EscP24,      // ESC/P bit-image graphics for 24-pin printers, sent raw
   PostScript,  // a level 2 PostScript page with the graph as an image
   Png,         // a PNG image of the screen's 640x480 pixels, which the spooler prints as a picture
+  Pdf,         // a PDF page
 };
 
 struct PrinterDriver {
@@ -59,7 +60,7 @@ struct PrinterDriver {
   int hres = 0, vres = 0;  // dots per inch, 1..999
   int bwFlag = 1;          // 1: black and white, 0: colour
   PrinterOutput output = PrinterOutput::EscP24;
-  // PostScript drivers: the paper in points (1/72 inch).
+  // PostScript and PDF drivers: the paper in points (1/72 inch).
   int paperWidth = 612, paperHeight = 792;
 };
 

@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "platform/terminal.h"
 #include "platform/window.h"
 #include "print/printer.h"
+#include "print/prtext.h"
 #include "ui/msg.h"
 #include "ui/prwait.h"
 
@@ -115,26 +117,33 @@ void ShowPrinterNotReady(const std::string& why) {
 
 }  // namespace
 
-void PrintScreenRows(int first, int last, bool formFeed) {
+void PrintScreenRows(int first, int last, bool formFeed, const PrinterDriver* driver) {
   // The rows as they are before any message window covers them.
   SaveTextScreen();
   first = std::clamp(first, 1, kRows);
   last = std::clamp(last, 1, kRows);
-  std::string bytes;
+  std::vector<std::string> rows;
   for (int r = first; r <= last; ++r) {
-    for (int x = 0; x < kCols; ++x) bytes += static_cast<char>(savedScreen.At(x, r - 1).ch);
-    bytes += '\n';
+    std::string row;
+    for (int x = 0; x < kCols; ++x) row += static_cast<char>(savedScreen.At(x, r - 1).ch);
+    rows.push_back(std::move(row));
   }
-  if (formFeed) bytes += '\f';
-
+  TextPrintout page;
   std::string why;
+  if (!driver) {
+    page.bytes = TextPageEscP(rows, formFeed);
+  } else if (!EncodeTextPage(rows, formFeed, *driver, page, &why)) {
+    ShowError("Printing failed!\r" + why);
+    return;
+  }
+
   bool ready = false, sent = false, cancelled = false;
   {
     // The message and Esc while the spooler is asked and while it takes the printout; it is
     // gone before any message about the outcome.
     PrintingMessage waiting;
     ready = CurrentPrinter().Ready(&why, &waiting);
-    if (ready) sent = CurrentPrinter().Send(bytes, true, &why, &waiting);
+    if (ready) sent = CurrentPrinter().Send(page.bytes, page.raw, &why, &waiting);
     cancelled = waiting.Cancelled();
   }
   if (!ready && !cancelled) {

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "platform/textpage.h"
+#include "print/prlib.h"
 
 namespace woof {
 
@@ -38,12 +39,15 @@ void SetBlink(bool on);
 // The printer of text rows: TRUE when a printout would be accepted now (the printer device of
 // platform/printer.h; for the spooler, a destination that accepts jobs).
 bool PrinterReady();
-// Prints rows first..last (1-based, clamped to 1..25) of the text screen as one printout: the 80
+// Prints rows first..last (1-based, clamped to 1..25) of the text screen as one printout in the
+// form of `driver`'s output (print/prtext.h). Without a driver, and for an ESC/P one: the 80
 // characters of each row followed by a line feed (10), no carriage return, then a form feed (12)
-// when formFeed. The characters go as they are, in code page 437, and raw to the printer: a PC
-// printer prints the box characters of that code page. When the printer is not ready, nothing is
-// sent and the error window says "Printer not ready!", with the printer's reason on a second line.
-void PrintScreenRows(int first, int last, bool formFeed);
+// when formFeed; the characters go as they are, in code page 437, and raw to the printer: a PC
+// printer prints the box characters of that code page. While the printer waits for the spooler a
+// "Printing..." window shows and Esc cancels. When the printer is not ready, nothing is sent and
+// the error window says "Printer not ready!", with the printer's reason on a second line; a
+// printout that fails after that (refused, lost, cancelled, too slow) says "Printing failed!".
+void PrintScreenRows(int first, int last, bool formFeed, const PrinterDriver* driver = nullptr);
 struct GraphMetrics {
   int colours, textRows, charHeight;
 };
