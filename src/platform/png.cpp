@@ -86,6 +86,12 @@ bool Encode(const png_bytep* rows, const Layout& l, Sink* sink) {
 }  // namespace
 
 std::string EncodePng(const Raster& raster, std::string* why) {
+  std::array<Rgb, 16> vga;
+  for (int n = 0; n < 16; ++n) vga[n] = PaletteColour(uint8_t(n));
+  return EncodePng(raster, vga, why);
+}
+
+std::string EncodePng(const Raster& raster, const std::array<Rgb, 16>& colours, std::string* why) {
   constexpr int kRowBytes = Raster::kWidth / 2;
   std::vector<png_byte> packed(size_t(kRowBytes) * Raster::kHeight);
   std::vector<png_bytep> rows(Raster::kHeight);
@@ -99,10 +105,7 @@ std::string EncodePng(const Raster& raster, std::string* why) {
     }
   }
   png_color palette[16];
-  for (int n = 0; n < 16; ++n) {
-    const Rgb c = PaletteColour(uint8_t(n));
-    palette[n] = {c.r, c.g, c.b};
-  }
+  for (int n = 0; n < 16; ++n) palette[n] = {colours[n].r, colours[n].g, colours[n].b};
   std::string out;
   Sink sink{&out, {}};
   const Layout layout{Raster::kWidth, Raster::kHeight,       4, PNG_COLOR_TYPE_PALETTE, palette,

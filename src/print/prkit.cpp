@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <new>
@@ -23,21 +24,20 @@ namespace {
 std::string PngPrintout(const Raster& r, int width, int height, const PrinterDriver& d,
                         const PrintSettings& s, int* status) {
   Raster page;
-  page.Clear(15);
+  page.Clear(0);
+  std::array<Rgb, 16> palette;
+  for (int n = 0; n < 16; ++n) palette[n] = PaperColour(static_cast<uint8_t>(n), s.inverse);
   for (int y = 0; y < height; ++y)
     for (int x = 0; x < width; ++x) {
       const uint8_t c = r.At(x, y);
-      uint8_t out;
-      if (d.bwFlag == 1) {
-        out = InkDot(c, s.inverse) ? 0 : 15;
-      } else if (!s.inverse && (c == 0 || c == 15)) {
-        out = c == 0 ? 15 : 0;
-      } else {
-        out = c;
-      }
-      page.Pixel(x, y, out);
+      page.Pixel(x, y, d.bwFlag == 1 ? (InkDot(c, s.inverse) ? 15 : 0) : c);
     }
-  std::string png = EncodePng(page);
+  if (d.bwFlag == 1) {
+    // Black ink on white paper.
+    palette.fill(Rgb{255, 255, 255});
+    palette[15] = Rgb{0, 0, 0};
+  }
+  std::string png = EncodePng(page, palette);
   *status = png.empty() ? kPrEncodeFailed : kPrOk;
   return png;
 }

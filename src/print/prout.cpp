@@ -75,16 +75,65 @@ uint8_t PrintSampler::Colour(int dx, int dy) const {
   return r_.At(std::clamp(sx, 0, width_ - 1), std::clamp(sy, 0, height_ - 1));
 }
 
+namespace {
+
+// The source pixels that fall on dot d of `dots` across a run of `pixels`: those whose own first
+// dot is d, [ceil(d * pixels / dots), ceil((d + 1) * pixels / dots)); an empty range when dots
+// outnumber pixels and none starts on this dot.
+std::pair<int, int> MergedRange(int d, int pixels, int dots) {
+  auto ceilDiv = [](long a, long b) { return static_cast<int>((a + b - 1) / b); };
+  return {ceilDiv(static_cast<long>(d) * pixels, dots),
+          ceilDiv(static_cast<long>(d + 1) * pixels, dots)};
+}
+
+}  // namespace
+
+bool PrintSampler::Ink(int dx, int dy, bool inverse) const {
+  if (InkDot(Colour(dx, dy), inverse)) return true;
+  // Across the page run the graph's columns (upright) or its rows (sideways); down the page its
+  // rows, or its columns from the right edge.
+  const int acrossPixels = sideways_ ? height_ : width_;
+  const int downPixels = sideways_ ? width_ : height_;
+  const auto [a0, a1] = MergedRange(dx, acrossPixels, dotsWide_);
+  const auto [d0, d1] = MergedRange(dy, downPixels, dotsHigh_);
+  for (int d = d0; d < std::min(d1, downPixels); ++d)
+    for (int a = a0; a < std::min(a1, acrossPixels); ++a) {
+      const int sx = sideways_ ? width_ - 1 - d : a;
+      const int sy = sideways_ ? a : d;
+      if (InkDot(r_.At(sx, sy), inverse)) return true;
+    }
+  return false;
+}
+
 bool InkDot(uint8_t colour, bool inverse) {
   return (colour != 0) != inverse;
 }
 
 Rgb PaperColour(uint8_t colour, bool inverse) {
-  if (!inverse) {
-    if (colour == 0) return PaletteColour(15);
-    if (colour == 15) return PaletteColour(0);
-  }
-  return PaletteColour(colour);
+  if (inverse) return PaletteColour(colour);
+  // Each screen colour in a shade of its own hue dark enough to read on white (a contrast of at
+  // least 4.5:1): the dark colours keep their screen values where they already are (blue, red,
+  // magenta, dark grey), the others are darkened; white text prints black and the black screen
+  // is the paper.
+  static constexpr Rgb kOnPaper[16] = {
+      {0xFF, 0xFF, 0xFF},  // black: the paper
+      {0x00, 0x00, 0xAA},  // blue
+      {0x00, 0x80, 0x00},  // green
+      {0x00, 0x76, 0x76},  // cyan
+      {0xAA, 0x00, 0x00},  // red
+      {0xAA, 0x00, 0xAA},  // magenta
+      {0x8B, 0x45, 0x00},  // brown
+      {0x5F, 0x5F, 0x5F},  // light grey
+      {0x55, 0x55, 0x55},  // dark grey
+      {0x33, 0x33, 0xCC},  // light blue
+      {0x1E, 0x7B, 0x1E},  // light green
+      {0x00, 0x70, 0x80},  // light cyan
+      {0xC0, 0x20, 0x20},  // light red
+      {0x99, 0x22, 0x99},  // light magenta
+      {0x80, 0x6A, 0x00},  // yellow
+      {0x00, 0x00, 0x00},  // white: black ink
+  };
+  return kOnPaper[colour & 0x0F];
 }
 
 std::string EncodeEscP24(const Raster& r, int width, int height, const PrinterDriver& d,
@@ -112,7 +161,7 @@ std::string EncodeEscP24(const Raster& r, int width, int height, const PrinterDr
       for (int pin = 0; pin < kPinsPerBand; ++pin) {
         const int y = band * kPinsPerBand + pin;
         if (y >= dotsHigh) break;
-        if (InkDot(sampler.Colour(x, y), s.inverse)) {
+        if (sampler.Ink(x, y, s.inverse)) {
           columns[3 * x + pin / 8] |= static_cast<char>(0x80 >> (pin % 8));
           last = x;
         }

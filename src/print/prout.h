@@ -3,9 +3,10 @@
 //
 // Paper is white and the graph's background is black, so the drivers print the graph dark on
 // white: a black-and-white driver prints a dot for every pixel that is not black (colour 0) and
-// leaves the black ones as paper; the colour drivers print black as white paper and white
-// (colour 15) as black ink, every other colour as it is shown. The inverse option prints the
-// screen as it is shown instead (a black page with light lines).
+// leaves the black ones as paper; the colour drivers print black as white paper, white
+// (colour 15) as black ink and every other colour in a shade of its hue dark enough to read on
+// white. The inverse option prints the screen as it is shown instead (a black page with light
+// lines).
 #pragma once
 #include <cstdint>
 #include <string>
@@ -42,6 +43,10 @@ class PrintSampler {
  public:
   PrintSampler(const Raster& r, int width, int height, bool sideways, int dotsWide, int dotsHigh);
   uint8_t Colour(int dx, int dy) const;
+  // TRUE where a black-and-white printout puts dot (dx, dy): where the pixel it falls on has ink,
+  // or, on a grid coarser than the pixels, any of the pixels merged into it (so that a thin line
+  // never falls between two dots).
+  bool Ink(int dx, int dy, bool inverse) const;
   int DotsWide() const { return dotsWide_; }
   int DotsHigh() const { return dotsHigh_; }
 
@@ -54,7 +59,8 @@ class PrintSampler {
 
 // TRUE where a black-and-white printout puts a dot.
 bool InkDot(uint8_t colour, bool inverse);
-// The colour a colour printout uses for a PC colour.
+// The colour a colour printout uses for a PC colour: with `inverse` the screen's own colour, else
+// white for black, black for white and the others with a contrast of at least 4.5:1 on white.
 Rgb PaperColour(uint8_t colour, bool inverse);
 
 // The ESC/P command stream for driver `d` (24-pin bit images, 180 dots per inch down): printer

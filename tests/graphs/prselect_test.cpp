@@ -6,12 +6,15 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <random>
+#include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "platform/datafile.h"
@@ -411,6 +414,96 @@ TEST_F(PrintTest, EscPOptionsAndDensities) {
   }
 }
 
+TEST(EscPMergeTest, EveryInkedPixelPrintsAtEveryDensityAndOrientation) {
+  // Thin lines everywhere: one-pixel lines on odd columns and rows, a diagonal, single pixels.
+  Raster g;
+  g.Clear(0);
+  for (int x = 1; x < 640; x += 6) g.Line(x, 20, x, 200, 7);
+  for (int y = 221; y < 480; y += 5) g.HLine(10, y, 300, 11);
+  g.Line(320, 0, 639, 479, 14);
+  for (int k = 0; k < 50; ++k) g.Pixel(400 + 3 * k, 100 + k % 7, 15);
+  PrinterDriver d;
+  d.output = PrinterOutput::EscP24;
+  d.vres = 180;
+  for (int hres : {60, 120, 180}) {
+    for (int orientation : {0, 1}) {
+      d.hres = hres;
+      PrintSettings s;
+      s.orientation = orientation;
+      PrintPlacement place;
+      ASSERT_TRUE(PlaceImage(s, 640, 480, place));
+      const int dotsWide = static_cast<int>(std::lround(place.width * hres));
+      const int dotsHigh = static_cast<int>(std::lround(place.height * 180));
+      const EscPPage p = ReadEscP(EncodeEscP24(g, 640, 480, d, s));
+      ASSERT_EQ(p.error, "");
+      const int top = p.topFeed;
+      // The dot that each inked pixel falls on.
+      size_t inked = 0, lost = 0;
+      for (int y = 0; y < 480; ++y)
+        for (int x = 0; x < 640; ++x) {
+          if (g.At(x, y) == 0) continue;
+          ++inked;
+          const int across = orientation == 0 ? x : y, acrossPixels = orientation == 0 ? 640 : 480;
+          const int down = orientation == 0 ? y : 639 - x,
+                    downPixels = orientation == 0 ? 480 : 640;
+          const int col = static_cast<int>(static_cast<long>(across) * dotsWide / acrossPixels);
+          const int line = static_cast<int>(static_cast<long>(down) * dotsHigh / downPixels);
+          if (!p.dots.count({col, top + line})) ++lost;
+        }
+      EXPECT_EQ(lost, 0u) << hres << " dpi, orientation " << orientation << ": " << lost << " of "
+                          << inked << " inked pixels print no dot";
+      // And no more ink than the graph has: at most one dot column more a pixel column.
+      EXPECT_LT(p.dots.size(), inked * 4) << hres;
+    }
+  }
+  // A blank screen prints nothing at all.
+  Raster blank;
+  blank.Clear(0);
+  d.hres = 60;
+  EXPECT_TRUE(ReadEscP(EncodeEscP24(blank, 640, 480, d, PrintSettings{})).dots.empty());
+}
+
+// The contrast of two colours as the web's accessibility guidelines define it:
+// (L1 + 0.05) / (L2 + 0.05) of the relative luminances of the lighter and the darker one.
+double Luminance(Rgb c) {
+  auto lin = [](uint8_t v) {
+    const double s = v / 255.0;
+    return s <= 0.03928 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+  };
+  return 0.2126 * lin(c.r) + 0.7152 * lin(c.g) + 0.0722 * lin(c.b);
+}
+double ContrastOnWhite(Rgb c) {
+  return 1.05 / (Luminance(c) + 0.05);
+}
+
+TEST(PaperColourTest, EveryColourReadsOnWhiteAndTheyStayApart) {
+  EXPECT_NEAR(ContrastOnWhite({0, 0, 0}), 21.0, 1e-9);
+  EXPECT_NEAR(ContrastOnWhite({255, 255, 255}), 1.0, 1e-9);
+  // Light grey, light cyan and yellow as the screen shows them would not do.
+  for (uint8_t c : {7, 11, 14}) EXPECT_LT(ContrastOnWhite(PaletteColour(c)), 3.0) << int(c);
+  const Rgb paper = PaperColour(0, false);
+  EXPECT_EQ(Luminance(paper), 1.0) << "black is the paper";
+  std::set<std::tuple<int, int, int>> seen;
+  for (uint8_t c = 1; c < 16; ++c) {
+    const Rgb p = PaperColour(c, false);
+    EXPECT_GE(ContrastOnWhite(p), 4.5) << "colour " << int(c);
+    seen.insert({p.r, p.g, p.b});
+    // The hue stays: the strongest channel of the screen colour is (about) the strongest on paper.
+    const Rgb s = PaletteColour(c);
+    if (c != 7 && c != 8 && c != 15) {
+      const int strongest = s.r >= s.g && s.r >= s.b ? 0 : s.g >= s.b ? 1 : 2;
+      const int channel[3] = {p.r, p.g, p.b};
+      EXPECT_GE(channel[strongest] + 0x18, std::max({p.r, p.g, p.b})) << "colour " << int(c);
+    }
+  }
+  EXPECT_EQ(seen.size(), 15u) << "every colour has a shade of its own";
+  // Inverse prints the screen as shown.
+  for (uint8_t c = 0; c < 16; ++c) {
+    EXPECT_EQ(PaperColour(c, true).r, PaletteColour(c).r);
+    EXPECT_EQ(PaperColour(c, true).b, PaletteColour(c).b);
+  }
+}
+
 TEST(PrintPlacementTest, ScaledIntoTheBoxAspectKept) {
   struct Case {
     int sizeW, sizeH, orientation;
@@ -640,7 +733,7 @@ TEST_F(PrintTest, GraphToPostScriptColourOnA4) {
                             static_cast<uint8_t>(p.samples[k + 1]),
                             static_cast<uint8_t>(p.samples[k + 2])};
   };
-  const Rgb yellow = PaletteColour(14);
+  const Rgb yellow = PaperColour(14, false);
   EXPECT_EQ(rgb(150, 90), (std::vector<int>{yellow.r, yellow.g, yellow.b}));
   EXPECT_EQ(rgb(0, 0), (std::vector<int>{255, 255, 255})) << "black prints as paper";
   EXPECT_EQ(rgb(300, 300), (std::vector<int>{0, 0, 0})) << "white prints as black";
