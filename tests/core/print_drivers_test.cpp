@@ -1,0 +1,161 @@
+// Every printer driver of the shipped library, printed to a file destination as a user does it: a
+// graph with P and the system data that follows it, each printout a file of its own. The files
+// are checked by their form; the PostScript ones are run through ghostscript. With
+// WOOF_KEEP_PRINTOUTS set the folder of printouts is kept (and its path printed) to look at.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "core/program.h"
+#include "core/wcscr.h"
+#include "graphs/prselect.h"
+#include "platform/clock.h"
+#include "platform/datafile.h"
+#include "print/printer.h"
+#include "print/prlib.h"
+#include "print/prtext.h"
+#include "ui/screen_fixture.h"
+#include "ui/video.h"
+
+namespace woof {
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kSourceDir = fs::path(__FILE__).parent_path().parent_path().parent_path();
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+bool HaveProgram(const char* name) {
+  return std::system((std::string("command -v ") + name + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+class PrintDriversTest : public ScreenTest {
+ protected:
+  void SetUp() override {
+    ScreenTest::SetUp();
+    home_ = fs::current_path();
+    char tmpl[] = "/tmp/woof-printouts-XXXXXX";
+    ASSERT_NE(::mkdtemp(tmpl), nullptr);
+    dir = tmpl;
+    fs::current_path(dir);
+    SetDataDirectory((kSourceDir / "data").string());
+    SetFixedDate(Date{1995, 5, 3});
+    StartUp();
+    CreateMainScreen();
+    SetPrinter(nullptr);  // the program's own device
+    std::string why;
+    ASSERT_TRUE(SetPrintDestination("file:" + (dir / "printout.prn").string(), &why)) << why;
+  }
+  void TearDown() override {
+    DestroyMainScreen();
+    SetFixedDate(std::nullopt);
+    SetDataDirectory(DefaultDataDirectory());
+    fs::current_path(home_);
+    if (std::getenv("WOOF_KEEP_PRINTOUTS")) {
+      std::cout << "printouts kept in " << dir << "\n";
+    } else {
+      fs::remove_all(dir);
+    }
+    ScreenTest::TearDown();
+  }
+  fs::path dir;
+
+ private:
+  fs::path home_;
+};
+
+TEST_F(PrintDriversTest, EveryDriverPrintsTheGraphAndTheSystemDataToFiles) {
+  PrinterLibrary lib;
+  ASSERT_EQ(OpenPrinterLibrary((kSourceDir / "data" / "GXPRINT.GXL").string(), lib), kPrOk);
+  std::vector<PrinterDriver> drivers;
+  std::string name;
+  for (bool first = true; FindPrinterEntry(lib, "*.PRD", first, name) == kPrOk; first = false) {
+    PrinterDriver d;
+    ASSERT_EQ(LoadPrinterDriver(lib, name, d), kPrOk) << name;
+    drivers.push_back(d);
+  }
+  ASSERT_GE(drivers.size(), 9u);
+
+  int n = 0;  // printouts so far
+  for (const PrinterDriver& d : drivers) {
+    printerDriverName = d.name;
+    RedrawMain();
+    term.PushText("PF");  // Plot > Freq Response
+    term.PushText("P");   // print it; the system data follows
+    try {
+      MainLoop();
+    } catch (const InputEnded&) {
+    }
+    EXPECT_EQ(PageText(term.LastPage()).find("ERROR"), std::string::npos)
+        << d.name << PageText(term.LastPage());
+    const fs::path graph = NumberedPath((dir / "printout.prn").string(), ++n);
+    const fs::path text = NumberedPath((dir / "printout.prn").string(), ++n);
+    ASSERT_TRUE(fs::exists(graph)) << d.name << ": " << graph;
+    ASSERT_TRUE(fs::exists(text)) << d.name << ": " << text;
+    const std::string g = ReadFile(graph), t = ReadFile(text);
+
+    std::vector<std::string> rows;
+    for (int r = 3; r <= 15; ++r) {
+      std::string row;
+      for (int x = 0; x < kCols; ++x) row += static_cast<char>(SavedTextScreen().At(x, r - 1).ch);
+      rows.push_back(row);
+    }
+    ASSERT_NE(TextPageUtf8(rows).find("SYSTEM A DATA"), std::string::npos) << "the system data";
+    switch (d.output) {
+      case PrinterOutput::EscP24:
+        EXPECT_EQ(g.substr(0, 5), "\x1b@\x1bU\x01") << d.name;
+        EXPECT_EQ(g.substr(g.size() - 3), "\f\x1b@") << d.name;
+        EXPECT_EQ(t, TextPageEscP(rows, true)) << d.name;
+        EXPECT_EQ(t.size(), 13u * 81 + 1);
+        break;
+      case PrinterOutput::PostScript:
+        EXPECT_EQ(g.substr(0, 15), "%!PS-Adobe-3.0\n") << d.name;
+        EXPECT_EQ(t, TextPagePostScript(rows, d.paperWidth, d.paperHeight)) << d.name;
+        if (HaveProgram("gs")) {
+          for (const fs::path& p : {graph, text}) {
+            const std::string png = p.string() + ".png";
+            EXPECT_EQ(std::system(("gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=png16m -r50 "
+                                   "-sOutputFile=" +
+                                   png + " " + p.string() + " 2>&1")
+                                      .c_str()),
+                      0)
+                << d.name << ": ghostscript refuses " << p;
+            EXPECT_TRUE(fs::exists(png)) << p;
+          }
+        }
+        break;
+      case PrinterOutput::Png:
+        EXPECT_EQ(g.substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8)) << d.name;
+        EXPECT_EQ(t, TextPageUtf8(rows)) << d.name;
+        break;
+      case PrinterOutput::Pdf: {
+        EXPECT_EQ(g.substr(0, 5), "%PDF-") << d.name;
+        EXPECT_EQ(t.substr(0, 5), "%PDF-") << d.name;
+        if (HaveProgram("pdfinfo")) {
+          for (const fs::path& p : {graph, text})
+            EXPECT_EQ(std::system(("pdfinfo " + p.string() + " >/dev/null").c_str()), 0) << p;
+        }
+        break;
+      }
+    }
+  }
+  // Nothing else was written: no temporary file, no printout beyond these.
+  size_t files = 0;
+  for (const auto& e : fs::directory_iterator(dir))
+    if (e.path().extension() == ".prn") ++files;
+  EXPECT_EQ(files, static_cast<size_t>(n));
+}
+
+}  // namespace
+}  // namespace woof
