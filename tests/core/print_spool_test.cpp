@@ -2,6 +2,8 @@
 // a private print scheduler, points WOOFCALC_PRINTER and CUPS_SERVER at it and runs this test once
 // for each printout, setting WOOFCALC_PRINT_E2E to what to print:
 //   text      rows 3 to 15 of a known text screen and a form feed (PrintScreenRows)
+//   pstext    the same rows as a PostScript page (a PostScript driver's text page); its bytes go to
+//             WOOFCALC_PRINT_E2E_EXPECT as well
 //   escp, ps  the test graph through EPSON2H.PRD or PSBW.PRD (DumpGraphScreen); the bytes the
 //             driver makes are also written to the file WOOFCALC_PRINT_E2E_EXPECT, so that the
 //             script can check that the spooler passed them on unchanged
@@ -14,6 +16,7 @@
 #include <fstream>
 #include <iostream>
 #include <string>
+#include <vector>
 
 #include "core/printer.h"
 #include "graphs/prselect.h"
@@ -22,6 +25,7 @@
 #include "platform/window.h"
 #include "print/printer.h"
 #include "print/prkit.h"
+#include "print/prtext.h"
 #include "ui/video.h"
 
 namespace woof {
@@ -67,6 +71,22 @@ TEST(SpoolerPrint, OnePrintout) {
   if (mode == "text") {
     ASSERT_TRUE(PrinterReady());
     PrintScreenRows(3, 15, true);
+  } else if (mode == "pstext") {
+    PrinterLibrary lib;
+    ASSERT_EQ(OpenPrinterLibrary(FindDataFile("GXPRINT.GXL"), lib), kPrOk);
+    PrinterDriver d;
+    ASSERT_EQ(LoadPrinterDriver(lib, "PSBW.PRD", d), kPrOk);
+    PrintScreenRows(3, 15, true, &d);
+    std::vector<std::string> rows;
+    for (int r = 3; r <= 15; ++r) {
+      std::string row;
+      for (int x = 0; x < kCols; ++x) row += static_cast<char>(SavedTextScreen().At(x, r - 1).ch);
+      rows.push_back(row);
+    }
+    const char* expect = std::getenv("WOOFCALC_PRINT_E2E_EXPECT");
+    ASSERT_NE(expect, nullptr);
+    std::ofstream(expect, std::ios::binary)
+        << TextPagePostScript(rows, d.paperWidth, d.paperHeight);
   } else if (mode == "escp" || mode == "ps") {
     printerDriverName = mode == "escp" ? "EPSON2H.PRD" : "PSBW.PRD";
     const Raster g = TestGraph();

@@ -2,8 +2,9 @@
 # Printing through a real spooler: a private print scheduler (cupsd) runs in a temporary
 # directory with its own configuration, listening only on a socket there, without browsing or
 # sharing; one queue prints into a file. The program's printing (print_spool_test, see
-# tests/core/print_spool_test.cpp) sends a text print, an ESC/P graph and a PostScript graph
-# through the real `lp`, and the script checks the bytes that reach the file. It also checks that
+# tests/core/print_spool_test.cpp) sends a text print, a PostScript text page, an ESC/P graph and
+# a PostScript graph through the real `lp`, and the script checks the bytes that reach the file.
+# It also checks that
 # a queue that rejects jobs, an unknown queue and a missing default destination are reported as
 # not ready.
 #
@@ -179,6 +180,14 @@ wait_printed
 [[ $(stat -c %s "$OUT") == 1054 ]] || fail "text print of $(stat -c %s "$OUT") bytes, not 13 x 81 + 1"
 cmp "$OUT" "$W/expect.text" || fail "text print differs from the screen rows"
 echo "ok: text print, 13 lines of 81 bytes and a form feed"
+
+STEP="PostScript text page"
+rm -f "$OUT"
+run_tool pstext WOOFCALC_PRINTER=woofcalc-test
+wait_printed
+[[ $(head -n 1 "$OUT") == "%!PS-Adobe-3.0" ]] || fail "the text page is not PostScript"
+cmp "$OUT" "$W/expect.pstext" || fail "the PostScript text page was changed on its way"
+echo "ok: PostScript text page, $(stat -c %s "$OUT") bytes"
 
 STEP="ESC/P graph"
 rm -f "$OUT"
