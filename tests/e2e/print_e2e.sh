@@ -4,9 +4,8 @@
 # sharing; one queue prints into a file. The program's printing (print_spool_test, see
 # tests/core/print_spool_test.cpp) sends a text print, a PostScript text page, an ESC/P graph and
 # a PostScript graph through the real `lp`, and the script checks the bytes that reach the file.
-# It also checks that
-# a queue that rejects jobs, an unknown queue and a missing default destination are reported as
-# not ready.
+# It also checks that a queue that rejects jobs, an unknown queue and a missing default
+# destination are reported as not ready.
 #
 # A queue made with `-m raw` writes nothing into a file: device on this spooler (its raw jobs run
 # no filter at all), so the queue gets a small PPD of its own whose only filter, gziptoany,
