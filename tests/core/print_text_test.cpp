@@ -2,15 +2,20 @@
 // ready.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "core/printer.h"
+#include "graphs/prselect.h"
+#include "platform/datafile.h"
 #include "print/printer.h"
 #include "ui/screen_fixture.h"
 #include "ui/video.h"
 
 namespace woof {
 namespace {
+
+namespace fs = std::filesystem;
 
 class PrintTextTest : public ScreenTest {
  protected:
@@ -115,6 +120,36 @@ TEST_F(PrintTextTest, FilesPrintPrintsTheMainScreenRows) {
   PrintMainScreen();
   ASSERT_EQ(printer.jobs.size(), 1u);
   EXPECT_EQ(printer.jobs[0].bytes, Rows(page, 3, 15) + "\f");
+}
+
+TEST_F(PrintTextTest, TheTextPageFollowsTheChosenDriverOrElseGoesRaw) {
+  const std::string source = fs::path(__FILE__).parent_path().parent_path().parent_path() / "data";
+  const fs::path home = fs::current_path();
+  fs::current_path(fs::temp_directory_path());
+  struct Case {
+    const char* driver;
+    bool library;
+    bool raw;
+    std::string start;
+  } cases[] = {
+      {"PSBWA4.PRD", true, false, "%!PS-Adobe-3.0\n"},
+      {"PNGBW.PRD", true, false, "\xE2\x94\x82"},  // UTF-8: the box line of row 3 first
+      {"EPSON2S.PRD", true, true, Rows(Page(), 3, 3)},
+      {"PSBWA4.PRD", false, true, Rows(Page(), 3, 3)},  // no library: as the default driver
+      {"NOSUCH.PRD", true, true, Rows(Page(), 3, 3)},
+  };
+  for (const Case& c : cases) {
+    SetDataDirectory(c.library ? source : "");
+    printerDriverName = c.driver;
+    printer.jobs.clear();
+    PrintMainScreen();
+    ASSERT_EQ(printer.jobs.size(), 1u) << c.driver;
+    EXPECT_EQ(printer.jobs[0].raw, c.raw) << c.driver;
+    EXPECT_EQ(printer.jobs[0].bytes.substr(0, c.start.size()), c.start) << c.driver;
+  }
+  fs::current_path(home);
+  SetDataDirectory(DefaultDataDirectory());
+  printerDriverName = std::string(kDefaultPrinterDriver);
 }
 
 }  // namespace

@@ -6,11 +6,13 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <random>
 #include <set>
 #include <string>
@@ -18,6 +20,7 @@
 #include <vector>
 
 #include "platform/datafile.h"
+#include "print/fake_spooler.h"
 #include "print/printer.h"
 #include "print/prkit.h"
 #include "print/prout.h"
@@ -793,6 +796,38 @@ TEST_F(PrintTest, GraphPrintoutErrors) {
     EXPECT_EQ(Page().cells, before.cells) << c.what;
     videoInfo.graphicsAvailable = true;
   }
+}
+
+TEST_F(PrintTest, AGraphPrintoutThatHangsIsStoppedAndReported) {
+  FakeSpooler fake;
+  fake.AcceptingLpstat("q");
+  fake.Program("lp", "echo $$ > \"$D/pid\"\nexec 0<&- 1>&- 2>&-\nexec sleep 60");
+  PosixProcessRunner runner;
+  SpoolerPrinter spooler(runner, [](const char* n) -> const char* {
+    return std::string_view(n) == "WOOFCALC_PRINTER" ? "q" : nullptr;
+  });
+  spooler.SetTimeouts(std::chrono::milliseconds(400), std::chrono::milliseconds(500));
+  SetPrinter(&spooler);
+  UseShippedLibrary();
+  printerDriverName = "PSBW.PRD";
+  bool sawWindow = false;
+  term.onPoll = [&sawWindow](const TextPage& p) {
+    sawWindow = sawWindow || PageText(p).find("Printing...") != std::string::npos;
+  };
+  const TextPage before = Page();
+  term.Push(CharKey(' '));
+  EXPECT_FALSE(DumpGraphScreen(TestGraph()));
+  EXPECT_TRUE(sawWindow);
+  ASSERT_EQ(pages.size(), 1u);
+  const std::string shown = PageText(pages[0]);
+  EXPECT_NE(shown.find(" Error printing screen: -36 "), std::string::npos) << shown;
+  EXPECT_NE(shown.find("lp did not answer in time"), std::string::npos) << shown;
+  EXPECT_EQ(shown.find("Printing..."), std::string::npos) << "the wait window is gone" << shown;
+  EXPECT_EQ(Page().cells, before.cells);
+  const pid_t pid = fake.PidIn("pid");
+  ASSERT_NE(pid, 0);
+  EXPECT_FALSE(FakeSpooler::StillRunning(pid));
+  SetPrinter(&printer);
 }
 
 TEST_F(PrintTest, ADamagedDriverEntryIsReportedWhenPrinting) {
