@@ -483,7 +483,7 @@ std::optional<PrintDestination> ParsePrintDestination(std::string_view text, std
   if (text == "lp") return d;
   if (text.starts_with("lp:")) {
     d.queue = std::string(text.substr(3));
-    if (!ValidPrinterName(d.queue)) {
+    if (!ValidDestination(d.queue)) {
       SetWhy(why, "'" + d.queue +
                       "' is not a queue name (1 to 127 letters, digits, '-', '_' or '.', not "
                       "starting with '-')");

@@ -5,10 +5,10 @@
 //
 // The destination is chosen with --printer DEST or else the environment variable
 // WOOFCALC_PRINTER, read when printing: "lp" (the spooler's default destination, also when
-// neither is set), "lp:QUEUE", a QUEUE alone, or "file:PATH". A queue name is accepted only when
-// it is 1 to 127 letters, digits, '-', '_' or '.' and does not start with '-' (the default
-// destination may carry an "/instance" of the same characters), so that nothing from outside can
-// turn into an option of `lpstat` or `lp`.
+// neither is set), "lp:QUEUE" (or "lp:QUEUE/INSTANCE"), a QUEUE alone, or "file:PATH". A queue name
+// is accepted only when it is 1 to 127 letters, digits, '-', '_' or '.' and does not start with '-'
+// (the default destination may carry an "/instance" of the same characters), so that nothing from
+// outside can turn into an option of `lpstat` or `lp`.
 #pragma once
 #include <chrono>
 #include <optional>

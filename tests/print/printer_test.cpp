@@ -502,6 +502,8 @@ TEST(PrintDestinationTest, TheFormsOfADestination) {
   } cases[] = {
       {"lp", true, Kind::Spooler, ""},
       {"lp:office", true, Kind::Spooler, "office"},
+      {"lp:office/draft", true, Kind::Spooler, "office/draft"},  // an instance of the queue
+      {"lp:office/-o", false, Kind::Spooler, ""},
       {"office", true, Kind::Spooler, "office"},  // a queue alone
       {"file:out.ps", true, Kind::File, "out.ps"},
       {"file:/tmp/a b/graph", true, Kind::File, "/tmp/a b/graph"},
