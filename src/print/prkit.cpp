@@ -45,7 +45,7 @@ std::string PngPrintout(const Raster& r, int width, int height, const PrinterDri
 }  // namespace
 
 std::string Printout(const Raster& r, int width, int height, const PrinterDriver& d,
-                     const PrintSettings& s, int* status) {
+                     const PrintSettings& s, int* status, const VectorDrawing& vector) {
   std::string data;
   switch (d.output) {
     case PrinterOutput::EscP24:
@@ -56,10 +56,14 @@ std::string Printout(const Raster& r, int width, int height, const PrinterDriver
       break;
     case PrinterOutput::Png:
       return PngPrintout(r, width, height, d, s, status);
-    case PrinterOutput::Pdf:
-      // A PDF page of the graph is drawn through the vector canvas, which this build lacks.
-      *status = kPrUnsupported;
-      return "";
+    case PrinterOutput::Pdf: {
+      if (!vector) {
+        *status = kPrUnsupported;
+        return "";
+      }
+      data = EncodePdfGraph(vector, width, height, d, s, nullptr);
+      break;
+    }
   }
   // The encoders give nothing only when the image has no room on the page.
   *status = data.empty() ? kPrBadParameter : kPrOk;
@@ -80,7 +84,6 @@ std::optional<int> PrinterKit::ToHundredths(int v, int dpi) const {
 
 int PrinterKit::SetDriver(const PrinterDriver& d) {
   if (d.output == PrinterOutput::Png && !PngOutputAvailable()) return kPrUnsupported;
-  if (d.output == PrinterOutput::Pdf) return kPrUnsupported;
   if (d.hres <= 0 || d.vres <= 0) return kPrBadOutput;
   driver_ = d;
   return kPrOk;
@@ -163,7 +166,7 @@ int PrinterKit::Print(const Raster& screen) {
   int status = kPrOk;
   std::string data;
   try {
-    data = Printout(screen, displayWidth_, displayHeight_, *driver_, settings_, &status);
+    data = Printout(screen, displayWidth_, displayHeight_, *driver_, settings_, &status, vector_);
   } catch (const std::bad_alloc&) {
     return kPrNoMemory;
   }

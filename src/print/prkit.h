@@ -14,6 +14,7 @@
 #include "print/printer.h"
 #include "print/prlib.h"
 #include "print/prout.h"
+#include "print/prpdf.h"
 
 namespace woof {
 
@@ -32,6 +33,8 @@ class PrinterKit {
   int SetEject(int option);        // 0 a form feed after the image, 1 none (ESC/P drivers)
   // The screen to print: its display type (0 is none: a text-only adapter) and size in pixels.
   int DescribeDisplay(int displayType, int width, int height);
+  // How the graph is drawn as vectors, for the PDF drivers (which print nothing without it).
+  void SetVectorDrawing(VectorDrawing draw) { vector_ = std::move(draw); }
   // Kept informed while the printer waits for the spooler (nullptr: nobody is).
   void SetProgress(PrintProgress* progress) { progress_ = progress; }
   int PrinterReady();
@@ -57,6 +60,7 @@ class PrinterKit {
   int displayWidth_ = 0, displayHeight_ = 0;
   std::string why_;
   PrintProgress* progress_ = nullptr;
+  VectorDrawing vector_;
 };
 
 // TRUE when this build can write PNG images.
@@ -64,7 +68,8 @@ bool PngOutputAvailable();
 
 // The printer data of driver `d` for the region (0, 0)-(width - 1, height - 1) of `r`, or an
 // empty text with *status set when it cannot be made.
+// A PDF driver needs `vector`, the graph's drawing, and fails with kPrUnsupported without it.
 std::string Printout(const Raster& r, int width, int height, const PrinterDriver& d,
-                     const PrintSettings& s, int* status);
+                     const PrintSettings& s, int* status, const VectorDrawing& vector = {});
 
 }  // namespace woof

@@ -1,0 +1,22 @@
+// The PDF page of a graph printout: the driver's paper with the graph drawn as vectors into the
+// image box of the print parameters (the printable area centred on the paper, as for PostScript).
+#pragma once
+#include <functional>
+#include <string>
+
+#include "print/prlib.h"
+#include "print/prout.h"
+
+typedef struct _cairo cairo_t;
+
+namespace woof {
+
+// Draws the graph into `cr`, whose user space is the image box, `width` x `height` points, upright
+// (a sideways printout has the context turned already).
+using VectorDrawing = std::function<void(cairo_t* cr, double width, double height)>;
+
+// The PDF file; empty, with the reason in *why, when the box has no room or cairo fails.
+std::string EncodePdfGraph(const VectorDrawing& draw, int srcWidth, int srcHeight,
+                           const PrinterDriver& d, const PrintSettings& s, std::string* why);
+
+}  // namespace woof
