@@ -44,10 +44,10 @@ std::string EncodePdfGraph(const VectorDrawing& draw, int srcWidth, int srcHeigh
     // A quarter turn anticlockwise: the graph's top edge along the box's left edge.
     cairo_translate(cr, x0, y0 + h);
     cairo_rotate(cr, -M_PI / 2);
-    draw(cr, h, w);
+    draw(cr, h, w, d.bwFlag == 1);
   } else {
     cairo_translate(cr, x0, y0);
-    draw(cr, w, h);
+    draw(cr, w, h, d.bwFlag == 1);
   }
   cairo_show_page(cr);
   cairo_status_t st = cairo_status(cr);

@@ -12,8 +12,10 @@ typedef struct _cairo cairo_t;
 namespace woof {
 
 // Draws the graph into `cr`, whose user space is the image box, `width` x `height` points, upright
-// (a sideways printout has the context turned already).
-using VectorDrawing = std::function<void(cairo_t* cr, double width, double height)>;
+// (a sideways printout has the context turned already); in black ink only for a black-and-white
+// driver.
+using VectorDrawing =
+    std::function<void(cairo_t* cr, double width, double height, bool blackAndWhite)>;
 
 // The PDF file; empty, with the reason in *why, when the box has no room or cairo fails.
 std::string EncodePdfGraph(const VectorDrawing& draw, int srcWidth, int srcHeight,

@@ -48,8 +48,9 @@ TEST(PdfGraphPageTest, TheDrawingFillsTheImageBoxUprightAndTurned) {
   const std::string dir = tmpl;
   // Grey over the whole box it is given, black in the top-left quarter of the graph.
   double gotW = 0, gotH = 0;
-  const VectorDrawing draw = [&](cairo_t* cr, double w, double h) {
-    gotW = w, gotH = h;
+  bool gotBw = false;
+  const VectorDrawing draw = [&](cairo_t* cr, double w, double h, bool bw) {
+    gotW = w, gotH = h, gotBw = bw;
     cairo_set_source_rgb(cr, 0.5, 0.5, 0.5);
     cairo_rectangle(cr, 0, 0, w, h);
     cairo_fill(cr);
@@ -65,6 +66,7 @@ TEST(PdfGraphPageTest, TheDrawingFillsTheImageBoxUprightAndTurned) {
   ASSERT_EQ(pdf.substr(0, 5), "%PDF-") << why;
   EXPECT_NEAR(gotW, 384, 1e-9);
   EXPECT_NEAR(gotH, 288, 1e-9);
+  EXPECT_TRUE(gotBw) << "a driver is black and white unless it says otherwise";
   Gray g = Render(pdf, dir);
   ASSERT_EQ(g.w, 612);
   ASSERT_EQ(g.h, 792);
@@ -90,12 +92,14 @@ TEST(PdfGraphPageTest, TheDrawingFillsTheImageBoxUprightAndTurned) {
   EXPECT_LT(g.At(left + 5, bottom - 5), 40) << "black at the bottom left";
   EXPECT_GT(g.At(left + 5, top + 5), 60) << "not at the top left";
 
-  // A4 paper, and no room at all.
+  // A4 paper in colour, and no room at all.
   d.paperWidth = 595, d.paperHeight = 842;
+  d.bwFlag = 0;
   s.orientation = 0;
   g = Render(EncodePdfGraph(draw, 640, 480, d, s, &why), dir);
   EXPECT_EQ(g.w, 595);
   EXPECT_EQ(g.h, 842);
+  EXPECT_FALSE(gotBw);
   s.offsetX = 900;
   EXPECT_TRUE(EncodePdfGraph(draw, 640, 480, d, s, &why).empty());
   EXPECT_FALSE(why.empty());
