@@ -5,6 +5,8 @@
 #include <cmath>
 #include <initializer_list>
 
+#include "platform/cairo_canvas.h"
+
 namespace woof {
 namespace {
 
@@ -110,30 +112,9 @@ bool InkDot(uint8_t colour, bool inverse) {
 }
 
 Rgb PaperColour(uint8_t colour, bool inverse) {
-  if (inverse) return PaletteColour(colour);
-  // Each screen colour in a shade of its own hue dark enough to read on white (a contrast of at
-  // least 4.5:1): the dark colours keep their screen values where they already are (blue, red,
-  // magenta, dark grey), the others are darkened; white text prints black and the black screen
-  // is the paper.
-  static constexpr Rgb kOnPaper[16] = {
-      {0xFF, 0xFF, 0xFF},  // black: the paper
-      {0x00, 0x00, 0xAA},  // blue
-      {0x00, 0x80, 0x00},  // green
-      {0x00, 0x76, 0x76},  // cyan
-      {0xAA, 0x00, 0x00},  // red
-      {0xAA, 0x00, 0xAA},  // magenta
-      {0x8B, 0x45, 0x00},  // brown
-      {0x5F, 0x5F, 0x5F},  // light grey
-      {0x55, 0x55, 0x55},  // dark grey
-      {0x33, 0x33, 0xCC},  // light blue
-      {0x1E, 0x7B, 0x1E},  // light green
-      {0x00, 0x70, 0x80},  // light cyan
-      {0xC0, 0x20, 0x20},  // light red
-      {0x99, 0x22, 0x99},  // light magenta
-      {0x80, 0x6A, 0x00},  // yellow
-      {0x00, 0x00, 0x00},  // white: black ink
-  };
-  return kOnPaper[colour & 0x0F];
+  // The colours of the graph on paper, the same as the vector pictures' (black and white swapped,
+  // the light colours deepened to a contrast of at least 4.5:1 on white).
+  return inverse ? PaletteColour(colour) : PaperColour(colour);
 }
 
 std::string EncodeEscP24(const Raster& r, int width, int height, const PrinterDriver& d,

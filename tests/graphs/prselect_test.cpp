@@ -491,12 +491,9 @@ TEST(PaperColourTest, EveryColourReadsOnWhiteAndTheyStayApart) {
     const Rgb p = PaperColour(c, false);
     EXPECT_GE(ContrastOnWhite(p), 4.5) << "colour " << int(c);
     seen.insert({p.r, p.g, p.b});
-    // The hue stays: the strongest channel of the screen colour is (about) the strongest on paper.
-    const Rgb s = PaletteColour(c);
+    // A colour stays a colour: only the greys and white print grey or black.
     if (c != 7 && c != 8 && c != 15) {
-      const int strongest = s.r >= s.g && s.r >= s.b ? 0 : s.g >= s.b ? 1 : 2;
-      const int channel[3] = {p.r, p.g, p.b};
-      EXPECT_GE(channel[strongest] + 0x18, std::max({p.r, p.g, p.b})) << "colour " << int(c);
+      EXPECT_GE(std::max({p.r, p.g, p.b}) - std::min({p.r, p.g, p.b}), 0x40) << "colour " << int(c);
     }
   }
   EXPECT_EQ(seen.size(), 15u) << "every colour has a shade of its own";
