@@ -51,7 +51,7 @@ void DrawGraph(GraphKind kind, const std::array<SystemRecord, 4>& systems) {
   const Key k = CurrentTerminal().ShowRaster(screen, CurrentPage());
   CurrentTerminal().FlushKeys();
   if (k.ch == 'P' || k.ch == 'p') {
-    graphPrinted = PrintGraphScreen(screen);
+    graphPrinted = PrintGraphScreen(screen, graph);
     CurrentTerminal().FlushKeys();
   }
   SetBlink(false);

@@ -234,7 +234,7 @@ std::optional<PrinterDriver> ChosenPrinterDriver() {
   return d;
 }
 
-bool DumpGraphScreen(const Raster& screen) {
+bool DumpGraphScreen(const Raster& screen, const VectorDrawing& vector) {
   PrinterLibrary lib;
   int st = OpenPrinterLibrary(FindDataFile(std::string(kPrinterLibraryName)), lib);
   if (st != kPrOk) {
@@ -252,6 +252,7 @@ bool DumpGraphScreen(const Raster& screen) {
     return false;
   }
   PrinterKit kit;
+  kit.SetVectorDrawing(vector);
   if ((st = kit.SetDriver(driver)) != kPrOk) {
     ReportPrintError("Error setting the driver: ", st);
     return false;

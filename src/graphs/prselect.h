@@ -8,6 +8,7 @@
 
 #include "platform/raster.h"
 #include "print/prlib.h"
+#include "print/prpdf.h"
 
 namespace woof {
 
@@ -31,9 +32,10 @@ bool SelectGraphicsPrinter();
 // the driver cannot be read (the text print then goes out in the default driver's form).
 std::optional<PrinterDriver> ChosenPrinterDriver();
 
-// Prints `screen`, the graph on display, through the driver printerDriverName. A failure is
+// Prints `screen`, the graph on display, through the driver printerDriverName; a PDF driver draws
+// `vector` on its page instead (and refuses to print without it, status -38). A failure is
 // reported in an ERROR window on the text screen with the kit's status code; the graph driver
 // restores the text screen afterwards. TRUE when the printout went to the printer.
-bool DumpGraphScreen(const Raster& screen);
+bool DumpGraphScreen(const Raster& screen, const VectorDrawing& vector = {});
 
 }  // namespace woof

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -145,6 +146,32 @@ TEST_F(PrintDriversTest, EveryDriverPrintsTheGraphAndTheSystemDataToFiles) {
         if (HaveProgram("pdfinfo")) {
           for (const fs::path& p : {graph, text})
             EXPECT_EQ(std::system(("pdfinfo " + p.string() + " >/dev/null").c_str()), 0) << p;
+        }
+        if (HaveProgram("pdftotext") && HaveProgram("pdftoppm")) {
+          // A vector page: its labels are text, not pixels; in colour only for a colour driver.
+          const std::string out = (dir / "page").string();
+          ASSERT_EQ(std::system(("pdftotext " + graph.string() + " " + out + ".txt").c_str()), 0);
+          const std::string words = ReadFile(out + ".txt");
+          EXPECT_NE(words.find("Relative Response"), std::string::npos) << d.name << words;
+          EXPECT_NE(words.find("FREQUENCY"), std::string::npos) << d.name << words;
+          ASSERT_EQ(
+              std::system(("pdftoppm -r 30 -singlefile " + graph.string() + " " + out).c_str()), 0);
+          const std::string ppm = ReadFile(out + ".ppm");
+          ASSERT_EQ(ppm.substr(0, 2), "P6");
+          // The samples follow the header's last line, "255\n".
+          const size_t start = ppm.find("\n255\n") + 5;
+          size_t coloured = 0, dark = 0;
+          for (size_t i = start; i + 2 < ppm.size(); i += 3) {
+            const int r = static_cast<uint8_t>(ppm[i]), gg = static_cast<uint8_t>(ppm[i + 1]),
+                      b = static_cast<uint8_t>(ppm[i + 2]);
+            if (std::max({r, gg, b}) - std::min({r, gg, b}) > 40) ++coloured;
+            if (std::max({r, gg, b}) < 128) ++dark;
+          }
+          EXPECT_GT(dark, 100u) << d.name << ": the graph is drawn";
+          EXPECT_EQ(coloured > 0, d.bwFlag == 0)
+              << d.name << ": " << coloured << " coloured pixels";
+          fs::remove(out + ".txt");
+          fs::remove(out + ".ppm");
         }
         break;
       }

@@ -770,6 +770,8 @@ TEST_F(PrintTest, GraphPrintoutErrors) {
       {"printer not ready", true, "EPSON2H.PRD", false, true, true, "Printer is not ready: -35",
        true},
       {"spooler refuses", true, "PSBW.PRD", true, false, true, "Error printing screen: -36", true},
+      {"a PDF page without the graph's drawing", true, "PDFCOL.PRD", true, true, true,
+       "Error printing screen: -38", false},
   };
   for (const Case& c : cases) {
     fs::remove(std::string(kPrinterLibraryName));

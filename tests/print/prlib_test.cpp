@@ -205,7 +205,7 @@ TEST(PrinterLibraryTest, TheShippedLibrary) {
   PrinterLibrary lib;
   ASSERT_EQ(OpenPrinterLibrary((source / "data" / "GXPRINT.GXL").string(), lib), kPrOk);
   std::string name;
-  int count = 0, outputs[3] = {0, 0, 0};
+  int count = 0, outputs[4] = {0, 0, 0, 0};
   for (int st = FindPrinterEntry(lib, "*.PRD", true, name); st == kPrOk;
        st = FindPrinterEntry(lib, "*.PRD", false, name)) {
     PrinterDriver d;
@@ -216,6 +216,7 @@ TEST(PrinterLibraryTest, TheShippedLibrary) {
   EXPECT_GE(count, 4);
   EXPECT_GE(outputs[static_cast<int>(PrinterOutput::EscP24)], 1);
   EXPECT_GE(outputs[static_cast<int>(PrinterOutput::PostScript)], 2);
+  EXPECT_EQ(outputs[static_cast<int>(PrinterOutput::Pdf)], 4) << "colour and B&W, Letter and A4";
   PrinterDriver d;
   ASSERT_EQ(LoadPrinterDriver(lib, "EPSON2H.PRD", d), kPrOk);
   EXPECT_EQ(d.output, PrinterOutput::EscP24);
