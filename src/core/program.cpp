@@ -2,6 +2,7 @@
 
 #include "core/ambient.h"
 #include "core/printer.h"
+#include "core/undo.h"
 #include "core/wcscr.h"
 #include "core/wcses.h"
 #include "db/ddb.h"
@@ -32,6 +33,36 @@ bool leaveMenu = false;
 bool exitRequest = false;
 bool printRequest = false;
 
+// The run's undo history, and what the action under way would be called in it.
+UndoHistory history;
+std::string changeName;
+
+std::string OfSystem(std::string_view what, int system) {
+  return std::string(what) + " of system " + static_cast<char>('A' + system);
+}
+
+DesignState CurrentDesign() {
+  return {systems, activeSystem, metric, ambient};
+}
+
+void ApplyDesign(const DesignState& d) {
+  systems = d.systems;
+  activeSystem = d.active;
+  metric = d.metric;
+  ambient = d.ambient;
+}
+
+// Ctrl-Z and Ctrl-Y on the bar: one step back or forward, said in the status line.
+void UndoOrRedo(bool undo) {
+  const auto step = undo ? history.Undo() : history.Redo();
+  if (!step) {
+    statusNote = undo ? "Nothing to undo." : "Nothing to redo.";
+    return;
+  }
+  ApplyDesign(step->state);
+  statusNote = (undo ? "Undid: " : "Redid: ") + step->what;
+}
+
 void ClearMaxFlat() {
   Active().maxFlat = false;
 }
@@ -58,6 +89,7 @@ void FilesAction(uint16_t item) {
       break;
     }
     case kFilesDatabase:
+      changeName = OfSystem("Database load", activeSystem);
       LoadDriverFromDatabase(Active().driver);
       if (driverLoaded) {
         LimitPowerIn(Active());
@@ -67,6 +99,8 @@ void FilesAction(uint16_t item) {
       break;
     case kFilesMoveTo: {
       const uint16_t i = RunMenu(*s.moveToMenu, NoItemHelp, true, true);
+      changeName = std::string("Move of system ") + static_cast<char>('A' + activeSystem) + " to " +
+                   static_cast<char>('A' + i);
       if (menuAccepted) Move(i), leaveMenu = true;
       break;
     }
@@ -89,13 +123,16 @@ void SpeakerAction(uint16_t item) {
   bool accepted = false;
   switch (item) {
     case kSpeakerDriver:
+      changeName = OfSystem("Driver arrangement", activeSystem);
       accepted = ArrangementMenu(r.driver);
       if (accepted) LimitPowerIn(r);
       break;
     case kSpeakerBox:
+      changeName = OfSystem("Box kind", activeSystem);
       accepted = BoxKindMenu(r.box);
       break;
     case kSpeakerEqOrder:
+      changeName = OfSystem("Equaliser order", activeSystem);
       accepted = EqOrderMenu(r.eq);
       break;
   }
@@ -109,14 +146,17 @@ void ProgramAction(uint16_t item) {
       if (editAccepted) leaveMenu = true;
       break;
     case kProgramAmbient:
+      changeName = "Ambient air";
       if (AmbientWindow()) ClearMaxFlat(), leaveMenu = true;
       break;
     case kProgramUnits:
+      changeName = metric ? "Units (to U.S. Standard)" : "Units (to metric)";
       metric = !metric;
       ClearMaxFlat();
       leaveMenu = true;
       break;
     case kProgramLoad:
+      changeName = OfSystem("Source load", activeSystem);
       Active().loadIsRe = !Active().loadIsRe;
       leaveMenu = true;
       break;
@@ -137,18 +177,23 @@ void DataAction(uint16_t item) {
   bool changed = false;
   switch (item) {
     case kDataDriver:
+      changeName = OfSystem("Driver data", activeSystem);
       changed = DriverWindow(r, 27, row);
       break;
     case kDataBox:
+      changeName = OfSystem("Box data", activeSystem);
       changed = BoxWindow(r.box, 27, row);
       break;
     case kDataLoss:
+      changeName = OfSystem("Loss data", activeSystem);
       changed = LossWindow(r.box, 27, row);
       break;
     case kDataEq:
+      changeName = OfSystem("Equaliser data", activeSystem);
       changed = EqWindow(r.eq, 27, row);
       break;
     case kDataPowerIn:
+      changeName = OfSystem("Power In", activeSystem);
       // Power In never clears maxFlat.
       if (PowerInWindow(r, 27, row)) leaveMenu = true;
       return;
@@ -203,6 +248,8 @@ void StartUp() {
   ResetAll();
   SetPlotSelection({true, false, false, false});
   printerDriverName = std::string(kDefaultPrinterDriver);
+  history.Clear();
+  statusNote.clear();
 }
 
 void MainLoop() {
@@ -221,9 +268,16 @@ void MainLoop() {
     }
     SetMenuMark(barItem, *s.barMenu);
     const uint16_t item = RunMenu(*s.barMenu, BarItemHelp, true, true);
+    statusNote.clear();
+    if (!menuAccepted && (menuExitKey == kCtrlZ || menuExitKey == kCtrlY)) {
+      UndoOrRedo(menuExitKey == kCtrlZ);
+      continue;
+    }
     if (!menuAccepted) return;
     barItem = item;
     leaveMenu = false;
+    const DesignState before = CurrentDesign();
+    changeName = "Change";
     switch (item) {
       case kBarFiles:
         RunPullDown(*s.filesMenu, FilesItemHelp, FilesAction);
@@ -244,12 +298,14 @@ void MainLoop() {
         break;
       }
       case kBarAlign:
+        changeName = OfSystem("Align", activeSystem);
         AlignSystem(Active());
         break;
       case kBarHelp:
         ShowDocumentation();
         break;
     }
+    history.Record(before, CurrentDesign(), changeName);
     if (exitRequest) return;
   }
 }

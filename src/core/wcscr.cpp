@@ -19,6 +19,7 @@
 namespace woof {
 
 MainScreen mainScreen;
+std::string statusNote;
 
 namespace {
 
@@ -82,6 +83,7 @@ void CreateMainScreen() {
   s.statusLine = OpenWindow(Frameless(0, 24, 79, 24, White, LightBlue));
   WriteAt(1, 1, "F1: Menu Item Help");
   s.barMenu = Create(BarMenuDef());
+  s.barMenu->exitKeys = {static_cast<char>(kCtrlZ), static_cast<char>(kCtrlY)};
 }
 
 void DestroyMainScreen() {
@@ -109,7 +111,16 @@ void RedrawMain() {
   else
     DisableItem(*s.miscMenu, kMiscVentLength);
   ColourHotKeys(*s.miscMenu, White, Red);
-  ShowUnits();
+  UseWindow(s.statusLine);
+  if (statusNote.empty()) {
+    WriteAt(1, 1, "F1: Menu Item Help     ");
+    ShowUnits();
+  } else {
+    // The note covers the hint and the units (columns 1..52), up to the plot letters.
+    std::string note = statusNote.substr(0, 52);
+    note.resize(52, ' ');
+    WriteAt(1, 1, note);
+  }
 
   UseWindow(s.dataArea);
   ClearWindow();

@@ -1,6 +1,8 @@
 // What the user sees between commands: the title screen, the permanent windows and menus of the
 // main screen, and the redraw of the active system's description.
 #pragma once
+#include <string>
+
 #include "ui/menu.h"
 
 namespace woof {
@@ -13,6 +15,9 @@ struct MainScreen {
       miscMenu;
 };
 extern MainScreen mainScreen;
+// A note the next RedrawMain shows in the status line in place of the help hint and the units
+// (what Ctrl-Z or Ctrl-Y just did); empty for the usual status line.
+extern std::string statusNote;
 
 // The title screen until a key is pressed, then the construction of the main screen.
 void ShowTitle();

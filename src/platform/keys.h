@@ -17,6 +17,8 @@ constexpr uint8_t kTab = 9;
 constexpr uint8_t kEnter = 13;
 constexpr uint8_t kEsc = 27;
 constexpr uint8_t kCtrlC = 3;
+constexpr uint8_t kCtrlY = 25;
+constexpr uint8_t kCtrlZ = 26;
 
 // Scan codes of the extended keys the program handles.
 constexpr uint8_t kScanF1 = 59;

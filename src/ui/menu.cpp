@@ -8,6 +8,7 @@
 namespace woof {
 
 bool menuAccepted = true;
+uint8_t menuExitKey = 0;
 
 namespace {
 
@@ -163,6 +164,7 @@ uint16_t RunMenu(Menu& m, const ItemHelp& help, bool restoreCurrent, bool closeA
     m.leftHighlighted = false;
   }
   menuAccepted = false;
+  menuExitKey = 0;
 
   int first = -1, last = -1;
   for (int i = 0; i < m.count; ++i)
@@ -191,6 +193,9 @@ uint16_t RunMenu(Menu& m, const ItemHelp& help, bool restoreCurrent, bool closeA
       if (k.ch == kEnter) {
         command = Enter;
       } else if (k.ch == kEsc) {
+        command = Esc;
+      } else if (k.ch != 0 && m.exitKeys.find(static_cast<char>(k.ch)) != std::string::npos) {
+        menuExitKey = k.ch;
         command = Esc;
       } else if (k.ch != 0) {
         hot = HotItem(m, k.ch);

@@ -42,11 +42,16 @@ struct Menu {
   std::string title;
   std::string hotKeys;
   bool leftHighlighted = false;
+  // Character keys that end a run as Esc does, leaving the key in menuExitKey (the main screen's
+  // Ctrl-Z and Ctrl-Y on the bar).
+  std::string exitKeys;
 };
 using MenuPtr = std::unique_ptr<Menu>;
 
 // TRUE when the last RunMenu ended with a choice, FALSE after Esc.
 extern bool menuAccepted;
+// The key of the menu's exitKeys that ended the last RunMenu; 0 when another key ended it.
+extern uint8_t menuExitKey;
 
 MenuPtr CreateMenu(const MenuDef& def, const std::vector<MenuItem>& items, uint16_t initial);
 uint16_t RunMenu(Menu& m, const ItemHelp& help, bool restoreCurrent, bool closeAfter);

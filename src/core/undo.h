@@ -1,0 +1,53 @@
+// The undo history of one run: every accepted change of the systems (and of the two settings
+// every figure depends on, the units and the ambient air) as the state before and after it, with
+// a few words saying what the change was. Nothing of it is kept between runs.
+#pragma once
+#include <array>
+#include <cstddef>
+#include <deque>
+#include <optional>
+#include <string>
+
+#include "engine/constant.h"
+#include "engine/record.h"
+
+namespace woof {
+
+struct DesignState {
+  std::array<SystemRecord, 4> systems;
+  int active = 0;
+  bool metric = true;
+  Ambient ambient;
+  // The active system alone is no change: showing another system is not undone.
+  bool SameDesign(const DesignState& o) const;
+};
+
+class UndoHistory {
+ public:
+  // Keeps at most `depth` steps; the oldest goes first.
+  explicit UndoHistory(size_t depth = 200) : depth_(depth) {}
+  // Records a change from `before` to `after` called `what`; a step that changes nothing is not
+  // recorded. A new change forgets every step that was undone.
+  void Record(const DesignState& before, const DesignState& after, std::string what);
+  // The state to go back to and what was undone; nothing when there is no step.
+  struct Step {
+    DesignState state;
+    std::string what;
+  };
+  std::optional<Step> Undo();
+  std::optional<Step> Redo();
+  size_t UndoCount() const { return done_.size(); }
+  size_t RedoCount() const { return undone_.size(); }
+  void Clear();
+
+ private:
+  struct Change {
+    DesignState before, after;
+    std::string what;
+  };
+  size_t depth_;
+  std::deque<Change> done_;
+  std::deque<Change> undone_;
+};
+
+}  // namespace woof

@@ -1,0 +1,185 @@
+// Undo and redo on the main screen: a table of accepted changes typed as a user would, each one
+// undone with Ctrl-Z back to the state before it and redone with Ctrl-Y, with the status line
+// naming it; the history's depth and what starts a new branch.
+#include "core/undo.h"
+
+#include <filesystem>
+#include <functional>
+
+#include "core/program.h"
+#include "core/wcscr.h"
+#include "core/wcses.h"
+#include "engine/units.h"
+#include "platform/clock.h"
+#include "platform/datafile.h"
+#include "ui/screen_fixture.h"
+
+namespace woof {
+namespace {
+
+class UndoTest : public ScreenTest {
+ protected:
+  void SetUp() override {
+    ScreenTest::SetUp();
+    SetFixedDate(Date{1995, 5, 3});
+    // The build writes the demonstration database beside the test programs.
+    SetDataDirectory(std::filesystem::read_symlink("/proc/self/exe").parent_path().string());
+    StartUp();
+    CreateMainScreen();
+  }
+  void TearDown() override {
+    DestroyMainScreen();
+    SetDataDirectory(DefaultDataDirectory());
+    SetFixedDate(std::nullopt);
+    ScreenTest::TearDown();
+  }
+  void Run() {
+    try {
+      MainLoop();
+      ADD_FAILURE() << "the loop ended";
+    } catch (const InputEnded&) {
+    }
+  }
+  static DesignState Now() { return {systems, activeSystem, metric, ambient}; }
+  std::string Status() const { return Text(CurrentPage(), 24, 0, 51); }
+  static std::string Padded(std::string s) {
+    s.resize(52, ' ');
+    return s;
+  }
+};
+
+struct Action {
+  std::vector<Key> keys;
+  std::string what;  // as the status line names it
+};
+
+std::vector<Key> K(std::string_view text, std::initializer_list<Key> more = {}) {
+  std::vector<Key> v;
+  for (char c : text) v.push_back(CharKey(static_cast<uint8_t>(c)));
+  v.insert(v.end(), more);
+  return v;
+}
+std::vector<Key> operator+(std::vector<Key> a, const std::vector<Key>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+const Key kEnterK = CharKey(kEnter), kDownK = ScanKey(kScanDown), kRightK = ScanKey(kScanRight);
+
+TEST_F(UndoTest, EveryKindOfChangeIsUndoneAndRedoneInTurn) {
+  const std::vector<Action> actions = {
+      {K("A"), "Align of system A"},
+      {K("DD", {kDownK, kDownK, kRightK}) + K("5", {kEnterK, kEnterK}), "Driver data of system A"},
+      {K("DB", {kRightK}) + K("3", {kEnterK, kEnterK}), "Box data of system A"},
+      {K("CSBC"), "Box kind of system A"},
+      {K("CSE1"), "Equaliser order of system A"},
+      {K("CSDI"), "Driver arrangement of system A"},
+      {K("DL", {kRightK}) + K("9", {kEnterK, kEnterK}), "Loss data of system A"},
+      {K("DE", {kRightK}) + K("3", {kEnterK, kEnterK}), "Equaliser data of system A"},
+      {K("Fd", {kDownK, kEnterK}), "Database load of system A"},
+      {K("CPU"), "Units (to U.S. Standard)"},
+      {K("CPT", {kRightK}) + K("00", {kEnterK, kEnterK}), "Ambient air"},
+      {K("FMC") + K("FSB"), "Move of system A to C"},  // then B shown: no step of its own
+      {K("CPL"), "Source load of system B"},
+      {K("DP5", {kEnterK}), "Power In of system B"},
+  };
+  std::vector<DesignState> states{Now()};
+  for (const Action& a : actions) {
+    for (Key k : a.keys) term.Push(k);
+    Run();
+    const DesignState s = Now();
+    EXPECT_FALSE(s.SameDesign(states.back())) << a.what << " changed nothing" << Dump(Page());
+    states.push_back(s);
+  }
+
+  for (size_t i = actions.size(); i-- > 0;) {
+    term.Push(CharKey(kCtrlZ));
+    Run();
+    EXPECT_TRUE(Now().SameDesign(states[i])) << "undo of " << actions[i].what;
+    EXPECT_EQ(activeSystem, states[i].active) << actions[i].what;
+    EXPECT_EQ(Status(), Padded("Undid: " + actions[i].what));
+  }
+  term.Push(CharKey(kCtrlZ));
+  Run();
+  EXPECT_EQ(Status(), Padded("Nothing to undo."));
+  EXPECT_TRUE(Now().SameDesign(states[0]));
+
+  for (size_t i = 0; i < actions.size(); ++i) {
+    term.Push(CharKey(kCtrlY));
+    Run();
+    EXPECT_TRUE(Now().SameDesign(states[i + 1])) << "redo of " << actions[i].what;
+    EXPECT_EQ(Status(), Padded("Redid: " + actions[i].what));
+  }
+  term.Push(CharKey(kCtrlY));
+  Run();
+  EXPECT_EQ(Status(), Padded("Nothing to redo."));
+
+  // The next command brings the usual status line back.
+  term.PushText("F");  // into the Files pull-down and out again
+  term.Push(CharKey(kEsc));
+  Run();
+  EXPECT_EQ(Text(CurrentPage(), 24, 0, 17), "F1: Menu Item Help");
+}
+
+TEST_F(UndoTest, CancelledWindowsAndShowAreNoSteps) {
+  term.PushText("DD");
+  term.Push(CharKey(kEsc));  // driver window left unchanged
+  term.Push(CharKey(kEsc));  // the Data pull-down closed
+  term.PushText("FSC");      // another system shown: no change of the design
+  term.PushText("A");        // one real change, on C
+  term.PushText("FSA");
+  term.Push(CharKey(kCtrlZ));
+  Run();
+  EXPECT_EQ(Status(), Padded("Undid: Align of system C"));
+  EXPECT_EQ(activeSystem, 2);  // the undone system is the one shown
+  EXPECT_FALSE(systems[2].maxFlat);
+  term.Push(CharKey(kCtrlZ));
+  Run();
+  EXPECT_EQ(Status(), Padded("Nothing to undo."));
+}
+
+TEST_F(UndoTest, AHundredAndFiftyStepsBackAndANewChangeDropsTheRedo) {
+  const double fS0 = Active().driver.fS;
+  for (int i = 0; i < 150; ++i) term.PushText("CPU");
+  Run();
+  EXPECT_TRUE(metric);  // an even number of toggles
+  for (int i = 0; i < 150; ++i) term.Push(CharKey(kCtrlZ));
+  Run();
+  EXPECT_EQ(Status(), Padded("Undid: Units (to U.S. Standard)"));
+  EXPECT_TRUE(metric);
+  term.Push(CharKey(kCtrlZ));
+  Run();
+  EXPECT_EQ(Status(), Padded("Nothing to undo."));
+
+  term.PushText("CPU");  // redo 150 steps are waiting; a new change forgets them
+  term.Push(CharKey(kCtrlY));
+  Run();
+  EXPECT_EQ(Status(), Padded("Nothing to redo."));
+  EXPECT_FALSE(metric);
+  EXPECT_EQ(Active().driver.fS, fS0);
+}
+
+TEST(UndoHistoryTest, KeepsItsDepthAndDropsTheOldest) {
+  UndoHistory h(3);
+  DesignState s;
+  std::vector<DesignState> seen{s};
+  for (int i = 1; i <= 5; ++i) {
+    DesignState next = seen.back();
+    next.systems[0].powerIn = i;
+    h.Record(seen.back(), next, "step " + std::to_string(i));
+    seen.push_back(next);
+  }
+  h.Record(seen.back(), seen.back(), "nothing");  // no change, no step
+  EXPECT_EQ(h.UndoCount(), 3u);
+  for (int i = 5; i >= 3; --i) {
+    const auto step = h.Undo();
+    ASSERT_TRUE(step);
+    EXPECT_EQ(step->what, "step " + std::to_string(i));
+    EXPECT_EQ(step->state.systems[0].powerIn, i - 1);
+  }
+  EXPECT_FALSE(h.Undo());
+  EXPECT_EQ(h.RedoCount(), 3u);
+}
+
+}  // namespace
+}  // namespace woof
