@@ -228,6 +228,9 @@ void MiscAction(uint16_t item) {
     case kMiscVentLength:
       VentLengthWindow(r.box);
       break;
+    case 7:
+      CutListWindow(r.box, activeSystem);
+      break;
   }
 }
 

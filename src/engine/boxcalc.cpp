@@ -47,12 +47,13 @@ bool Formable(double side) {
   return side > 0 && Representable(side);
 }
 
-SideTexts Texts(double a, double b, double c) {
-  return {FormatInches(a), FormatInches(b), FormatInches(c)};
+SideTexts Texts(double a, double b, double c, SideUnits u) {
+  return {FormatSide(a, u), FormatSide(b, u), FormatSide(c, u)};
 }
 
-double CubicInches(double VB) {
-  return VB * kCubicInchesPerCubicMetre;
+// The volume in the cube of the side unit: cubic inches, or cubic centimetres.
+double CubicSides(double VB, SideUnits u) {
+  return u == SideUnits::Inches ? VB * kCubicInchesPerCubicMetre : VB * 1e6;
 }
 
 }  // namespace
@@ -77,53 +78,73 @@ std::string FormatInches(double x) {
   return std::to_string(n) + kFractions[j];
 }
 
+double RoundToMillimetre(double x) {
+  if (!Representable(x)) return x;
+  return std::floor(10 * x + 0.5) / 10;
+}
+
+std::string FormatCentimetres(double x) {
+  if (!Representable(x)) return kOutOfRange;
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.1f cm", x);
+  return buf;
+}
+
+double RoundSide(double x, SideUnits u) {
+  return u == SideUnits::Inches ? RoundToSixteenth(x) : RoundToMillimetre(x);
+}
+
+std::string FormatSide(double x, SideUnits u) {
+  return u == SideUnits::Inches ? FormatInches(x) : FormatCentimetres(x);
+}
+
 double ThirdSide(double V, double p, double q) {
   return V / (p * q);
 }
 
-SideTexts SidesFromRatio(double V, const BoxRatio& r) {
+SideTexts SidesFromRatio(double V, const BoxRatio& r, SideUnits u) {
   const double s = std::pow(V / (r.height * r.width * r.length), 1.0 / 3);
-  const double height = RoundToSixteenth(r.height * s);
-  const double width = RoundToSixteenth(V / (height * (r.length * s)));
-  const double length = RoundToSixteenth(V / (height * width));
+  const double height = RoundSide(r.height * s, u);
+  const double width = RoundSide(V / (height * (r.length * s)), u);
+  const double length = RoundSide(V / (height * width), u);
   if (!Formable(height) || !Formable(width) || !Formable(length))
     return {kOutOfRange, kOutOfRange, kOutOfRange};
-  return Texts(height, width, length);
+  return Texts(height, width, length, u);
 }
 
 VolumeTexts VolumeHead(double VB, int system) {
   VolumeTexts t;
   t.label = std::string("Volume of Box : ") + static_cast<char>('A' + (system & 3));
   t.litres = FixedField(VB * 1000, 3, 11) + " liters";
-  t.cubicFeet = FixedField(CubicInches(VB) / 1728, 3, 11) + " Ft^3";
+  t.cubicFeet = FixedField(CubicSides(VB, SideUnits::Inches) / 1728, 3, 11) + " Ft^3";
   return t;
 }
 
-std::array<SideTexts, 9> StandardRatioSides(double VB) {
+std::array<SideTexts, 9> StandardRatioSides(double VB, SideUnits u) {
   std::array<SideTexts, 9> rows;
-  const double V = CubicInches(VB);
-  for (size_t k = 0; k < rows.size(); ++k) rows[k] = SidesFromRatio(V, standardRatios[k]);
+  const double V = CubicSides(VB, u);
+  for (size_t k = 0; k < rows.size(); ++k) rows[k] = SidesFromRatio(V, standardRatios[k], u);
   return rows;
 }
 
-std::string ThirdSideText(double VB, double d1, double d2) {
+std::string ThirdSideText(double VB, double d1, double d2, SideUnits u) {
   // A zero entry gives an infinite side, written as "?" like every other number too large to
   // write.
-  return FixedField(ThirdSide(CubicInches(VB), d1, d2), 3, 8);
+  return FixedField(ThirdSide(CubicSides(VB, u), d1, d2), 3, 8);
 }
 
-SideTexts FixedSides(double VB, double d1, double d2) {
-  const double a = RoundToSixteenth(d1);
-  const double b = RoundToSixteenth(d2);
-  const double c = RoundToSixteenth(ThirdSide(CubicInches(VB), a, b));
-  SideTexts t = Texts(a, b, c);
+SideTexts FixedSides(double VB, double d1, double d2, SideUnits u) {
+  const double a = RoundSide(d1, u);
+  const double b = RoundSide(d2, u);
+  const double c = RoundSide(ThirdSide(CubicSides(VB, u), a, b), u);
+  SideTexts t = Texts(a, b, c, u);
   // An entry that rounds to 0 leaves no third side.
   if (!Formable(a) || !Formable(b)) t.length = kOutOfRange;
   return t;
 }
 
-SideTexts CustomSides(double VB, double widthRatio, double lengthRatio) {
-  return SidesFromRatio(CubicInches(VB), BoxRatio{1.0, widthRatio, lengthRatio, ""});
+SideTexts CustomSides(double VB, double widthRatio, double lengthRatio, SideUnits u) {
+  return SidesFromRatio(CubicSides(VB, u), BoxRatio{1.0, widthRatio, lengthRatio, ""}, u);
 }
 
 }  // namespace woof

@@ -1,6 +1,7 @@
-// Rectangular box sides for a net volume, each rounded to a sixteenth of an inch, and the texts of
-// the three box-dimension windows (standard ratios, two fixed sides, two chosen ratios). The
-// windows only place these texts; no allowance is made for the driver, vents, bracing or walls.
+// Rectangular box sides for a net volume, each rounded to a sixteenth of an inch (or, in metric
+// units, to a millimetre, written in centimetres), and the texts of the three box-dimension
+// windows (standard ratios, two fixed sides, two chosen ratios). The windows only place these
+// texts; no allowance is made for the driver, vents, bracing or walls (see boxbuild.h for that).
 #pragma once
 #include <array>
 #include <string>
@@ -32,6 +33,16 @@ double RoundToSixteenth(double x);
 std::string FormatInches(double x);
 double ThirdSide(double V, double p, double q);  // V / (p q)
 
+// The unit the sides are given in: inches (to a sixteenth) or centimetres (to a millimetre).
+enum class SideUnits { Inches, Centimetres };
+// x rounded to the nearest tenth (a millimetre when x is in centimetres), halves up; x outside
+// [0, 65536) is returned unchanged.
+double RoundToMillimetre(double x);
+// "38.4 cm"; kOutOfRange outside [0, 65536).
+std::string FormatCentimetres(double x);
+double RoundSide(double x, SideUnits u);
+std::string FormatSide(double x, SideUnits u);
+
 struct SideTexts {
   std::string height;
   std::string width;
@@ -39,7 +50,7 @@ struct SideTexts {
 };
 // The sides of volume V (cubic inches) in the proportions of r. When the three cannot all be formed
 // (a ratio of zero, a side that rounds to 0 or overflows) every text is kOutOfRange.
-SideTexts SidesFromRatio(double V, const BoxRatio& r);
+SideTexts SidesFromRatio(double V, const BoxRatio& r, SideUnits u = SideUnits::Inches);
 
 // The head lines of every box-dimension window.
 struct VolumeTexts {
@@ -50,14 +61,15 @@ struct VolumeTexts {
 VolumeTexts VolumeHead(double VB, int system);
 
 // "Box Dimensions": the sides of each standard ratio.
-std::array<SideTexts, 9> StandardRatioSides(double VB);
+std::array<SideTexts, 9> StandardRatioSides(double VB, SideUnits u = SideUnits::Inches);
 
 // "Fixed Box Dimensions": the unrounded third side shown before entry (3 decimals in 8
-// characters), and the three rounded sides after entry of dimensions d1 and d2 in inches.
-std::string ThirdSideText(double VB, double d1, double d2);
-SideTexts FixedSides(double VB, double d1, double d2);
+// characters), and the three rounded sides after entry of dimensions d1 and d2 in the side unit.
+std::string ThirdSideText(double VB, double d1, double d2, SideUnits u = SideUnits::Inches);
+SideTexts FixedSides(double VB, double d1, double d2, SideUnits u = SideUnits::Inches);
 
 // "Custom Box Ratios": the sides for a height ratio of 1 and the given width and length ratios.
-SideTexts CustomSides(double VB, double widthRatio, double lengthRatio);
+SideTexts CustomSides(double VB, double widthRatio, double lengthRatio,
+                      SideUnits u = SideUnits::Inches);
 
 }  // namespace woof

@@ -370,9 +370,9 @@ const MenuInstance& DataMenuDef() {
 
 const MenuInstance& MiscMenuDef() {
   static const MenuInstance m = {
-      Def(29, 2, 44, 10, "DCBFRSV"),
+      Def(29, 2, 45, 12, "DCBFRSVLm"),
       Column({"Driver Params", "Coefficients", "Box Dim - Size", "Fix Dim - Size", "Ratios - Size",
-              "Show Alignment", "Vent Length"},
+              "Show Alignment", "Vent Length", "Cut List", "Compare Systems"},
              1)};
   return m;
 }

@@ -138,6 +138,11 @@ const HelpTable& MiscHelp() {
       {"Shows the Thiele/Small alignment parameters."},
       // Vent Length
       {"Calculates vent length of compound vent."},
+      // Cut List
+      {"Gross volume, inner and outer sides and the six panels",
+       "of the box, with wall, driver, vent and bracing."},
+      // Compare Systems
+      {"Shows the figures of systems A to D side by side."},
   };
   return table;
 }

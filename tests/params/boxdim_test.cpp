@@ -13,8 +13,13 @@ namespace {
 
 constexpr double kDefaultVB = 0.02;
 
+// The windows in U.S. Standard units: sides in inches and sixteenths.
 class BoxDimTest : public ParamsTest {
  protected:
+  void SetUp() override {
+    ParamsTest::SetUp();
+    metric = false;
+  }
   static std::string Pad(std::string t, size_t n) {
     t.resize(n, ' ');
     return t;
@@ -192,6 +197,160 @@ TEST_F(BoxDimTest, CustomRatioOfZero) {
   EXPECT_EQ(Small(p, 4), Pad("Height =       out of range", 39)) << Dump(p);
   EXPECT_EQ(Small(p, 5), Pad("Width  =       out of range", 39));
   EXPECT_EQ(Small(p, 6), Pad("Length =       out of range", 39));
+}
+
+}  // namespace
+}  // namespace woof
+
+namespace woof {
+namespace {
+
+std::string BoxDimTest_Pad(std::string t) {
+  t.resize(39, ' ');
+  return t;
+}
+
+// In metric units the same windows give the sides in centimetres, rounded to a millimetre.
+TEST_F(ParamsTest, BoxDimensionWindowsInMetricUnits) {
+  ASSERT_TRUE(metric);
+  Push(kEnterKey);
+  Push(kEnterKey);
+  CustomBoxRatios(kDefaultVB, 0);
+  // s = (20000 / 2.66)^(1/3) = 19.59 cm; height 19.6, width 20000 / (19.6 x 1.9 s) = 27.42,
+  // length 20000 / (19.6 x 27.4) = 37.24.
+  const TextPage& p = pages.back();
+  EXPECT_EQ(Text(p, 7, 21, 59), BoxDimTest_Pad("Box Dimensions in cm")) << Dump(p);
+  EXPECT_EQ(Text(p, 8, 21, 59), BoxDimTest_Pad("Height =       19.6 cm"));
+  EXPECT_EQ(Text(p, 9, 21, 59), BoxDimTest_Pad("Width  =       27.4 cm"));
+  EXPECT_EQ(Text(p, 10, 21, 59), BoxDimTest_Pad("Length =       37.2 cm"));
+
+  pages.clear();
+  ResetWindows();
+  Push(kEnterKey);
+  Push(kEnterKey);
+  FixedBoxDimensions(kDefaultVB, 0);
+  EXPECT_EQ(Text(pages[0], 7, 21, 59), BoxDimTest_Pad("Enter any two dimensions in cm"));
+  EXPECT_EQ(Text(pages[0], 10, 21, 59), BoxDimTest_Pad("Dimension 3     =   28.571"));
+  EXPECT_EQ(Text(pages.back(), 10, 21, 59), BoxDimTest_Pad("Dimension 3     =   28.6 cm"));
+
+  pages.clear();
+  ResetWindows();
+  Push(kEnterKey);
+  BoxDimensions(kDefaultVB, 0);
+  EXPECT_EQ(Text(pages.back(), 18, 20, 28), "19.6 cm  ");  // row 7 is 1, 1.4, 1.9 again
+}
+
+class CutListTest : public ParamsTest {
+ protected:
+  // Types `text` into the current field from its first digit, then moves on with Enter.
+  void Field(std::string_view text) {
+    Push(kRightKey);
+    Type(text);
+    Push(kEnterKey);
+  }
+  std::string Row(int y) const { return Text(pages.back(), y, 1, 78); }
+  bool Shows(std::string_view text) const {
+    for (int y = 0; y < kRows; ++y)
+      if (Text(pages.back(), y).find(text) != std::string::npos) return true;
+    return false;
+  }
+};
+
+// 20 l net, 3 l of driver and 1 l of bracing make 24 l gross; in the proportions 1 : 1.5 : 2 the
+// inside is 20 x 30 x 40 cm and with 18 mm walls the outside 23.6 x 33.6 x 43.6 cm.
+TEST_F(CutListTest, AClosedBoxWorkedByHandInMillimetres) {
+  BoxPart box;
+  box.kind = kClosed;
+  box.VB = 0.020;
+  Push(kDownKey);  // the wall stays 18 mm
+  Field("300");
+  Field("100");
+  Field("1500");
+  Field("2000");
+  Push(kEnterKey);  // leaves the entry
+  Push(kEnterKey);  // any key after the result
+  CutListWindow(box, 1);
+  EXPECT_TRUE(Shows("Net volume of system B : 20.00 l")) << Dump(pages.back());
+  EXPECT_TRUE(Shows("Gross inner volume : 24.00 l"));
+  EXPECT_FALSE(Shows("vent"));
+  auto sides = [&](std::string_view label) {
+    for (int y = 0; y < kRows; ++y)
+      if (Text(pages.back(), y, 2, 2 + label.size() - 1) == label) return Text(pages.back(), y);
+    return std::string();
+  };
+  EXPECT_EQ(sides("Inside").substr(14, 38), "200 mm          300 mm          400 mm");
+  EXPECT_EQ(sides("Outside").substr(14, 38), "236 mm          336 mm          436 mm");
+  EXPECT_EQ(sides("2 x Top and bottom").substr(24, 22), "336 mm        x 436 mm");
+  EXPECT_EQ(sides("2 x Sides").substr(24, 22), "200 mm        x 436 mm");
+  EXPECT_EQ(sides("2 x Front and back").substr(24, 22), "200 mm        x 300 mm");
+  EXPECT_EQ(term.Pending(), 0u);
+}
+
+// The same box in U.S. Standard units: a 3/4 inch wall on an inside of 7 7/8 x 11 13/16 x 15 3/4.
+TEST_F(CutListTest, InchesToASixteenth) {
+  metric = false;
+  BoxPart box;
+  box.kind = kClosed;
+  box.VB = 0.024;
+  Push(kDownKey);
+  Push(kDownKey);
+  Push(kDownKey);
+  Field("1500");
+  Field("2000");
+  Push(kEnterKey);
+  Push(kEnterKey);
+  CutListWindow(box, 0);
+  // Inside 0.2 x 0.3 x 0.4 m = 7.874 x 11.811 x 15.748 in; outside 1.5 in more.
+  EXPECT_TRUE(Shows("7 7/8 \"")) << Dump(pages.back());
+  EXPECT_TRUE(Shows("11 13/16 \""));
+  EXPECT_TRUE(Shows("15 3/4 \""));
+  EXPECT_TRUE(Shows("9 3/8 \""));
+  EXPECT_TRUE(Shows("13 5/16 \""));
+  EXPECT_TRUE(Shows("17 1/4 \""));
+  EXPECT_TRUE(Shows("Gross inner volume : 0.848 ft^3"));
+}
+
+// A vented box takes the vents' air column into the gross volume; a slot of the same area as the
+// round vent is as long.
+TEST_F(CutListTest, VentedBoxWithRoundAndSlotVents) {
+  BoxPart box;
+  box.kind = kVented;
+  box.VB = 0.05;
+  box.fB = 40;
+  box.VD = 0.1;
+  box.nVents = 1;
+  Push(kEscKey);  // every field as it is
+  Push(kEnterKey);
+  CutListWindow(box, 0);
+  EXPECT_EQ(term.Pending(), 0u);
+  // c = 343.32 m/s at 20 C; L = c^2 A / (4 pi^2 fB^2 VB) - 0.7315 D = 0.21997 m, 1.728 l.
+  EXPECT_TRUE(Shows("1 vent, round, 10.0 cm across: each 22.0 cm long, all take up 1.73 l"))
+      << Dump(pages.back());
+  EXPECT_TRUE(Shows("Gross inner volume : 51.73 l"));
+
+  // A slot of 8.862 x 8.862 cm has the round vent's area of 78.54 cm^2.
+  pages.clear();
+  ResetWindows();
+  for (int i = 0; i < 5; ++i) Push(kDownKey);
+  Field("886");
+  Field("886");
+  Push(kEnterKey);
+  Push(kEnterKey);
+  CutListWindow(box, 0);
+  EXPECT_TRUE(Shows("1 vent, slot 8.9 cm x 8.9 cm: each 22.0 cm long")) << Dump(pages.back());
+}
+
+TEST_F(CutListTest, AVentTooLargeForItsTuningIsSaidSo) {
+  BoxPart box;
+  box.kind = kVented;
+  box.VB = 1;
+  box.fB = 200;
+  box.VD = 0.3;
+  Push(kEscKey);
+  Push(kEnterKey);
+  CutListWindow(box, 0);
+  EXPECT_TRUE(Shows("The vent is too large for this tuning")) << Dump(pages.back());
+  EXPECT_FALSE(Shows("Cut list"));
 }
 
 }  // namespace

@@ -327,8 +327,8 @@ TEST_F(ItemHelpTest, ItemsWithoutTextGetTheDefaultHelp) {
   } cases[] = {
       {"bar, past Help", BarItemHelp, 7},         {"bar, negative", BarItemHelp, -1},
       {"Files, past Exit", FilesItemHelp, 6},     {"Data, past Power In", DataItemHelp, 5},
-      {"Program, past Load", ProgramItemHelp, 4}, {"Misc, past Vent Length", MiscItemHelp, 7},
-      {"Misc, past the end", MiscItemHelp, 7},    {"Misc, far off", MiscItemHelp, 1000},
+      {"Program, past Load", ProgramItemHelp, 4}, {"Misc, past Compare Systems", MiscItemHelp, 9},
+      {"Misc, past the end", MiscItemHelp, 9},    {"Misc, far off", MiscItemHelp, 1000},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -1,0 +1,57 @@
+// Building the box: from the net volume the system needs, the wall thickness and the volume the
+// driver, the vents and the bracing take up inside, the gross inner volume, the inner and outer
+// sides in chosen proportions, and the six panels of a box with butt joints. Also the length of a
+// round or a slot vent for the box's tuning. Every length is in metres, every volume in m^3.
+#pragma once
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "engine/constant.h"
+
+namespace woof {
+
+struct BoxBuildInput {
+  double VB = 0.02;          // net volume the alignment asks for
+  double wall = 0.018;       // thickness of every panel
+  double driverVolume = 0;   // taken up by the driver (or drivers) inside the box
+  double bracingVolume = 0;  // taken up by braces and other inner parts
+  double widthRatio = 1.4;   // inner width / inner height
+  double lengthRatio = 1.9;  // inner length (front to back) / inner height
+  bool vented = false;       // a vented box: its vents take up volume too
+  double fB = 40;            // Hz, tuning of the vented box
+  uint16_t nVents = 1;
+  double ventDiameter = 0.0762;  // of one round vent
+  // Both above 0: each vent is a slot of this inner width and height in place of a round vent.
+  double slotWidth = 0, slotHeight = 0;
+};
+
+struct Panel {
+  const char* name;
+  double a, b;  // the two sides of the panel, the one along the box's height or width first
+};
+
+struct BoxBuild {
+  std::string problem;  // empty when the box can be built; else why not
+  bool slot = false;
+  double ventArea = 0;    // open area of all vents together
+  double ventLength = 0;  // of each vent
+  double ventVolume = 0;  // the air column of all vents
+  double grossVolume = 0;
+  double innerHeight = 0, innerWidth = 0, innerLength = 0;
+  double outerHeight = 0, outerWidth = 0, outerLength = 0;
+  // Two of each. Butt joints: the top and the bottom run through over the whole outer width and
+  // length; the two sides stand between them over the whole outer length; the front (baffle) and
+  // the back fit between the top, the bottom and the sides.
+  std::array<Panel, 3> panels{};
+};
+
+// The length of a vent of open area `area` (all vents together) that tunes a net volume VB to fB:
+// the Helmholtz resonator's c^2 A / (4 pi^2 fB^2 VB), less an end correction of 1.463 times the
+// radius of a round opening of the same area (0.732 of its diameter, both ends together). For a
+// round vent this is the Vent Length window's figure.
+double VentLengthForArea(double area, double VB, double fB, const Ambient& a);
+
+BoxBuild BuildBox(const BoxBuildInput& in, const Ambient& a);
+
+}  // namespace woof
