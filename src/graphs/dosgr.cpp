@@ -1,6 +1,8 @@
 #include "graphs/dosgr.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <string_view>
 
 #include "base/sio.h"

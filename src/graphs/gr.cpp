@@ -28,6 +28,22 @@ bool FillCurve(const SystemRecord& r, GraphKind kind, CurveRows& rows, double* o
   return true;
 }
 
+int MoveValueCursor(int cursor, Key k) {
+  constexpr int kMiddle = (kGridPoints - 1) / 2;
+  switch (k.ch == 0 ? k.scan : 0) {
+    case kScanLeft:
+      return cursor < 0 ? kMiddle : std::max(cursor - 1, 0);
+    case kScanRight:
+      return cursor < 0 ? kMiddle : std::min(cursor + 1, kGridPoints - 1);
+    case kScanHome:
+      return 0;
+    case kScanEnd:
+      return kGridPoints - 1;
+    default:
+      return -1;
+  }
+}
+
 void DrawGraph(GraphKind kind, const std::array<SystemRecord, 4>& systems) {
   graphPrinted = false;
   if (!IsUserGraph(kind)) return;
@@ -47,8 +63,19 @@ void DrawGraph(GraphKind kind, const std::array<SystemRecord, 4>& systems) {
 
   SaveTextScreen();
   Raster screen;
-  DrawGraphOn(screen, graph);
-  const Key k = CurrentTerminal().ShowRaster(screen, CurrentPage());
+  // Left, Right, Home and End move the value cursor and show the graph again; any other key
+  // ends the graph.
+  Key k;
+  for (int cursor = -1;;) {
+    screen.Clear();
+    DrawGraphOn(screen, graph);
+    if (cursor >= 0) DrawValueCursor(screen, graph, cursor);
+    k = CurrentTerminal().ShowRaster(screen, CurrentPage());
+    const int moved = MoveValueCursor(cursor, k);
+    if (moved < 0) break;
+    cursor = moved;
+    CurrentTerminal().FlushKeys();  // keys repeated while the graph was drawn again
+  }
   CurrentTerminal().FlushKeys();
   if (k.ch == 'P' || k.ch == 'p') {
     graphPrinted = PrintGraphScreen(screen, graph);

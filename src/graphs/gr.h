@@ -11,6 +11,7 @@
 #include "graphs/dosgr.h"
 #include "graphs/grdata.h"
 #include "graphs/splot.h"
+#include "platform/keys.h"
 
 namespace woof {
 
@@ -24,10 +25,16 @@ extern bool graphPrinted;
 // response, `overshoot` (when given) receives its overshoot in per cent.
 bool FillCurve(const SystemRecord& r, GraphKind kind, CurveRows& rows, double* overshoot = nullptr);
 
+// Where the value cursor goes on key k from grid point `cursor` (-1: not shown yet): Left and
+// Right one grid point (from nowhere to the middle), Home and End to the ends; -1 for any other
+// key, which ends the graph.
+int MoveValueCursor(int cursor, Key k);
+
 // Draws graph `kind` (300..310 or 315; any other does nothing) for the selected systems of
 // `systems`, waits for one key and returns with the text screen restored. A selection without a
 // system is refused with a message. Key P prints the graph; key E saves it in the current
-// directory (ExportGraph) and says where, or why it could not.
+// directory (ExportGraph) and says where, or why it could not. Left, Right, Home and End move the
+// value cursor.
 void DrawGraph(GraphKind kind, const std::array<SystemRecord, 4>& systems);
 
 // The size of a saved SVG picture, in its user units.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <initializer_list>
 
 namespace woof {
@@ -138,6 +139,86 @@ std::string GraphCsv(const GraphData& g) {
     out += '\n';
   }
   return out;
+}
+
+std::string CursorPositionText(GraphKind graph, int k) {
+  k = std::clamp(k, 0, kGridPoints - 1);
+  char buf[32];
+  std::snprintf(buf, sizeof buf, graph == StepResponse ? "%.1f ms" : "%.1f Hz",
+                PointAbscissa(graph, k));
+  return buf;
+}
+
+std::string CursorValueText(GraphKind graph, double value) {
+  const char* unit = " dB";  // the responses
+  int decimals = 2;
+  switch (graph) {
+    case PhaseResponse:
+    case CoilPhase:
+    case BoxPhase:
+    case EqPhase:
+      unit = " deg", decimals = 1;
+      break;
+    case CoilMagnitude:
+      unit = " ohms";
+      break;
+    case GroupDelay:
+      unit = " ms";
+      break;
+    case MaxInputPower:
+      unit = " W", decimals = 1;
+      break;
+    case MaxLinearSpl:
+      decimals = 1;
+      break;
+    case DriverExcursion:
+    case PrExcursion:
+      unit = " mm";
+      break;
+    case VentAirSpeed:
+      unit = " %c";
+      break;
+    case StepResponse:
+      unit = "", decimals = 3;
+      break;
+    default:
+      break;
+  }
+  // The most negative finite number stands for a zero modulus; nothing that large is shown.
+  if (!(std::fabs(value) < 1e6)) return "off scale";
+  char buf[48];
+  std::snprintf(buf, sizeof buf, "%.*f%s", decimals, value, unit);
+  return buf;
+}
+
+void DrawValueCursor(Canvas& c, const GraphData& g, int k) {
+  const GraphLayout& L = Layout();
+  k = std::clamp(k, 0, kGridPoints - 1);
+  constexpr uint8_t kCursorColour = 15;
+  c.SetClip(L.pointX[0], L.top, L.pointX[kGridPoints - 1], L.bottom);
+  c.SetLinePattern(0xF0F0);  // dashed, unlike the dotted grid
+  c.Line(L.pointX[k], L.top, L.pointX[k], L.bottom, kCursorColour);
+  c.SetLinePattern(0xFFFF);
+  c.SetClip(0, 0, Canvas::kWidth - 1, Canvas::kHeight - 1);
+  const int row = L.xLabelRow + 1;
+  auto text = [&c, row](int col, uint8_t colour, const std::string& s) {
+    c.SetTextColour(colour);
+    c.SetTextPosition(row, col);
+    c.Text(s);
+  };
+  const std::string at = CursorPositionText(g.kind, k) + ":";
+  text(2, kCursorColour, at);
+  int col = 2 + static_cast<int>(at.size()) + 2;
+  const int n = std::clamp(g.info.curveCount, 0, kMaxCurves);
+  for (int i = 0; i < n; ++i) {
+    if (!g.drawn[i]) continue;
+    std::string label = LegendName(g.info, i + 1);
+    if (label.rfind("RL", 0) == 0) label = "RL+20dB";  // the legend's long leakage label
+    const std::string s = label + " " + CursorValueText(g.kind, AxisValue(g.kind, g.values[i][k]));
+    if (col + static_cast<int>(s.size()) - 1 > Canvas::kWidth / Canvas::kCharWidth) break;
+    text(col, L.curveColour[i], s);
+    col += static_cast<int>(s.size()) + 2;
+  }
 }
 
 }  // namespace woof

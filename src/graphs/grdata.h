@@ -55,6 +55,15 @@ double AxisValue(GraphKind graph, double engineValue);
 // The name the legend gives curve i (1..4), without trailing blanks.
 std::string LegendName(const FrameInfo& info, int i);
 
+// The value cursor at grid point k (0..64): the frequency (or time) there, "40.0 Hz" or
+// "12.5 ms", and a value in the unit of the graph's axis (AxisValue) with the unit, "-3.01 dB"; a
+// value beyond any the scale could show reads "off scale".
+std::string CursorPositionText(GraphKind graph, int k);
+std::string CursorValueText(GraphKind graph, double axisValue);
+// A vertical line at grid point k over the plot area and, on the text row under the axis labels,
+// the position and the value of every drawn curve there, each in its curve's colour.
+void DrawValueCursor(Canvas& c, const GraphData& g, int k);
+
 // The values behind the graph as CSV: the frequency in Hz (the time in ms for the step response),
 // then one column per drawn curve headed by its legend name; each number the shortest text that
 // reads back to the same double.
