@@ -393,6 +393,32 @@ void DrawLegend(Canvas& r, const FrameInfo& info) {
     const int column = label.size() <= 4 ? 12 * i + 10 : (x0 + 24) / 8 + 1;
     TextAt(r, 2, column, label);
   }
+  if (info.bandDrivers > 0) {
+    r.SetTextColour(kLabelColour);
+    TextAt(r, 2, 12 * n + 19, BandNote(info));
+  }
+}
+
+std::string BandNote(const FrameInfo& info) {
+  if (info.bandDrivers <= 0) return {};
+  const std::string count = std::to_string(info.bandDrivers) + " drivers";
+  // Four entries leave room for the count alone before the right margin.
+  return info.curveCount >= kMaxCurves ? count : "Bands of " + count;
+}
+
+void DrawBand(Canvas& r, int c, const CurveRows& lo, const CurveRows& hi) {
+  const GraphLayout& L = layout;
+  if (c < 1 || c > kMaxCurves) return;
+  const uint8_t colour = L.curveColour[c - 1];
+  r.SetClip(kLeftX, L.top, kRightX, L.bottom);
+  r.SetLinePattern(0x8888);
+  for (int k = 0; k < kGridPoints; k += 2) r.Line(L.pointX[k], lo[k], L.pointX[k], hi[k], colour);
+  r.SetLinePattern(0xCCCC);
+  for (int k = 1; k < kGridPoints; ++k) {
+    r.Line(L.pointX[k - 1], lo[k - 1], L.pointX[k], lo[k], colour);
+    r.Line(L.pointX[k - 1], hi[k - 1], L.pointX[k], hi[k], colour);
+  }
+  r.SetLinePattern(kSolid);
 }
 
 void DrawFrame(Canvas& r, GraphKind kind, const FrameInfo& info) {

@@ -70,6 +70,9 @@ struct FrameInfo {
   // known: in the title for one system, in the legend for several.
   std::array<bool, kMaxCurves> overshootKnown{true, true, true, true};
   std::array<double, kMaxCurves> overshootPercent{};
+  // Tolerance bands drawn: how many sampled drivers each is made of (0: no bands), said after the
+  // legend.
+  int bandDrivers = 0;
 };
 
 // The title a graph of `kind` carries (empty for the kinds that are only extra curves).
@@ -87,6 +90,11 @@ void DrawFrame(Canvas& r, GraphKind kind, const FrameInfo& info);
 void DrawCurves(Canvas& r, int n, const std::array<CurveRows, kMaxCurves>& curves,
                 const std::array<bool, kMaxCurves>& drawn);
 void DrawLegend(Canvas& r, const FrameInfo& info);
+// The tolerance band of curve c (1..4) between the rows `lo` and `hi`: both edges dashed and a
+// sparse hatch between them, in the curve's colour, clipped to the plot area.
+void DrawBand(Canvas& r, int c, const CurveRows& lo, const CurveRows& hi);
+// The legend's note of the bands: "Bands of 10000 drivers" after the last entry.
+std::string BandNote(const FrameInfo& info);
 // The markers of curves 2..4, each 4 pixels from the centre (x, y).
 enum MarkerShape : int { kNoMarker, kPlusMarker, kSquareMarker, kTriangleMarker };
 // `shape` is a MarkerShape; any other number draws nothing.

@@ -59,7 +59,7 @@ void DrawGraph(GraphKind kind, const std::array<SystemRecord, 4>& systems) {
 
   // Every curve is computed before the screen changes, so the engine's reports appear on the
   // text screen.
-  const GraphData graph = ComputeGraph(kind, plotSelection, systems);
+  const GraphData graph = ComputeGraph(kind, plotSelection, systems, graphTolerances);
 
   SaveTextScreen();
   Raster screen;

@@ -72,7 +72,8 @@ void AppendField(std::string_view s, std::string& out) {
 }  // namespace
 
 GraphData ComputeGraph(GraphKind kind, const PlotSelection& sel,
-                       const std::array<SystemRecord, 4>& systems) {
+                       const std::array<SystemRecord, 4>& systems,
+                       const DriverTolerances& tolerances) {
   GraphData g;
   g.kind = kind;
   PlanGraph(g, sel, systems);
@@ -86,6 +87,14 @@ GraphData ComputeGraph(GraphKind kind, const PlotSelection& sel,
   }
   // One system's overshoot goes in the title; several go in the legend, each by its system.
   if (kind == StepResponse && n > 1) g.info.style = LegendStyle::StepOvershoots;
+  if (tolerances.Any() && HasToleranceBand(kind)) {
+    const std::vector<DriverSample> samples = ToleranceSamples(tolerances, kBandDrivers);
+    for (int c = 0; c < n; ++c) {
+      if (!g.drawn[c] || g.curves[c].kind != kind) continue;
+      g.banded[c] = ToleranceBand(systems[g.curves[c].system], kind, samples, g.bands[c]);
+      if (g.banded[c]) g.info.bandDrivers = static_cast<int>(samples.size());
+    }
+  }
   return g;
 }
 
@@ -102,6 +111,9 @@ void DrawGraphOn(Canvas& c, const GraphData& g) {
   for (int i = 0; i < g.info.curveCount && i < kMaxCurves; ++i)
     if (g.drawn[i]) rows[i] = RowsOf(g.values[i], g.curves[i].kind);
   DrawFrame(c, g.kind, g.info);
+  for (int i = 0; i < g.info.curveCount && i < kMaxCurves; ++i)
+    if (g.banded[i])
+      DrawBand(c, i + 1, RowsOf(g.bands[i].lo, g.kind), RowsOf(g.bands[i].hi, g.kind));
   DrawCurves(c, g.info.curveCount, rows, g.drawn);
 }
 

@@ -8,6 +8,7 @@
 #include "engine/graphkind.h"
 #include "engine/record.h"
 #include "engine/speaker.h"
+#include "engine/tolerance.h"
 #include "graphs/dosgr.h"
 #include "graphs/splot.h"
 #include "platform/canvas.h"
@@ -29,6 +30,9 @@ struct GraphData {
   std::array<CurveValues, kMaxCurves> values{};
   // FALSE for a curve the engine refused (it has reported why); such a curve is not drawn.
   std::array<bool, kMaxCurves> drawn{};
+  // The tolerance band of each system's own curve, where one was asked for and could be formed.
+  std::array<bool, kMaxCurves> banded{};
+  std::array<CurveBand, kMaxCurves> bands{};
 };
 
 // The curves of graph `kind` for the systems of `sel`, all computed. Several systems give one
@@ -36,13 +40,16 @@ struct GraphData {
 // response the outputs of driver, vent or radiator and leak. A selection without a system gives
 // the single-system graph of the first index it holds. For the step response each curve's
 // overshoot is kept: the title shows one system's, the legend those of several.
+// With tolerances set, Freq Response, Impedance and Excursion get the band of kBandDrivers
+// sampled drivers around each system's own curve (not around box, equaliser or separate curves).
 GraphData ComputeGraph(GraphKind kind, const PlotSelection& sel,
-                       const std::array<SystemRecord, 4>& systems);
+                       const std::array<SystemRecord, 4>& systems,
+                       const DriverTolerances& tolerances = DriverTolerances{});
 
 // The pixel rows of a curve of `kind` (the separate-response curves 315..317 on the scale of 300).
 CurveRows RowsOf(const CurveValues& v, GraphKind kind);
 
-// Frame and curves of the graph.
+// Frame, bands and curves of the graph.
 void DrawGraphOn(Canvas& c, const GraphData& g);
 
 // The x of point k of a curve: the frequency in Hz, or for the step response the time in ms.

@@ -6,10 +6,12 @@
 #include <string_view>
 
 #include "graphs/gr.h"
+#include "platform/keys.h"
 #include "platform/window.h"
 #include "ui/edit.h"
 #include "ui/menu.h"
 #include "ui/msg.h"
+#include "ui/realio.h"
 
 namespace woof {
 
@@ -39,16 +41,66 @@ void SetPlotSelection(const std::array<bool, 4>& selected) {
   for (int i = 0; i < n.plotCount; ++i) p.plotSystems[i] = n.plotSystems[i];
 }
 
+namespace {
+
+void ToleranceItemHelp(int) {
+  ShowHelp(
+      "How far the driver's figure may differ from its\r"
+      "data sheet, in per cent (0: exact).  Freq Response,\r"
+      "Impedance and Excursion then draw the band of the\r"
+      "systems with every driver within the tolerances.");
+}
+
+void WriteTolerances(const DriverTolerances& t) {
+  const double values[4] = {t.fS, t.QES, t.QMS, t.VAS};
+  static const char* const kNames[4] = {"fS  =", "QES =", "QMS =", "VAS ="};
+  for (int i = 0; i < 4; ++i) {
+    SetPosition(2, 4 + i);
+    WriteText(kNames[i]);
+    SetPosition(7, 4 + i);
+    WriteText(RealText(values[i], 1, 6));
+    WriteText(" %");
+  }
+}
+
+}  // namespace
+
+DriverTolerances graphTolerances;
+
 void ListSystemsToGraph(int activeSystem) {
-  WindowSpec def = FramedDef(25, 3, 54, 5, Black, White);
+  WindowSpec def = FramedDef(25, 3, 54, 13, Black, White);
   def.showCursor = true;  // the editor shows where the next letter goes
   Window w = OpenWindow(def);
   SetPosition(1, 1);
   WriteText("List systems to graph: ");
+  SetPosition(1, 3);
+  WriteText("Tolerances (Down to change):");
+  WriteTolerances(graphTolerances);
+  SetPosition(1, 9);
+  WriteText(graphTolerances.Any() ? "Bands of " : "No bands: all 0.");
+  if (graphTolerances.Any()) WriteText(std::to_string(kBandDrivers) + " drivers.");
   std::string text;
   for (int i = 0; i < 4; ++i)
     if (plotSelection.plotSelected[i]) text += static_cast<char>('A' + i);
-  EditText(w, text, 4, " ABCDabcd", 24, 1);
+  EditText(w, text, 4, " ABCDabcd", 24, 1, std::string_view("\x50", 1));
+  if (editAccepted && editExitScan == kScanDown) {
+    DriverTolerances& t = graphTolerances;
+    std::vector<FieldDesc> fields = {RealField(6, 4, 1, 6, t.fS), RealField(6, 5, 1, 6, t.QES),
+                                     RealField(6, 6, 1, 6, t.QMS), RealField(6, 7, 1, 6, t.VAS)};
+    DataWindow(w, fields, ToleranceItemHelp, false);
+    if (editAccepted) {
+      bool refused = false;
+      double* targets[4] = {&t.fS, &t.QES, &t.QMS, &t.VAS};
+      for (int i = 0; i < 4; ++i) {
+        if (fields[i].value >= kMaxTolerance)
+          refused = true;
+        else
+          *targets[i] = fields[i].value;
+      }
+      if (refused) ShowError("A tolerance must be below 99 %; that one is kept as it was.");
+    }
+    editAccepted = true;  // the letters were accepted
+  }
   CloseWindow(w);
   std::array<bool, 4> selected{};
   for (char c : text) {

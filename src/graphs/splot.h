@@ -6,6 +6,7 @@
 
 #include "engine/graphkind.h"
 #include "engine/record.h"
+#include "engine/tolerance.h"
 
 namespace woof {
 
@@ -17,12 +18,19 @@ struct PlotSelection {
 };
 extern PlotSelection plotSelection;
 
+// The tolerances of the driver figures that Freq Response, Impedance and Excursion draw bands
+// for; all 0 (no bands) at start.
+extern DriverTolerances graphTolerances;
+// How many sampled drivers make a band.
+constexpr int kBandDrivers = 10000;
+
 // The selection of the four flags (the order is always A..D).
 PlotSelection SelectionOf(const std::array<bool, 4>& selected);
 // Sets the selection from the four flags.
 void SetPlotSelection(const std::array<bool, 4>& selected);
 // Config > Program > Graphs: "List systems to graph: ". A is selected as if typed when it is
-// missing but is the active system.
+// missing but is the active system. Down from the letters goes on to the tolerances of fS, QES,
+// QMS and VAS in per cent (0 = off); a tolerance of kMaxTolerance or more is refused.
 void ListSystemsToGraph(int activeSystem);
 
 // The bar's Plot: the pull-down of the twelve graphs, enabled as the selection allows, then the

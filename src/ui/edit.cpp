@@ -144,7 +144,11 @@ void EditField(Window w, FieldDesc& f, int index, const FieldHelp& help) {
 
 }  // namespace
 
-void EditText(Window w, std::string& text, int width, std::string_view allowed, int x, int y) {
+uint8_t editExitScan = 0;
+
+void EditText(Window w, std::string& text, int width, std::string_view allowed, int x, int y,
+              std::string_view exitScans) {
+  editExitScan = 0;
   TopGuard top(w);
   width = std::max(width, 1);
   const std::string copy = text.substr(0, 80);
@@ -161,6 +165,11 @@ void EditText(Window w, std::string& text, int width, std::string_view allowed, 
       } else {
         editAccepted = true;
       }
+      return;
+    }
+    if (k.ch == 0 && exitScans.find(static_cast<char>(k.scan)) != std::string_view::npos) {
+      editAccepted = true;
+      editExitScan = k.scan;
       return;
     }
     if (k.ch != 0 && allowed.find(static_cast<char>(k.ch)) != std::string_view::npos) {

@@ -47,10 +47,14 @@ constexpr FieldDesc WholeField(uint16_t x, uint16_t y, uint16_t width, uint16_t 
 
 // Set by EditText and DataWindow.
 extern bool editAccepted;
+// The scan code of EditText's exitScans that ended the last EditText (accepted, as Enter does);
+// 0 when Enter or Esc ended it.
+extern uint8_t editExitScan;
 
 // Runs the window over its fields; TRUE when any field differs from its state on entry.
 bool DataWindow(Window w, std::vector<FieldDesc>& fields, const FieldHelp& help, bool hideAtEnd);
-void EditText(Window w, std::string& text, int width, std::string_view allowed, int x, int y);
+void EditText(Window w, std::string& text, int width, std::string_view allowed, int x, int y,
+              std::string_view exitScans = {});
 void EditWhole(Window w, uint16_t& value, int width, int x, int y);
 void EditReal(Window w, double& value, int decimals, int fieldWidth, int x, int y, int index,
               const FieldHelp& help);

@@ -1,0 +1,57 @@
+// Tolerance bands: real drivers differ from their data sheet. For tolerances on fS, QES, QMS and
+// VAS (in per cent), the drivers at the corners of the tolerance box and an even sample inside it
+// (a Halton sequence, so the same drivers every time) are put into the system, and a band gives
+// the lowest and the highest value of a curve over all of them at every grid frequency.
+//
+// The band is computed for each sampled driver from the model polynomials once per driver and
+// then, per grid point, from squared moduli only: the decibels, the square roots and the
+// equaliser (which does not depend on the driver) are taken out of the loop over the drivers.
+// The band's values agree with FillCurveValues of each sampled record to within rounding
+// (relative 1e-12).
+#pragma once
+#include <vector>
+
+#include "engine/graphkind.h"
+#include "engine/record.h"
+#include "engine/speaker.h"
+
+namespace woof {
+
+struct DriverTolerances {
+  double fS = 0, QES = 0, QMS = 0, VAS = 0;  // per cent; 0 = that figure is exact
+  bool Any() const { return fS > 0 || QES > 0 || QMS > 0 || VAS > 0; }
+  bool operator==(const DriverTolerances&) const = default;
+};
+
+// A tolerance must stay below this, so that every sampled figure stays above zero.
+constexpr double kMaxTolerance = 99;
+
+// The factors one sampled driver's figures are multiplied with.
+struct DriverSample {
+  double fS = 1, QES = 1, QMS = 1, VAS = 1;
+};
+
+// The drivers of the band: every corner of the tolerance box (2^d of them for d figures with a
+// tolerance), then the nominal driver and an even sample inside, `total` drivers in all (never
+// fewer than the corners). Empty when no tolerance is set. Tolerances are held to 0..kMaxTolerance.
+std::vector<DriverSample> ToleranceSamples(const DriverTolerances& t, int total);
+
+// The record with one sampled driver.
+SystemRecord SampledRecord(const SystemRecord& r, const DriverSample& s);
+
+// TRUE for the graph kinds that draw tolerance bands: the response, the voice-coil impedance
+// magnitude and the driver's excursion.
+bool HasToleranceBand(GraphKind kind);
+
+struct CurveBand {
+  CurveValues lo{}, hi{};
+  int drivers = 0;  // how many sampled drivers gave a curve
+};
+
+// The band of `kind` over the sampled drivers. A driver for which the curve is not meaningful (a
+// pole on the grid, figures that overflow) is left out. FALSE when no driver gave a curve or the
+// kind has no band.
+bool ToleranceBand(const SystemRecord& r, GraphKind kind, const std::vector<DriverSample>& samples,
+                   CurveBand& band);
+
+}  // namespace woof
