@@ -1,6 +1,7 @@
 #include "core/program.h"
 
 #include "core/ambient.h"
+#include "core/compare.h"
 #include "core/printer.h"
 #include "core/undo.h"
 #include "core/wcscr.h"
@@ -230,6 +231,9 @@ void MiscAction(uint16_t item) {
       break;
     case 7:
       CutListWindow(r.box, activeSystem);
+      break;
+    case 8:
+      CompareSystemsWindow();
       break;
   }
 }
