@@ -60,6 +60,10 @@ std::optional<Key> KeyFromCurses(bool isKeyCode, unsigned code) {
       return CharKey(kEsc);
     case 3:
       return CharKey(kCtrlC);
+    case 25:
+      return CharKey(kCtrlY);
+    case 26:
+      return CharKey(kCtrlZ);
     default:
       if (code >= 32 && code < 127) return CharKey(static_cast<uint8_t>(code));
       return std::nullopt;

@@ -45,6 +45,7 @@ TEST(KeyFromCurses, CharactersBecomePcCharacters) {
       {8, CharKey(kBackspace)}, {9, CharKey(kTab)},      {27, CharKey(kEsc)},
       {3, CharKey(kCtrlC)},     {' ', CharKey(' ')},     {'a', CharKey('a')},
       {'X', CharKey('X')},      {'~', CharKey('~')},     {'0', CharKey('0')},
+      {25, CharKey(kCtrlY)},    {26, CharKey(kCtrlZ)},
   };
   for (const Case& c : cases) {
     auto k = KeyFromCurses(false, c.code);
@@ -54,7 +55,7 @@ TEST(KeyFromCurses, CharactersBecomePcCharacters) {
 }
 
 TEST(KeyFromCurses, KeysWithoutUseAreDropped) {
-  const unsigned chars[] = {0, 1, 26, 28, 31, 0x80, 0xE9, 0x263A, 0x10FFFF};
+  const unsigned chars[] = {0, 1, 2, 24, 28, 31, 0x80, 0xE9, 0x263A, 0x10FFFF};
   for (unsigned c : chars) EXPECT_FALSE(KeyFromCurses(false, c).has_value()) << "character " << c;
   const int keys[] = {KEY_F(2), KEY_F(12), KEY_RESIZE, KEY_MOUSE, KEY_BTAB, 0};
   for (int k : keys)
