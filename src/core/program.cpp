@@ -229,10 +229,10 @@ void MiscAction(uint16_t item) {
     case kMiscVentLength:
       VentLengthWindow(r.box);
       break;
-    case 7:
+    case kMiscCutList:
       CutListWindow(r.box, activeSystem);
       break;
-    case 8:
+    case kMiscCompare:
       CompareSystemsWindow();
       break;
   }

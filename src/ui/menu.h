@@ -117,6 +117,8 @@ enum MiscItem : uint16_t {
   kMiscRatios,
   kMiscAlignment,
   kMiscVentLength,
+  kMiscCutList,
+  kMiscCompare,
 };
 
 const MenuInstance& BarMenuDef();
