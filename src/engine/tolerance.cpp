@@ -11,7 +11,6 @@ namespace woof {
 
 namespace {
 
-
 double Held(double percent) {
   return std::clamp(std::isfinite(percent) ? percent : 0.0, 0.0, kMaxTolerance) / 100;
 }
