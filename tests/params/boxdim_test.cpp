@@ -263,10 +263,10 @@ TEST_F(CutListTest, AClosedBoxWorkedByHandInMillimetres) {
   box.kind = kClosed;
   box.VB = 0.020;
   Push(kDownKey);  // the wall stays 18 mm
-  Field("300");
-  Field("100");
-  Field("1500");
-  Field("2000");
+  Field("3");
+  Field("1");
+  Field("1.5");
+  Field("2");
   Push(kEnterKey);  // leaves the entry
   Push(kEnterKey);  // any key after the result
   CutListWindow(box, 1);
@@ -295,8 +295,8 @@ TEST_F(CutListTest, InchesToASixteenth) {
   Push(kDownKey);
   Push(kDownKey);
   Push(kDownKey);
-  Field("1500");
-  Field("2000");
+  Field("1.5");
+  Field("2");
   Push(kEnterKey);
   Push(kEnterKey);
   CutListWindow(box, 0);
@@ -332,8 +332,8 @@ TEST_F(CutListTest, VentedBoxWithRoundAndSlotVents) {
   pages.clear();
   ResetWindows();
   for (int i = 0; i < 5; ++i) Push(kDownKey);
-  Field("886");
-  Field("886");
+  Field("8.86");
+  Field("8.86");
   Push(kEnterKey);
   Push(kEnterKey);
   CutListWindow(box, 0);
