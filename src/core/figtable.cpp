@@ -7,6 +7,7 @@
 #include "engine/boxfig.h"
 #include "engine/constant.h"
 #include "engine/figures.h"
+#include "engine/speaker.h"
 #include "engine/tss.h"
 
 namespace woof {
@@ -56,6 +57,26 @@ FigureCell Loss(double q) {
   return Number(q, q, 1, "");
 }
 
+FigureCell Spl(double dB) {
+  return Number(dB, dB, 1, "dB");
+}
+FigureCell Watts(double w) {
+  return Number(w, w, 1, "W");
+}
+
+// The largest value of f over the 65 grid frequencies and where it is.
+struct Largest {
+  double value = 0, at = 0;
+};
+Largest LargestOverGrid(const SystemRecord& r, double (*f)(const SystemRecord&, double)) {
+  Largest m;
+  for (int k = 0; k < kGridPoints; ++k) {
+    const double v = f(r, GridFrequency(k));
+    if (std::isfinite(v) && v > m.value) m.value = v, m.at = GridFrequency(k);
+  }
+  return m;
+}
+
 const char* KindName(uint8_t kind) {
   switch (kind) {
     case kAperiodic:
@@ -96,6 +117,11 @@ std::vector<Figure> Figures(bool metric) {
         if (r.box.kind == k) return true;
       return false;
     };
+  };
+  auto arrangement = [](const SystemRecord& r) { return ArrangementFiguresMeaningful(r.driver); };
+  auto ventSpeed = [](const SystemRecord& r) {
+    return r.box.kind == kVented && r.box.nVents > 0 && r.box.VD > 0 &&
+           ArrangementFiguresMeaningful(r.driver);
   };
   auto orderIn = [](std::initializer_list<int> orders) {
     return [orders = std::vector<int>(orders)](const SystemRecord& r) {
@@ -234,6 +260,40 @@ std::vector<Figure> Figures(bool metric) {
        }},
       {"Misc", "Maximally flat", "maxFlat", "", Always,
        [](const SystemRecord& r) { return Word(r.maxFlat ? "yes" : "no"); }},
+      // What the system does at its input power: the largest linear SPL and power at three
+      // frequencies, and the largest excursion and vent air speed over 10..400 Hz.
+      {"Output", "Max SPL 20 Hz", "maxSpl.20Hz", "dB", arrangement,
+       [](const SystemRecord& r) { return Spl(MaxLinearSplAt(r, 20)); }},
+      {"Output", "Max SPL 40 Hz", "maxSpl.40Hz", "dB", arrangement,
+       [](const SystemRecord& r) { return Spl(MaxLinearSplAt(r, 40)); }},
+      {"Output", "Max SPL 80 Hz", "maxSpl.80Hz", "dB", arrangement,
+       [](const SystemRecord& r) { return Spl(MaxLinearSplAt(r, 80)); }},
+      {"Output", "Max power 20 Hz", "maxPower.20Hz", "W", arrangement,
+       [](const SystemRecord& r) { return Watts(MaxLinearPower(r, 20)); }},
+      {"Output", "Max power 40 Hz", "maxPower.40Hz", "W", arrangement,
+       [](const SystemRecord& r) { return Watts(MaxLinearPower(r, 40)); }},
+      {"Output", "Max power 80 Hz", "maxPower.80Hz", "W", arrangement,
+       [](const SystemRecord& r) { return Watts(MaxLinearPower(r, 80)); }},
+      {"Output", "Excursion", "excursion", "m", arrangement,
+       [metric](const SystemRecord& r) {
+         const double x = LargestOverGrid(r, ExcursionAtInput).value / 1000;
+         return metric ? Number(x, x * 1000, 2, "mm") : Number(x, ToInches(x), 3, "in");
+       }},
+      {"Output", "Excursion at", "excursionAt", "Hz", arrangement,
+       [](const SystemRecord& r) {
+         const double f = LargestOverGrid(r, ExcursionAtInput).at;
+         return Number(f, f, 0, "Hz");
+       }},
+      {"Output", "Vent air speed", "ventSpeed", "% of c", ventSpeed,
+       [](const SystemRecord& r) {
+         const double v = LargestOverGrid(r, VentSpeedOrPrExcursion).value;
+         return Number(v, v, 2, "%c");
+       }},
+      {"Output", "Vent speed at", "ventSpeedAt", "Hz", ventSpeed,
+       [](const SystemRecord& r) {
+         const double f = LargestOverGrid(r, VentSpeedOrPrExcursion).at;
+         return Number(f, f, 0, "Hz");
+       }},
       {"Misc", "Vent length", "ventLength", "m", kindIs({kVented}),
        [length](const SystemRecord& r) {
          if (!HasTuning(r.box)) return Word("Bad value.");

@@ -3,10 +3,12 @@
 // the units of the table.
 #include "core/compare.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 
+#include "core/figtable.h"
 #include "core/program.h"
 #include "core/wcscr.h"
 #include "core/wcses.h"
@@ -73,43 +75,53 @@ TEST_F(CompareTest, FourSystemsMatchTheGoldenScreen) {
   EXPECT_EQ(Text(shown[3], 3, 28, 46), ">> SYSTEM A DATA <<");  // closed again
 }
 
-TEST_F(CompareTest, FiguresAreTheEnginesAndFollowTheUnits) {
-  const SystemFigures c = ComputeSystemFigures(systems[2]);
-  EXPECT_EQ(c.tuningName, "fB");
-  EXPECT_EQ(c.tuning, systems[2].box.fB);
-  EXPECT_TRUE(c.maxFlat);
-  EXPECT_EQ(c.sysf3, CutoffSearch(systems[2], true));
-  for (size_t i = 0; i < kCompareFrequencies.size(); ++i) {
-    EXPECT_EQ(c.maxSpl[i], MaxLinearSplAt(systems[2], kCompareFrequencies[i]));
-    EXPECT_EQ(c.maxPower[i], MaxLinearPower(systems[2], kCompareFrequencies[i]));
+// The window's rows come from the report's figure table; its new output rows hold the engine's
+// own figures.
+TEST_F(CompareTest, FiguresAreTheReportsAndTheEngines) {
+  std::vector<std::pair<char, SystemRecord>> all;
+  for (int i = 0; i < 4; ++i) all.push_back({static_cast<char>('A' + i), systems[i]});
+  const FigureTable t = SystemFigureTable(all, true);
+  auto cell = [&](const std::string& key, int system) -> const FigureCell& {
+    for (const FigureRow& r : t.rows)
+      if (r.key == key) return r.cells[system];
+    static const FigureCell none;
+    ADD_FAILURE() << "no row " << key;
+    return none;
+  };
+  const SystemRecord& c = systems[2];
+  for (const auto& [key, f] :
+       {std::pair{"maxSpl.20Hz", 20.0}, {"maxSpl.40Hz", 40.0}, {"maxSpl.80Hz", 80.0}}) {
+    ASSERT_TRUE(cell(key, 2).si) << key;
+    EXPECT_EQ(*cell(key, 2).si, MaxLinearSplAt(c, f)) << key;
   }
+  ASSERT_TRUE(cell("maxPower.40Hz", 2).si);
+  EXPECT_EQ(*cell("maxPower.40Hz", 2).si, MaxLinearPower(c, 40));
   CurveValues x{};
-  ASSERT_TRUE(FillCurveValues(systems[2], DriverExcursion, x));
-  EXPECT_EQ(c.excursion, *std::max_element(x.begin(), x.end()));
-  ASSERT_TRUE(FillCurveValues(systems[2], VentAirSpeed, x));
-  EXPECT_EQ(c.ventSpeed, *std::max_element(x.begin(), x.end()));
-  EXPECT_TRUE(c.hasVent);
+  ASSERT_TRUE(FillCurveValues(c, DriverExcursion, x));
+  const auto top = std::max_element(x.begin(), x.end());
+  ASSERT_TRUE(cell("excursion", 2).si);
+  EXPECT_DOUBLE_EQ(*cell("excursion", 2).si, *top / 1000);  // m
+  EXPECT_EQ(*cell("excursionAt", 2).si, GridFrequency(static_cast<int>(top - x.begin())));
+  ASSERT_TRUE(FillCurveValues(c, VentAirSpeed, x));
+  EXPECT_EQ(*cell("ventSpeed", 2).si, *std::max_element(x.begin(), x.end()));
+  EXPECT_FALSE(cell("ventSpeed", 1).applies);    // a closed box has no vent
+  EXPECT_FALSE(cell("maxSpl.40Hz", 3).applies);  // a driver without VAS has no output figures
 
-  const SystemFigures b = ComputeSystemFigures(systems[1]);
-  EXPECT_EQ(b.tuningName, "fC");
-  EXPECT_EQ(b.QTC, ClosedBoxQ(systems[1]));
-  EXPECT_FALSE(b.hasVent);
-  EXPECT_FALSE(ComputeSystemFigures(systems[3]).arrangementFigures);  // no VAS
-
-  metric = false;
-  const std::vector<FigureRow> us = CompareTable(systems);
-  metric = true;
-  const std::vector<FigureRow> si = CompareTable(systems);
+  // Every text of the window is a cell of the table (or built of them), in the active units.
+  const std::vector<CompareRow> si = CompareTable(systems, true);
+  const std::vector<CompareRow> us = CompareTable(systems, false);
+  ASSERT_EQ(si.size(), 20u);
   ASSERT_EQ(us.size(), si.size());
-  EXPECT_EQ(si[3].name, "VB (l)");
-  EXPECT_EQ(si[3].values[0], "20.00");
-  EXPECT_EQ(us[3].name, "VB (ft^3)");
-  EXPECT_EQ(us[3].values[0], "0.706");
-  for (const FigureRow& r : si)
+  EXPECT_EQ(si[3].values[0], cell("box.VB", 0).text);
+  EXPECT_EQ(si[3].values[0], "20.00 l");
+  EXPECT_EQ(us[3].values[0], "0.71 cu ft");
+  EXPECT_EQ(si[9].values[2], cell("sysf3", 2).text);
+  EXPECT_EQ(si[12].values[2], cell("maxSpl.40Hz", 2).text);
+  for (const CompareRow& r : si)
     for (const std::string& v : r.values) {
       EXPECT_LE(v.size(), 14u) << r.name;
+      EXPECT_FALSE(v.empty()) << r.name;
       EXPECT_EQ(v.find("nan"), std::string::npos) << r.name;
-      EXPECT_EQ(v.find("inf") == std::string::npos || r.name == "QAS/QLS/QPS", true) << r.name;
     }
 }
 

@@ -34,7 +34,7 @@ STEP=compare
 key M
 key m
 wait_for "Compare Systems"
-expect_text "Sysf3 (Hz)"
+expect_text "Max SPL 40 Hz"
 expect_text "Maximally flat yes"
 key x
 wait_for "F1: Menu Item Help"
