@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/cli.h"
+#include "engine/tolerance.h"
 #include "graphs/grdata.h"
 #include "graphs/splot.h"
 #include "platform/cairo_canvas.h"
@@ -21,7 +22,7 @@ constexpr int kPdfWidth = 720, kPdfHeight = 540;  // points: 10 x 7.5 inches
 // The synopsis, which a usage error shows, and the whole text of --help.
 constexpr const char* kPlotSynopsis =
     "usage: woofcalc plot KIND [--systems LETTERS] [--session FILE | --no-session]\n"
-    "                     -o FILE [--size WxH]\n"
+    "                     [--tolerance fS=P,QTS=P,...] -o FILE [--size WxH]\n"
     "       woofcalc plot --list\n";
 
 void PlotUsage(std::FILE* f, bool whole) {
@@ -46,6 +47,10 @@ void PlotUsage(std::FILE* f, bool whole) {
       "                       .pdf  a vector page (720x540 points unless --size)\n"
       "  --size WxH         the size of a vector picture: pixels (a PNG up to 8000x8000),\n"
       "                     or points for PDF\n"
+      "  --tolerance LIST   per cent tolerances of the driver figures fS, QES, QMS, QTS and\n"
+      "                     VAS, e.g. fS=15,QTS=10,VAS=20: freq, impedance and excursion\n"
+      "                     then draw the band of 10000 drivers within them, and the CSV\n"
+      "                     gains a min and a max column for each system\n"
       "  --list             list the graph kinds\n"
       "  --help             show this text\n"
       "Exit status: 0 written, 1 the file could not be written, 2 bad usage or a graph that\n"
@@ -100,8 +105,8 @@ bool FormatOf(const std::string& path, Format& f) {
 
 int PlotCommand(int argc, char** argv) {
   OptionReader r(argc, argv);
-  std::string kindName, letters, output, sizeText;
-  bool list = false, help = false, haveLetters = false, haveSize = false;
+  std::string kindName, letters, output, sizeText, toleranceText;
+  bool list = false, help = false, haveLetters = false, haveSize = false, haveTolerance = false;
   SessionChoice session;
   while (!r.Done() && !r.failed()) {
     if (r.Take("--help") || r.Take("-h"))
@@ -113,6 +118,8 @@ int PlotCommand(int argc, char** argv) {
     else if (r.Take("-o", &output) || r.Take("--output", &output)) {
     } else if (r.Take("--size", &sizeText))
       haveSize = true;
+    else if (r.Take("--tolerance", &toleranceText))
+      haveTolerance = true;
     else if (TakeSessionOption(r, session)) {
     } else if (kindName.empty() && r.TakeWord(&kindName)) {
     } else
@@ -144,6 +151,10 @@ int PlotCommand(int argc, char** argv) {
     return UsageError("a PNG is at most " + std::to_string(kMaxPngSide) + "x" +
                       std::to_string(kMaxPngSide) + " pixels");
   if (haveSize && format == Format::Csv) return UsageError("--size is for pictures, not CSV");
+  DriverTolerances tolerances;
+  std::string bad;
+  if (haveTolerance && !ParseTolerances(toleranceText, tolerances, &bad))
+    return UsageError("bad --tolerance '" + toleranceText + "': " + bad);
 
   SessionState state;
   std::string why;
@@ -172,7 +183,7 @@ int PlotCommand(int argc, char** argv) {
   GraphData graph;
   {
     ScopedReporter scope(&reporter);
-    graph = ComputeGraph(PlotItemKind(item), sel, state.systems);
+    graph = ComputeGraph(PlotItemKind(item), sel, state.systems, tolerances);
   }
   for (int c = 0; c < graph.info.curveCount; ++c)
     if (!graph.drawn[c]) return kExitUsage;  // the engine has said why

@@ -1,8 +1,10 @@
 #include "engine/tolerance.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cfloat>
 #include <cmath>
+#include <cstdlib>
 
 #include "engine/coefficients.h"
 #include "engine/tss.h"
@@ -119,30 +121,71 @@ double FromSquared(GraphKind kind, double q) {
 
 std::vector<DriverSample> ToleranceSamples(const DriverTolerances& t, int total) {
   std::vector<DriverSample> out;
-  const double tol[4] = {Held(t.fS), Held(t.QES), Held(t.QMS), Held(t.VAS)};
-  int active[4], d = 0;
-  for (int i = 0; i < 4; ++i)
+  const double tol[5] = {Held(t.fS), Held(t.QES), Held(t.QMS), Held(t.VAS), Held(t.QTS)};
+  int active[5], d = 0;
+  for (int i = 0; i < 5; ++i)
     if (tol[i] > 0) active[d++] = i;
   if (d == 0) return out;
-  auto sample = [&](const double(&u)[4]) {  // u in [0, 1] for each active figure
-    double f[4] = {1, 1, 1, 1};
+  auto sample = [&](const double(&u)[5]) {  // u in [0, 1] for each active tolerance
+    double f[5] = {1, 1, 1, 1, 1};
     for (int j = 0; j < d; ++j) f[active[j]] = 1 + tol[active[j]] * (2 * u[j] - 1);
-    out.push_back({f[0], f[1], f[2], f[3]});
+    out.push_back({f[0], f[1] * f[4], f[2] * f[4], f[3]});
   };
   const int corners = 1 << d;
   for (int c = 0; c < corners; ++c) {
-    double u[4] = {};
+    double u[5] = {};
     for (int j = 0; j < d; ++j) u[j] = (c >> j) & 1;
     sample(u);
   }
   if (total > corners) out.push_back({});  // the nominal driver
-  static constexpr int kBases[4] = {2, 3, 5, 7};
+  static constexpr int kBases[5] = {2, 3, 5, 7, 11};
   for (int i = 1; static_cast<int>(out.size()) < total; ++i) {
-    double u[4] = {};
+    double u[5] = {};
     for (int j = 0; j < d; ++j) u[j] = RadicalInverse(i, kBases[j]);
     sample(u);
   }
   return out;
+}
+
+bool ParseTolerances(std::string_view text, DriverTolerances& t, std::string* why) {
+  auto fail = [why](std::string w) {
+    if (why) *why = std::move(w);
+    return false;
+  };
+  DriverTolerances r;
+  bool seen[5] = {};
+  if (text.empty()) return fail("no tolerance given");
+  while (!text.empty()) {
+    const size_t comma = text.find(',');
+    const std::string_view item = text.substr(0, comma);
+    text = comma == std::string_view::npos ? std::string_view() : text.substr(comma + 1);
+    if (comma != std::string_view::npos && text.empty()) return fail("a comma ends the list");
+    const size_t eq = item.find('=');
+    if (eq == std::string_view::npos) return fail("'" + std::string(item) + "' has no '='");
+    std::string name(item.substr(0, eq));
+    for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    static const char* const kNames[5] = {"FS", "QES", "QMS", "VAS", "QTS"};
+    double* targets[5] = {&r.fS, &r.QES, &r.QMS, &r.VAS, &r.QTS};
+    int which = -1;
+    for (int i = 0; i < 5; ++i)
+      if (name == kNames[i]) which = i;
+    if (which < 0)
+      return fail("unknown figure '" + std::string(item.substr(0, eq)) +
+                  "' (fS, QES, QMS, QTS or VAS)");
+    if (seen[which]) return fail(std::string(item.substr(0, eq)) + " is given twice");
+    seen[which] = true;
+    const std::string number(item.substr(eq + 1));
+    char* end = nullptr;
+    const double v = number.empty() ? NAN : std::strtod(number.c_str(), &end);
+    if (number.empty() || end != number.c_str() + number.size() || !std::isfinite(v))
+      return fail("'" + number + "' is no per cent");
+    if (v < 0 || v >= kMaxTolerance)
+      return fail("a tolerance must be from 0 to below " + std::to_string(int(kMaxTolerance)) +
+                  " %");
+    *targets[which] = v;
+  }
+  t = r;
+  return true;
 }
 
 SystemRecord SampledRecord(const SystemRecord& r, const DriverSample& s) {

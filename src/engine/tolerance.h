@@ -9,6 +9,8 @@
 // The band's values agree with FillCurveValues of each sampled record to within rounding
 // (relative 1e-12).
 #pragma once
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/graphkind.h"
@@ -19,9 +21,16 @@ namespace woof {
 
 struct DriverTolerances {
   double fS = 0, QES = 0, QMS = 0, VAS = 0;  // per cent; 0 = that figure is exact
-  bool Any() const { return fS > 0 || QES > 0 || QMS > 0 || VAS > 0; }
+  // QTS: QES and QMS changed together by the same factor, which changes QTS by it.
+  double QTS = 0;
+  bool Any() const { return fS > 0 || QES > 0 || QMS > 0 || VAS > 0 || QTS > 0; }
   bool operator==(const DriverTolerances&) const = default;
 };
+
+// "fS=15,QTS=10,VAS=20": names fS, QES, QMS, QTS and VAS (any letter case), each at most once,
+// with a per cent from 0 to below kMaxTolerance. FALSE, with *why saying what is wrong, for
+// anything else.
+bool ParseTolerances(std::string_view text, DriverTolerances& t, std::string* why);
 
 // A tolerance must stay below this, so that every sampled figure stays above zero.
 constexpr double kMaxTolerance = 99;
@@ -31,9 +40,9 @@ struct DriverSample {
   double fS = 1, QES = 1, QMS = 1, VAS = 1;
 };
 
-// The drivers of the band: every corner of the tolerance box (2^d of them for d figures with a
-// tolerance), then the nominal driver and an even sample inside, `total` drivers in all (never
-// fewer than the corners). Empty when no tolerance is set. Tolerances are held to 0..kMaxTolerance.
+// The drivers of the band: every corner of the tolerance box (2^d of them for d tolerances set),
+// then the nominal driver and an even sample inside, `total` drivers in all (never fewer than the
+// corners). Empty when no tolerance is set. Tolerances are held to 0..kMaxTolerance.
 std::vector<DriverSample> ToleranceSamples(const DriverTolerances& t, int total);
 
 // The record with one sampled driver.

@@ -137,8 +137,14 @@ std::string GraphCsv(const GraphData& g) {
   const int n = std::clamp(g.info.curveCount, 0, kMaxCurves);
   for (int c = 0; c < n; ++c) {
     if (!g.drawn[c]) continue;
+    const std::string name = LegendName(g.info, c + 1);
     out += ',';
-    AppendField(LegendName(g.info, c + 1), out);
+    AppendField(name, out);
+    if (!g.banded[c]) continue;
+    out += ',';
+    AppendField(name + " min", out);
+    out += ',';
+    AppendField(name + " max", out);
   }
   out += '\n';
   for (int k = 0; k < kGridPoints; ++k) {
@@ -147,6 +153,11 @@ std::string GraphCsv(const GraphData& g) {
       if (!g.drawn[c]) continue;
       out += ',';
       AppendNumber(AxisValue(g.kind, g.values[c][k]), out);
+      if (!g.banded[c]) continue;
+      out += ',';
+      AppendNumber(AxisValue(g.kind, g.bands[c].lo[k]), out);
+      out += ',';
+      AppendNumber(AxisValue(g.kind, g.bands[c].hi[k]), out);
     }
     out += '\n';
   }

@@ -73,7 +73,8 @@ void DrawValueCursor(Canvas& c, const GraphData& g, int k);
 
 // The values behind the graph as CSV: the frequency in Hz (the time in ms for the step response),
 // then one column per drawn curve headed by its legend name; each number the shortest text that
-// reads back to the same double.
+// reads back to the same double. A curve with a tolerance band is followed by its "NAME min" and
+// "NAME max" columns.
 std::string GraphCsv(const GraphData& g);
 
 }  // namespace woof

@@ -10,12 +10,14 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <sstream>
 
 #include "core/cli_plot.h"
 #include "core/cli_report.h"
 #include "core/session_format.h"
 #include "engine/boxfig.h"
 #include "engine/figures.h"
+#include "engine/tolerance.h"
 #include "engine/tss.h"
 #include "graphs/gr.h"
 #include "graphs/splot.h"
@@ -285,6 +287,60 @@ TEST_F(CliTest, TheFigureTableHoldsWhatTheMainScreenShowsInSiUnits) {
   EXPECT_NE(json.find("\"driver.VAS\": \"m^3\""), std::string::npos);
   EXPECT_NE(csv.find("\ndriver.VAS,m^3,0.0283,0.0283,0.0283\n"), std::string::npos) << csv;
   EXPECT_NE(ReportText(t).find("  QTC "), std::string::npos);
+}
+
+}  // namespace
+}  // namespace woof
+
+namespace woof {
+namespace {
+
+// --tolerance: the CSV gains, after each system's column, its band's min and max columns, the
+// engine's band of the sampled drivers to the last digit; bad lists are usage errors.
+TEST_F(CliTest, ToleranceAddsTheBandsMinAndMaxColumns) {
+  const std::string csv = Out("band.csv");
+  ASSERT_EQ(Run({"plot", "excursion", "--session", session, "--systems", "AC", "--tolerance",
+                 "fS=15,QTS=10,VAS=20", "-o", csv}),
+            kExitDone);
+  std::ifstream in(csv);
+  std::string header;
+  std::getline(in, header);
+  EXPECT_EQ(header, "Hz,A,A min,A max,C,C min,C max");
+  DriverTolerances t;
+  t.fS = 15, t.QTS = 10, t.VAS = 20;
+  const std::vector<DriverSample> samples = ToleranceSamples(t, kBandDrivers);
+  ambient = state.ambient;
+  CurveBand a, c;
+  ASSERT_TRUE(ToleranceBand(state.systems[0], DriverExcursion, samples, a));
+  ASSERT_TRUE(ToleranceBand(state.systems[2], DriverExcursion, samples, c));
+  std::string line;
+  for (int k = 0; k < kGridPoints; ++k) {
+    ASSERT_TRUE(std::getline(in, line)) << k;
+    std::vector<double> v;
+    std::stringstream cells(line);
+    std::string cell;
+    while (std::getline(cells, cell, ',')) v.push_back(std::stod(cell));
+    ASSERT_EQ(v.size(), 7u);
+    EXPECT_EQ(v[2], a.lo[k]) << k;
+    EXPECT_EQ(v[3], a.hi[k]) << k;
+    EXPECT_EQ(v[5], c.lo[k]) << k;
+    EXPECT_EQ(v[6], c.hi[k]) << k;
+    EXPECT_LE(v[2], v[1]);
+    EXPECT_GE(v[3], v[1]);
+  }
+
+  // A graph without bands keeps its columns; bad lists are refused before anything is written.
+  ASSERT_EQ(
+      Run({"plot", "phase", "--session", session, "--tolerance", "fS=15", "-o", Out("phase.csv")}),
+      kExitDone);
+  std::ifstream phase(Out("phase.csv"));
+  std::getline(phase, header);
+  EXPECT_EQ(header, "Hz,A,C");
+  for (const char* bad : {"fS", "fS=", "fS=abc", "Bl=10", "fS=10,fS=5", "fS=99", "fS=-1", "fS=5,"})
+    EXPECT_EQ(Run({"plot", "freq", "--session", session, "--tolerance", bad, "-o", Out("bad.csv")}),
+              kExitUsage)
+        << bad;
+  EXPECT_FALSE(fs::exists(Out("bad.csv")));
 }
 
 }  // namespace

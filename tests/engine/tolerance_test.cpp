@@ -49,6 +49,42 @@ TEST(ToleranceSamplesTest, CornersNominalAndAnEvenSampleInside) {
     EXPECT_GT(d.fS, 0);
 }
 
+TEST(ToleranceSamplesTest, QTSMovesQESAndQMSTogether) {
+  DriverTolerances t;
+  t.QTS = 10;
+  const std::vector<DriverSample> s = ToleranceSamples(t, 100);
+  ASSERT_EQ(s.size(), 100u);
+  EXPECT_EQ(s[0].QES, 0.9);
+  EXPECT_EQ(s[1].QES, 1.1);
+  for (const DriverSample& d : s) {
+    EXPECT_EQ(d.QES, d.QMS);
+    EXPECT_EQ(d.fS, 1.0);
+    EXPECT_EQ(d.VAS, 1.0);
+  }
+}
+
+TEST(ParseTolerancesTest, NamesAndPerCents) {
+  DriverTolerances t;
+  std::string why;
+  ASSERT_TRUE(ParseTolerances("fS=15,QTS=10,VAS=20", t, &why)) << why;
+  EXPECT_EQ(t, (DriverTolerances{15, 0, 0, 20, 10}));
+  ASSERT_TRUE(ParseTolerances("qes=2.5,QMS=0", t, &why)) << why;
+  EXPECT_EQ(t, (DriverTolerances{0, 2.5, 0, 0, 0}));
+  const struct {
+    const char* text;
+    const char* says;
+  } bad[] = {{"", "no tolerance"},     {"fS", "no '='"},          {"fS=", "no per cent"},
+             {"fS=1x", "no per cent"}, {"fS=inf", "no per cent"}, {"Bl=3", "unknown figure"},
+             {"fS=1,fs=2", "twice"},   {"fS=99", "below 99"},     {"VAS=-5", "below 99"},
+             {"fS=5,", "comma ends"}};
+  for (const auto& b : bad) {
+    DriverTolerances kept{1, 2, 3, 4, 5};
+    EXPECT_FALSE(ParseTolerances(b.text, kept, &why)) << b.text;
+    EXPECT_NE(why.find(b.says), std::string::npos) << b.text << ": " << why;
+    EXPECT_EQ(kept, (DriverTolerances{1, 2, 3, 4, 5})) << b.text;  // left as it was
+  }
+}
+
 SystemRecord Closed() {
   SystemRecord r;
   SetDefaults(r);
