@@ -80,7 +80,7 @@ Largest LargestOverGrid(const SystemRecord& r, double (*f)(const SystemRecord&, 
 const char* KindName(uint8_t kind) {
   switch (kind) {
     case kAperiodic:
-      return "APERODIC";
+      return "APERIODIC";
     case kVented:
       return "VENTED";
     case kPassiveRad:

@@ -19,7 +19,7 @@ struct FlatResult {
 };
 
 // The free parameters of a set, box first, then equaliser: CLOSED alpha; VENTED alpha, h;
-// PASSIVE RAD alpha, h, boxPrRatio; APERODIC alpha, Qc; then order 1 k1, order 2 dmp, k2,
+// PASSIVE RAD alpha, h, boxPrRatio; APERIODIC alpha, Qc; then order 1 k1, order 2 dmp, k2,
 // order 3 k1, dmp, k2. Returns n, or 0 for a kind or order outside the known codes.
 int FreeParameterCount(const NormalisedSet& n);
 Vector10 ReadFreeParameters(const NormalisedSet& n);
