@@ -241,13 +241,16 @@ void EditReal(Window w, double& value, int decimals, int fieldWidth, int x, int 
   auto forward = [&](int p) { return p == last ? 0 : p + 1; };
   auto back = [&](int p) { return p == 0 ? last : p - 1; };
 
-  // Digits typed before any other key enter a new number as on a calculator: the first clears
-  // the field, and each one joins the whole part from the right until the point is typed, which
-  // moves the cursor to the first decimal place. Any other key leaves the template as it stands
-  // to be edited in place.
+  // Digits or the point typed before any other key enter a new number as on a calculator: the
+  // first clears the field, each digit joins the whole part from the right until the point is
+  // typed, which moves the cursor to the first decimal place (so ".42" is 0.42, not the old
+  // whole part with new decimals). A cursor key or a blank first leaves the template as it
+  // stands to be edited in place; keys that edit nothing (a sign, letters) are ignored and end
+  // neither way of typing.
   bool fresh = true;
   bool entering = false;
-  std::string whole;  // the digits of the whole part typed so far
+  bool newNumber = false;  // the field was cleared for a new number: a digit makes it typed
+  std::string whole;       // the digits of the whole part typed so far
   const bool newHasPoint = decimals > 0 && decimals < fieldWidth;
   const int wholeWidth = newHasPoint ? fieldWidth - decimals - 1 : fieldWidth;
 
@@ -260,17 +263,27 @@ void EditReal(Window w, double& value, int decimals, int fieldWidth, int x, int 
     }
     if (k.ch == kEsc) return;
     const bool digit = k.ch >= '0' && k.ch <= '9';
-    if ((fresh || entering) && digit) {
-      typed = true;
-      if (fresh) {
-        // The template of a new number: a blank whole part, zero decimals.
-        s = std::string(static_cast<size_t>(std::max(wholeWidth, 0)), ' ');
-        hasPoint = newHasPoint;
-        if (hasPoint) s += '.' + std::string(static_cast<size_t>(decimals), '0');
-        point = hasPoint ? wholeWidth : -1;
-        fresh = false;
-        entering = true;
+    // The point means something only where the number has one.
+    const bool pointKey = k.ch == '.' && (fresh ? newHasPoint : hasPoint);
+    const bool edits = digit || pointKey || k.ch == ' ' || IsScan(k, kScanHome) ||
+                       IsScan(k, kScanEnd) || IsScan(k, kScanLeft) || IsScan(k, kScanRight);
+    if (!edits && !IsScan(k, kScanF1)) continue;
+    if (fresh && (digit || pointKey)) {
+      // The template of a new number: a blank whole part, zero decimals.
+      s = std::string(static_cast<size_t>(std::max(wholeWidth, 0)), ' ');
+      hasPoint = newHasPoint;
+      if (hasPoint) s += '.' + std::string(static_cast<size_t>(decimals), '0');
+      point = hasPoint ? wholeWidth : -1;
+      fresh = false;
+      entering = true;
+      newNumber = true;
+      if (!digit) {
+        SetPosition(x, y);
+        WriteText(s);
       }
+    }
+    if (entering && digit) {
+      typed = true;
       std::string next = whole + static_cast<char>(k.ch);
       next.erase(0, std::min(next.find_first_not_of('0'), next.size() - 1));
       if (static_cast<int>(next.size()) <= wholeWidth) {
@@ -298,7 +311,7 @@ void EditReal(Window w, double& value, int decimals, int fieldWidth, int x, int 
       } else if (c == ' ') {
         c = s[pos];  // the blank only steps over the character
       }
-      typed = typed || s[pos] != c;
+      typed = typed || s[pos] != c || (newNumber && digit);
       s[pos] = c;
       WriteChar(static_cast<uint8_t>(c));
       pos = forward(pos);

@@ -85,10 +85,11 @@ TEST_F(EditTest, RealTemplateEditing) {
       {5.25, 2, 6, {kHome, CharKey('1'), CharKey('0'), CharKey('0')}, "100.25", 100.25},
       // Past the point nothing is leading: 0 stays 0.
       {5.25, 2, 6, {kEnd, CharKey('0')}, "  5.20", 5.2},
-      // Keys that are no digits change nothing; the point moves to the first decimal place.
-      {5.25, 2, 6, {CharKey('.'), CharKey('-'), CharKey('a'), kUp}, "  5.25", 5.25},
-      {5.25, 2, 6, {CharKey('.'), CharKey('7')}, "  5.75", 5.75},
+      // Keys that are no digits change nothing; in place, the point moves to the first decimal
+      // place.
+      {5.25, 2, 6, {CharKey('-'), CharKey('a'), kUp}, "  5.25", 5.25},
       {5.25, 2, 6, {kEnd, CharKey('.'), CharKey('1'), CharKey('2')}, "  5.12", 5.12},
+      {5.25, 2, 6, {kHome, CharKey('.'), CharKey('7')}, "  5.75", 5.75},
       // Without decimals there is no point and every position is left of it.
       {760, 0, 4, {kRight, kLeft, CharKey('0'), CharKey('4')}, "  40", 40},
       {40, 0, 3, {kRight, kLeft, CharKey('0')}, "  0", 0},
@@ -139,7 +140,17 @@ TEST_F(EditTest, RealFieldTakesANewNumberAsTyped) {
        9876},  // a digit beyond the whole part's room is not taken
       {5.25, 2, 6, {CharKey('0'), CharKey('0'), CharKey('7')}, "  7.00", 7},
       {5.25, 2, 6, {CharKey('0')}, "  0.00", 0},
-      {0.5, 2, 6, {CharKey('.'), CharKey('2'), CharKey('5')}, "  0.25", 0.25},
+      {0.5, 2, 6, {CharKey('.'), CharKey('2'), CharKey('5')}, "   .25", 0.25},
+      // A number typed from its point is that number: the old whole part and decimals go.
+      {0.399, 3, 6, {CharKey('.'), CharKey('4'), CharKey('2')}, "  .420", 0.42},
+      {5.25, 2, 6, {CharKey('.'), CharKey('7')}, "   .70", 0.7},
+      {5.25, 2, 6, {CharKey('.'), CharKey('0')}, "   .00", 0},
+      {5.25, 2, 6, {CharKey('.')}, "   .00", 5.25},  // no digit: the old value stays
+      // A sign or a letter typed first is ignored and the digits still make a new number.
+      {220.0, 1, 6, {CharKey('-'), CharKey('5')}, "   5.0", 5},
+      {0.399, 3, 6, {CharKey('x'), CharKey('.'), CharKey('4')}, "  .400", 0.4},
+      // Without decimals the point is ignored as well.
+      {760, 0, 4, {CharKey('.'), CharKey('1'), CharKey('2')}, "  12", 12},
       {760, 0, 4, {CharKey('1'), CharKey('2')}, "  12", 12},
       {12345.678, 2, 6, {CharKey('7')}, "  7.00", 7},  // a text too long for the field goes
       {1e18, 2, 6, {CharKey('3')}, "  3.00", 3},
