@@ -21,6 +21,7 @@
 #include "engine/tss.h"
 #include "graphs/gr.h"
 #include "graphs/splot.h"
+#include "params/boxes.h"
 #include "ui/screen_fixture.h"
 #include "ui/video.h"
 
@@ -287,6 +288,28 @@ TEST_F(CliTest, TheFigureTableHoldsWhatTheMainScreenShowsInSiUnits) {
   EXPECT_NE(json.find("\"driver.VAS\": \"m^3\""), std::string::npos);
   EXPECT_NE(csv.find("\ndriver.VAS,m^3,0.0283,0.0283,0.0283\n"), std::string::npos) << csv;
   EXPECT_NE(ReportText(t).find("  QTC "), std::string::npos);
+}
+
+TEST_F(CliTest, TheReportNamesTheBoxKindAsTheMainScreenDoes) {
+  WindowSpec s;
+  s.X1 = 0, s.Y1 = 0, s.X2 = 40, s.Y2 = 12;
+  s.Fore = Black, s.Back = White;
+  Window w = OpenWindow(s);
+  for (uint8_t kind : {kClosed, kVented, kPassiveRad, kAperiodic}) {
+    SystemRecord r = state.systems[0];
+    r.box.kind = kind;
+    UseWindow(w);
+    ClearWindow();
+    BoxSection(r.box, w, 2, 2);
+    std::string line;
+    for (int y = 0; y < 6; ++y) line += Text(Page(), y, 0, 40) + "|";
+    const FigureTable t = SystemFigureTable({{'A', r}}, true);
+    for (const FigureRow& row : t.rows)
+      if (row.key == "box.kind") {
+        EXPECT_NE(line.find("kind: " + row.cells[0].text + " "), std::string::npos)
+            << line << " | " << row.cells[0].text;
+      }
+  }
 }
 
 }  // namespace
