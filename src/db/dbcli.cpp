@@ -66,6 +66,18 @@ bool IsHelp(const std::string& a) {
   return a == "--help" || a == "-h";
 }
 
+// An option that takes a value given last, without one: says so and gives the usage.
+bool MissingValue(const std::string& a, int i, int argc, const char* action, const char* help,
+                  std::initializer_list<const char*> options, std::FILE* err) {
+  if (i + 1 < argc) return false;
+  for (const char* o : options)
+    if (a == o) {
+      std::fprintf(err, "woofcalc db %s: option %s needs a value\n%s", action, o, help);
+      return true;
+    }
+  return false;
+}
+
 // Opens a database and reads it into `table`; errors go to `err`.
 bool Load(const std::string& path, DriverTable& table, std::string& opened, std::FILE* err) {
   const uint16_t mode = dbfErrorMode;
@@ -83,11 +95,13 @@ bool Load(const std::string& path, DriverTable& table, std::string& opened, std:
     }
   }
   if (!ok && dbfError) {
-    std::fprintf(err, "woofcalc db: %s: %s%s%s%s\n", path.c_str(),
-                 std::string(DbfErrorMessage(dbfError)).c_str(), dbfErrorDetail.empty() ? "" : " (",
-                 dbfErrorDetail.c_str(), dbfErrorDetail.empty() ? "" : ")");
+    // One line: the file, what went wrong and, for a system error, the system's reason.
+    std::string detail = dbfErrorDetail;
     if (dbfError < 100 && dbfDosError)
-      std::fprintf(err, "woofcalc db: %s\n", std::strerror(dbfDosError));
+      detail += (detail.empty() ? "" : "; ") + std::string(std::strerror(dbfDosError));
+    std::fprintf(err, "woofcalc db: %s: %s%s%s%s\n", path.c_str(),
+                 std::string(DbfErrorMessage(dbfError)).c_str(), detail.empty() ? "" : " (",
+                 detail.c_str(), detail.empty() ? "" : ")");
   }
   if (f) CloseDBF(f);
   dbfErrorMode = mode;
@@ -111,7 +125,8 @@ int Export(int argc, char** argv, std::FILE* out, std::FILE* err) {
       std::fputs(kExportHelp, out);
       return 0;
     }
-    if (a == "-o" && i + 1 < argc) {
+    if (MissingValue(a, i, argc, "export", kExportHelp, {"-o"}, err)) return 2;
+    if (a == "-o") {
       output = argv[++i];
     } else if (!a.empty() && a[0] != '-' && !db) {
       db = a;
@@ -165,7 +180,8 @@ int List(int argc, char** argv, std::FILE* out, std::FILE* err) {
       std::fputs(kListHelp, out);
       return 0;
     }
-    if (a == "--search" && i + 1 < argc) {
+    if (MissingValue(a, i, argc, "list", kListHelp, {"--search"}, err)) return 2;
+    if (a == "--search") {
       search = argv[++i];
     } else if (!a.empty() && a[0] != '-' && !db) {
       db = a;
@@ -222,7 +238,8 @@ int Import(int argc, char** argv, std::FILE* out, std::FILE* err) {
       std::fputs(kImportHelp, out);
       return 0;
     }
-    if (a == "--into" && i + 1 < argc) {
+    if (MissingValue(a, i, argc, "import", kImportHelp, {"--into"}, err)) return 2;
+    if (a == "--into") {
       into = argv[++i];
     } else if (a == "--check") {
       check = true;

@@ -230,9 +230,17 @@ TEST_F(DbCliTest, UsageHelpAndFailures) {
   EXPECT_EQ(Run({}), 2);
   EXPECT_EQ(Run({"frobnicate"}), 2);
   EXPECT_EQ(Run({"import"}), 2) << "no CSV file";
-  // Failures: a missing database, a damaged one, a missing CSV.
+  // An option given last without its value is named as such.
+  const std::vector<std::vector<std::string>> noValue = {
+      {"export", "-o"}, {"list", "--search"}, {"import", "in.csv", "--into"}};
+  for (const std::vector<std::string>& args : noValue) {
+    EXPECT_EQ(Run(args), 2) << args.back();
+    EXPECT_NE(err.find("option " + args.back() + " needs a value"), std::string::npos) << err;
+  }
+  // Failures: a missing database (one line, with the system's reason), a damaged one, a
+  // missing CSV.
   EXPECT_EQ(Run({"list", "NONE.DBF"}), 1);
-  EXPECT_NE(err.find("Unable to find/open file."), std::string::npos) << err;
+  EXPECT_EQ(err, "woofcalc db: NONE.DBF: Unable to find/open file. (No such file or directory)\n");
   WriteBytes("BAD.DBF", "\x8B" + std::string(40, '\0'));
   EXPECT_EQ(Run({"export", "BAD.DBF"}), 1);
   EXPECT_NE(err.find("not in the dBase III format. (dBase IV with memo (version byte 0x8B))"),
