@@ -41,11 +41,14 @@ constexpr Subcommand kSubcommands[] = {
     {"db", RunDb, "the driver database: import CSV, export, list (db --help)"},
 };
 
+constexpr const char* kSynopsis =
+    "usage: woofcalc [--session FILE | --no-session] [--database FILE] [--graphics=MODE]\n"
+    "                [--printer DEST]\n"
+    "       woofcalc COMMAND [OPTIONS]   (woofcalc COMMAND --help for its options)\n";
+
 void Usage(std::FILE* f) {
+  std::fputs(kSynopsis, f);
   std::fputs(
-      "usage: woofcalc [--session FILE | --no-session] [--database FILE] [--graphics=MODE]\n"
-      "                [--printer DEST]\n"
-      "       woofcalc COMMAND [OPTIONS]   (woofcalc COMMAND --help for its options)\n"
       "Without a command, runs the program in the terminal.\n"
       "  --session FILE   keep the four systems in FILE instead of the default session file\n"
       "  --no-session     start with the default systems and keep nothing\n"
@@ -64,15 +67,20 @@ void Usage(std::FILE* f) {
   for (const Subcommand& c : kSubcommands) std::fprintf(f, "  %-16s %s\n", c.name, c.summary);
 }
 
+// A usage error: what was wrong, then the synopsis (the whole text is --help's).
+int BadUsage(const std::string& what) {
+  std::fprintf(stderr, "woofcalc: %s\n%s(woofcalc --help shows every option)\n", what.c_str(),
+               kSynopsis);
+  return 2;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc > 1 && argv[1][0] != '-') {
     for (const Subcommand& c : kSubcommands)
       if (std::strcmp(argv[1], c.name) == 0) return c.run(argc - 1, argv + 1);
-    std::fprintf(stderr, "woofcalc: unknown command '%s'\n", argv[1]);
-    Usage(stderr);
-    return 2;
+    return BadUsage(std::string("unknown command '") + argv[1] + "'");
   }
   std::optional<std::string> sessionPath;
   bool useSession = true;
@@ -80,30 +88,27 @@ int main(int argc, char** argv) {
   CursesTerminal::Options options;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
-    if (arg == "--session" && i + 1 < argc) {
+    if ((arg == "--session" || arg == "--database" || arg == "--printer") && i + 1 == argc)
+      return BadUsage("option " + arg + " needs a value");
+    if (arg == "--graphics")
+      return BadUsage("option --graphics takes its mode after '=': --graphics=MODE");
+    if (arg == "--session") {
       sessionPath = argv[++i];
-    } else if (arg == "--database" && i + 1 < argc) {
+    } else if (arg == "--database") {
       SetDatabaseOption(argv[++i]);
     } else if (arg == "--no-session") {
       useSession = false;
     } else if (arg.rfind("--graphics=", 0) == 0) {
       const std::string name = arg.substr(std::strlen("--graphics="));
       const std::optional<GraphicsMode> mode = GraphicsModeFromName(name);
-      if (!mode) {
-        std::fprintf(stderr, "woofcalc: unknown graphics mode '%s'\n", name.c_str());
-        Usage(stderr);
-        return 2;
-      }
+      if (!mode)
+        return BadUsage("unknown graphics mode '" + name + "': auto, sixel, kitty or braille");
       options.graphics = *mode;
     } else if ((arg == "--printer" && i + 1 < argc) || arg.rfind("--printer=", 0) == 0) {
       const std::string dest =
           arg == "--printer" ? argv[++i] : arg.substr(std::strlen("--printer="));
       std::string why;
-      if (!SetPrintDestination(dest, &why)) {
-        std::fprintf(stderr, "woofcalc: --printer: %s\n", why.c_str());
-        Usage(stderr);
-        return 2;
-      }
+      if (!SetPrintDestination(dest, &why)) return BadUsage("--printer: " + why);
     } else if (arg == "--help" || arg == "-h") {
       Usage(stdout);
       return 0;
@@ -113,9 +118,8 @@ int main(int argc, char** argv) {
       std::printf("%s\n", kVersionLine);
       return 0;
     } else {
-      std::fprintf(stderr, "woofcalc: unknown option '%s'\n", arg.c_str());
-      Usage(stderr);
-      return 2;
+      return BadUsage("unknown " + std::string(arg[0] == '-' ? "option" : "argument") + " '" + arg +
+                      "'");
     }
   }
   if (useSession && !sessionPath) {

@@ -31,6 +31,26 @@ grep -q "unknown command 'frobnicate'" err.txt || fail "no word about the unknow
 grep -q "unknown option '--sytems'" err.txt && grep -q '^usage:' err.txt || fail "$(cat err.txt)"
 [[ ! -s out.txt && ! -e x.csv ]] || fail "a bad call left output"
 
+STEP="bad usage of the program itself"
+# Each: the arguments, then the message. The synopsis follows, not the whole help text.
+while IFS='|' read -r args message; do
+  # shellcheck disable=SC2086  # the arguments are split on purpose
+  "$BIN" $args >out.txt 2>err.txt
+  (($? == 2)) || fail "'$args' is not status 2"
+  [[ $(head -1 err.txt) == "woofcalc: $message" ]] || fail "'$args': $(head -1 err.txt)"
+  grep -q '^usage: woofcalc' err.txt || fail "'$args' shows no synopsis"
+  ! grep -q -- '--version' err.txt || fail "'$args' shows the whole help text"
+  [[ ! -s out.txt ]] || fail "'$args' wrote to stdout"
+done <<'CASES'
+--session|option --session needs a value
+--no-session --database|option --database needs a value
+--printer|option --printer needs a value
+--graphics braille|option --graphics takes its mode after '=': --graphics=MODE
+--graphics=ascii|unknown graphics mode 'ascii': auto, sixel, kitty or braille
+--no-session extra|unknown argument 'extra'
+--bogus|unknown option '--bogus'
+CASES
+
 STEP="csv on stdout"
 "$BIN" plot step --no-session --systems AD -o - >step.csv 2>err.txt || fail "status $?"
 [[ ! -s err.txt ]] || fail "stderr: $(cat err.txt)"
