@@ -118,9 +118,11 @@ std::optional<std::string> ExportGraph(const GraphData& g, const PlotSelection& 
     const size_t slash = full.rfind('/');
     std::string folder = slash == std::string::npos ? "." : full.substr(0, slash + 1);
     const std::string name = full.substr(slash + 1);
-    // A message line holds 61 characters: a long folder keeps its end.
-    constexpr size_t kLine = 61;
-    if (folder.size() > kLine) folder = "..." + folder.substr(folder.size() - (kLine - 3));
+    // The message window breaks a folder longer than its line into several lines, so the
+    // folder is named whole; only one too long for the screen (more than five lines of 61
+    // characters) keeps its end, which says the most.
+    constexpr size_t kMost = 5 * 61;
+    if (folder.size() > kMost) folder = "..." + folder.substr(folder.size() - (kMost - 3));
     *where = name + ".svg and " + name + ".csv\rin " + folder;
   }
   return std::nullopt;

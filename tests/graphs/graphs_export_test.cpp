@@ -188,6 +188,28 @@ TEST_F(GraphSaveTest, KeyESavesTheGraphShownAndNeverOverwrites) {
   EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 5);
 }
 
+TEST_F(GraphSaveTest, AFolderLongerThanALineIsNamedWhole) {
+  // Deeper than a message line is wide: the message names every character of the folder and
+  // leaves the breaking into lines to the message window.
+  const fs::path deep = dir / std::string(40, 'a') / std::string(40, 'b');
+  fs::create_directories(deep);
+  fs::current_path(deep);
+  std::string where;
+  const GraphData g = ComputeGraph(RelativeResponse, plotSelection, sys);
+  ASSERT_FALSE(ExportGraph(g, plotSelection, ".", &where).has_value());
+  const std::string folder = fs::current_path().string() + "/";
+  ASSERT_GT(folder.size(), 61u);
+  EXPECT_EQ(where, "woofcalc-freq-A.svg and woofcalc-freq-A.csv\rin " + folder);
+
+  term.Push(CharKey('E'));
+  term.Push(kEnterKey);
+  DrawGraph(RelativeResponse, sys);
+  for (size_t at = 0; at < folder.size(); at += 61) {
+    SCOPED_TRACE(at);
+    EXPECT_TRUE(Seen(folder.substr(at, 61)));
+  }
+}
+
 TEST_F(GraphSaveTest, ASaveThatFailsSaysWhyAndLeavesNothing) {
   std::string where;
   const GraphData g = ComputeGraph(RelativeResponse, plotSelection, sys);
