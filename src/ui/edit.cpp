@@ -156,6 +156,9 @@ void EditText(Window w, std::string& text, int width, std::string_view allowed, 
   WriteText(text);
   SetPosition(x, y);
   int pos = 0;
+  // Typing stops at the field's last cell: a text longer than the field (typed on, or pasted)
+  // keeps its first characters instead of wrapping round over them. Moving the cursor types on.
+  bool full = false;
   for (;;) {
     const Key k = ReadWithCursor();
     if (k.ch == kEnter || k.ch == kEsc) {
@@ -173,15 +176,19 @@ void EditText(Window w, std::string& text, int width, std::string_view allowed, 
       return;
     }
     if (k.ch != 0 && allowed.find(static_cast<char>(k.ch)) != std::string_view::npos) {
+      if (full) continue;
       // Typing past the end of a shorter text extends it, with blanks in any gap.
       if (static_cast<size_t>(pos) < kMaxText) {
         if (text.size() <= static_cast<size_t>(pos)) text.resize(pos + 1, ' ');
         text[pos] = static_cast<char>(k.ch);
       }
       WriteChar(k.ch);
-      pos = pos == width - 1 ? 0 : pos + 1;
-    } else {
-      MoveInWidth(k, width, pos);
+      if (pos == width - 1)
+        full = true;
+      else
+        ++pos;
+    } else if (MoveInWidth(k, width, pos)) {
+      full = false;
     }
     SetPosition(x + pos, y);
   }

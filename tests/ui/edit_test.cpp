@@ -238,7 +238,7 @@ TEST_F(EditTest, WholeFieldTakesBlanksOnlyInFront) {
   EXPECT_EQ(cursors, (std::vector<int>{Col(4), Col(5), Col(5)}));
 }
 
-TEST_F(EditTest, TextFieldOverwritesWrapsAndExtends) {
+TEST_F(EditTest, TextFieldOverwritesStopsAtItsEndAndExtends) {
   std::string t = "ab";
   Keys({kEnd});
   term.PushText("xyZ");
@@ -246,11 +246,24 @@ TEST_F(EditTest, TextFieldOverwritesWrapsAndExtends) {
   term.PushText("q");
   Keys({kEnterKey});
   EditText(w, t, 6, "abcdefghijklmnopqrstuvwxyz ", 2, 1);
-  // x went to the last cell (the gap filled with blanks), y wrapped to the first, Z is not
-  // allowed; then three steps left from 1 land on 4.
-  EXPECT_EQ(t, "yb  qx");
+  // x went to the last cell (the gap filled with blanks); the field is full, so y is not taken
+  // (it does not wrap round over the a); Z is not allowed; three steps left from the last cell
+  // land on 2.
+  EXPECT_EQ(t, "abq  x");
   EXPECT_TRUE(editAccepted);
-  EXPECT_EQ(Text(Page(), Row(1), Col(2), Col(7)), "yb  qx");
+  EXPECT_EQ(Text(Page(), Row(1), Col(2), Col(7)), "abq  x");
+
+  // A text longer than the field, typed in one go as a paste delivers it, keeps its start;
+  // Home then types over the first cell again.
+  std::string m = "Default", printable;
+  for (char c = 32; c < 127; ++c) printable += c;
+  term.PushText("Dayton Audio RSS265HF");
+  Keys({kHome});
+  term.PushText("d");
+  Keys({kEnterKey});
+  EditText(w, m, 12, printable, 2, 3);
+  EXPECT_EQ(m, "dayton Audio");
+  EXPECT_EQ(Text(Page(), Row(3), Col(2), Col(14)), "dayton Audio ");
 
   std::string u = "keep";
   term.PushText("zz");
