@@ -247,8 +247,10 @@ std::string PosixDbfIo::Resolve(std::string_view given) {
   if (::stat((dirPart + wanted).c_str(), &st) == 0) return dirPart + wanted;
   // Any file of the directory whose name matches without regard to case; the first by name, so
   // that the choice does not depend on the order the directory lists them in.
+  // No such file: the name as given (with its default extension), which the error names, so
+  // that the user reads the name they typed rather than the upper-case one tried first.
   DIR* d = ::opendir(dirPart.empty() ? "." : dirPart.c_str());
-  if (!d) return dosName;
+  if (!d) return dirPart + wanted;
   std::string best;
   const std::string key = UpperCase(wanted);
   while (const dirent* e = ::readdir(d)) {
@@ -256,7 +258,7 @@ std::string PosixDbfIo::Resolve(std::string_view given) {
     if (UpperCase(name) == key && (best.empty() || name < best)) best = name;
   }
   ::closedir(d);
-  return best.empty() ? dosName : dirPart + best;
+  return best.empty() ? dirPart + wanted : dirPart + best;
 }
 
 void SetDbfIo(DbfIo* i) {

@@ -107,6 +107,21 @@ TEST_F(DbfTest, NameIsUpperCasedAndGetsTheDefaultExtension) {
   EXPECT_EQ(DbfFileName("data.d/x"), "data.d/X.DBF");
 }
 
+TEST_F(DbfTest, AFileThatIsNotThereIsNamedAsTheUserGaveIt) {
+  // Not the upper-case name tried first: the user looks for the name they typed.
+  dbfErrorMode = 1;
+  autoAnswer = true;
+  for (const char* given : {"nope.dbf", "Nope"}) {
+    SCOPED_TRACE(given);
+    EXPECT_FALSE(Open(Path(given)));
+    EXPECT_EQ(dbfError, kDbfCannotOpen);
+    const std::string base =
+        std::string(given) + (std::string(given).find('.') == std::string::npos ? ".DBF" : "");
+    ASSERT_LE(Path(base).size(), 40u);
+    EXPECT_TRUE(Seen("   Data file: " + Path(base) + " "));
+  }
+}
+
 // Fifteen fields of 255 characters and one of `last`: a record of 3826 + `last` bytes.
 RawDbf Wide(uint8_t last) {
   RawDbf d;
