@@ -204,6 +204,13 @@ void EditWhole(Window w, uint16_t& value, int width, int x, int y) {
   SetPosition(x, y);
   int pos = 0;
   const int last = width - 1;
+  // As in a real field, digits typed before any other key are a new number as on a
+  // calculator: the field clears and fills from the right, with the cursor on its last cell; a
+  // digit beyond the field's room is not taken and a blank among them is ignored. A blank or a
+  // cursor key first edits the number in place; keys that edit nothing are ignored.
+  bool fresh = true;
+  bool entering = false;
+  std::string digits;
   for (;;) {
     const Key k = ReadWithCursor();
     if (k.ch == kEnter) {
@@ -213,6 +220,23 @@ void EditWhole(Window w, uint16_t& value, int width, int x, int y) {
     }
     if (k.ch == kEsc) return;
     const bool digit = k.ch >= '0' && k.ch <= '9';
+    const bool edits = digit || k.ch == ' ' || IsScan(k, kScanHome) || IsScan(k, kScanEnd) ||
+                       IsScan(k, kScanLeft) || IsScan(k, kScanRight);
+    if (!edits || (entering && k.ch == ' ')) continue;
+    if ((fresh || entering) && digit) {
+      fresh = false;
+      entering = true;
+      std::string next = digits + static_cast<char>(k.ch);
+      next.erase(0, std::min(next.find_first_not_of('0'), next.size() - 1));
+      if (static_cast<int>(next.size()) <= width) digits = next;
+      s = std::string(static_cast<size_t>(width) - digits.size(), ' ') + digits;
+      SetPosition(x, y);
+      WriteText(s);
+      pos = last;
+      SetPosition(x + pos, y);
+      continue;
+    }
+    fresh = entering = false;
     // A blank is accepted only among the leading blanks.
     const bool blank = k.ch == ' ' && (pos == 0 || s[pos - 1] == ' ');
     if (digit || blank) {

@@ -211,13 +211,19 @@ TEST_F(EditTest, WholeFieldTakesBlanksOnlyInFront) {
     const char* shown;
     uint16_t result;
   } cases[] = {
-      {760, 3, " 75", " 75", 75},
-      {760, 3, "7 5", "750", 750},  // the blank after a digit is ignored, the cursor stays
+      {760, 3, " 75", " 75", 75},   // a blank first: edited in place, digit over digit
       {760, 3, "   ", "   ", 760},  // all blank keeps the old value
       {5, 5, "99999", "99999", 5},  // beyond 65535 keeps the old value
       {5, 5, "65535", "65535", 65535},
-      {5, 3, "7", "7 5", 5},  // an inner blank does not read as a number
       {12, 4, "x.-", "  12", 12},
+      // Digits typed first are a new number, as written: the field fills from the right, a
+      // blank among them is ignored, and a digit beyond the field's room is not taken.
+      {751, 3, "76", " 76", 76},
+      {5, 3, "7", "  7", 7},
+      {760, 3, "7 5", " 75", 75},
+      {751, 3, "007", "  7", 7},
+      {751, 3, "1013", "101", 101},
+      {751, 3, "-7", "  7", 7},  // a sign first is ignored like any key that edits nothing
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.keys);
@@ -228,14 +234,23 @@ TEST_F(EditTest, WholeFieldTakesBlanksOnlyInFront) {
     EXPECT_EQ(Text(Shown(), Row(2), Col(4), Col(4) + c.width - 1), c.shown);
     EXPECT_EQ(v, c.result);
   }
-  // Esc keeps the value; the blank after a digit leaves the cursor where it was.
+  // Esc keeps the value; a new number keeps the cursor on the last cell, and a blank after
+  // its digit leaves it there.
   cursors.clear();
   term.PushText("1 ");
   term.Push(kEscKey);
   uint16_t v = 760;
   EditWhole(w, v, 3, 4, 2);
   EXPECT_EQ(v, 760);
-  EXPECT_EQ(cursors, (std::vector<int>{Col(4), Col(5), Col(5)}));
+  EXPECT_EQ(cursors, (std::vector<int>{Col(4), Col(6), Col(6)}));
+  // A cursor key first edits in place from the cursor.
+  cursors.clear();
+  Keys({kRight});
+  term.PushText("5");
+  term.Push(kEnterKey);
+  EditWhole(w, v, 3, 4, 2);
+  EXPECT_EQ(v, 750);
+  EXPECT_EQ(cursors, (std::vector<int>{Col(4), Col(5), Col(6)}));
 }
 
 TEST_F(EditTest, TextFieldOverwritesStopsAtItsEndAndExtends) {
@@ -337,7 +352,7 @@ TEST_F(EditTest, SingleFieldWindowEditsAtOnce) {
   term.PushText("42");
   Keys({kEnterKey});
   EXPECT_TRUE(DataWindow(w, f, nullptr, true));
-  EXPECT_EQ(f[0].whole, 420);
+  EXPECT_EQ(f[0].whole, 42);  // typed as written (in place over " 10" it used to give 420)
   EXPECT_EQ(term.KeysRead(), 3);
   EXPECT_EQ(cursors.front(), Col(11));  // the editor's cursor, not the window's
   // While it was edited the field showed highlighted.
