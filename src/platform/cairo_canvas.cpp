@@ -302,12 +302,16 @@ void CairoCanvas::Text(std::string_view s) {
   cairo_restore(cr_);
 }
 
-namespace {
-
-cairo_status_t AppendBytes(void* closure, const unsigned char* data, unsigned int length) {
-  static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
+cairo_status_t AppendToString(void* closure, const unsigned char* data, unsigned int length) {
+  try {
+    static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
+  } catch (...) {
+    return CAIRO_STATUS_WRITE_ERROR;
+  }
   return CAIRO_STATUS_SUCCESS;
 }
+
+namespace {
 
 std::string XmlEscaped(const std::string& s) {
   std::string out;
@@ -371,10 +375,10 @@ bool RenderVector(VectorFormat format, int width, int height,
   cairo_surface_t* surface = nullptr;
   switch (format) {
     case VectorFormat::Svg:
-      surface = cairo_svg_surface_create_for_stream(AppendBytes, &bytes, width, height);
+      surface = cairo_svg_surface_create_for_stream(AppendToString, &bytes, width, height);
       break;
     case VectorFormat::Pdf:
-      surface = cairo_pdf_surface_create_for_stream(AppendBytes, &bytes, width, height);
+      surface = cairo_pdf_surface_create_for_stream(AppendToString, &bytes, width, height);
       break;
     case VectorFormat::Png:
       surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);

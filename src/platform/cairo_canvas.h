@@ -1,10 +1,11 @@
 // The canvas on paper: the graphics screen's drawing operations through cairo, on a white page,
 // antialiased, with colours chosen to read on white and text in a real monospaced font. The
 // screen's 640x480 coordinates are scaled uniformly into the page (with a small margin) and centred
-// on it, so a drawing
-// keeps the screen's layout at any size. The same canvas serves SVG, PDF and PNG files and the PDF
-// printer drivers (any cairo context).
+// on it, so a drawing keeps the screen's layout at any size. The same canvas serves SVG, PDF and
+// PNG files and the PDF printer drivers (any cairo context).
 #pragma once
+#include <cairo.h>
+
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -13,9 +14,12 @@
 #include "platform/canvas.h"
 #include "platform/raster.h"
 
-typedef struct _cairo cairo_t;
-
 namespace woof {
+
+// The write function of cairo's stream surfaces (SVG, PDF, PNG) that appends to the std::string
+// `closure` points to; running out of memory is a write error of the surface, never an exception
+// thrown through cairo.
+cairo_status_t AppendToString(void* closure, const unsigned char* data, unsigned int length);
 
 // What PC colour n becomes on white paper: black for the screen's black and white, dark shades
 // for the light colours (every one with a contrast of at least 4.5:1 on white).

@@ -6,20 +6,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/cairo_canvas.h"
+
 namespace woof {
-namespace {
-
-cairo_status_t AppendBytes(void* closure, const unsigned char* data, unsigned int length) {
-  try {
-    static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
-  } catch (...) {
-    return CAIRO_STATUS_WRITE_ERROR;
-  }
-  return CAIRO_STATUS_SUCCESS;
-}
-
-}  // namespace
-
 std::string EncodePdfGraph(const VectorDrawing& draw, int srcWidth, int srcHeight,
                            const PrinterDriver& d, const PrintSettings& s, std::string* why) {
   PrintPlacement place;
@@ -34,7 +23,7 @@ std::string EncodePdfGraph(const VectorDrawing& draw, int srcWidth, int srcHeigh
   const double w = place.width * 72, h = place.height * 72;
 
   std::string bytes;
-  cairo_surface_t* surface = cairo_pdf_surface_create_for_stream(AppendBytes, &bytes, pw, ph);
+  cairo_surface_t* surface = cairo_pdf_surface_create_for_stream(AppendToString, &bytes, pw, ph);
   cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_TITLE, "Woofcalc graph");
   cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_CREATOR, "Woofcalc");
   cairo_t* cr = cairo_create(surface);

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "platform/cairo_canvas.h"
 #include "platform/cp437.h"
 
 namespace woof {
@@ -345,19 +346,6 @@ std::string TextPagePostScript(const std::vector<std::string>& rows, int paperWi
   out += "restore\nshowpage\n%%Trailer\n%%EOF\n";
   return out;
 }
-
-namespace {
-
-cairo_status_t AppendToString(void* closure, const unsigned char* data, unsigned int length) {
-  try {
-    static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
-  } catch (...) {
-    return CAIRO_STATUS_WRITE_ERROR;
-  }
-  return CAIRO_STATUS_SUCCESS;
-}
-
-}  // namespace
 
 std::string TextPagePdf(const std::vector<std::string>& rows, int paperWidth, int paperHeight,
                         std::string* why) {
