@@ -7,6 +7,7 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "db/dbedit.h"
@@ -66,13 +67,22 @@ bool IsHelp(const std::string& a) {
   return a == "--help" || a == "-h";
 }
 
+// A usage error: what was wrong, then the action's synopsis (its first help line), as the
+// other commands do; the whole text is --help's. Returns the exit status of bad usage.
+int BadUsage(const char* action, const std::string& what, const char* help, std::FILE* err) {
+  const std::string_view h(help);
+  std::fprintf(err, "woofcalc db %s: %s\n%.*s(woofcalc db %s --help shows every option)\n", action,
+               what.c_str(), static_cast<int>(h.find('\n') + 1), help, action);
+  return 2;
+}
+
 // An option that takes a value given last, without one: says so and gives the usage.
 bool MissingValue(const std::string& a, int i, int argc, const char* action, const char* help,
                   std::initializer_list<const char*> options, std::FILE* err) {
   if (i + 1 < argc) return false;
   for (const char* o : options)
     if (a == o) {
-      std::fprintf(err, "woofcalc db %s: option %s needs a value\n%s", action, o, help);
+      BadUsage(action, std::string("option ") + o + " needs a value", help, err);
       return true;
     }
   return false;
@@ -131,8 +141,7 @@ int Export(int argc, char** argv, std::FILE* out, std::FILE* err) {
     } else if (!a.empty() && a[0] != '-' && !db) {
       db = a;
     } else {
-      std::fprintf(err, "woofcalc db export: unexpected argument '%s'\n%s", a.c_str(), kExportHelp);
-      return 2;
+      return BadUsage("export", "unexpected argument '" + a + "'", kExportHelp, err);
     }
   }
   DriverTable t;
@@ -186,8 +195,7 @@ int List(int argc, char** argv, std::FILE* out, std::FILE* err) {
     } else if (!a.empty() && a[0] != '-' && !db) {
       db = a;
     } else {
-      std::fprintf(err, "woofcalc db list: unexpected argument '%s'\n%s", a.c_str(), kListHelp);
-      return 2;
+      return BadUsage("list", "unexpected argument '" + a + "'", kListHelp, err);
     }
   }
   DriverTable t;
@@ -246,13 +254,11 @@ int Import(int argc, char** argv, std::FILE* out, std::FILE* err) {
     } else if (!a.empty() && (a[0] != '-' || a == "-")) {
       inputs.push_back(a);
     } else {
-      std::fprintf(err, "woofcalc db import: unexpected argument '%s'\n%s", a.c_str(), kImportHelp);
-      return 2;
+      return BadUsage("import", "unexpected argument '" + a + "'", kImportHelp, err);
     }
   }
   if (inputs.empty()) {
-    std::fprintf(err, "woofcalc db import: no CSV file given\n%s", kImportHelp);
-    return 2;
+    return BadUsage("import", "no CSV file given", kImportHelp, err);
   }
   bool failed = false;
   std::vector<DriverValues> drivers;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -225,6 +226,12 @@ TEST_F(DbCliTest, UsageHelpAndFailures) {
     EXPECT_TRUE(err.empty());
     EXPECT_EQ(Run({action, "--bogus"}), 2) << action;
     EXPECT_NE(err.find("unexpected argument '--bogus'"), std::string::npos) << err;
+    // The synopsis, not the whole help text.
+    EXPECT_NE(err.find(std::string("\nusage: woofcalc db ") + action), std::string::npos) << err;
+    EXPECT_NE(err.find(std::string("(woofcalc db ") + action + " --help shows every option)"),
+              std::string::npos)
+        << err;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 3) << err;
   }
   EXPECT_EQ(Run({"--help"}), 0);
   EXPECT_EQ(Run({}), 2);
