@@ -6,10 +6,11 @@
 namespace woof {
 
 void PrintMainScreen() {
-  // The system data of the main screen: rows 3 to 15, then the page is ejected; in the form of
-  // the printer driver chosen for graphs.
+  // The system data of the main screen: rows 3 to 16 (from the heading to the amplifier load,
+  // the last line of the MISC column), then the page is ejected; in the form of the printer
+  // driver chosen for graphs.
   const std::optional<PrinterDriver> driver = ChosenPrinterDriver();
-  PrintScreenRows(3, 15, true, driver ? &*driver : nullptr);
+  PrintScreenRows(3, 16, true, driver ? &*driver : nullptr);
 }
 
 }  // namespace woof

@@ -3,7 +3,7 @@
 
 namespace woof {
 
-// Files > Print: rows 3 to 15 of the text screen and a form feed.
+// Files > Print: rows 3 to 16 of the text screen (the system data) and a form feed.
 void PrintMainScreen();
 
 }  // namespace woof

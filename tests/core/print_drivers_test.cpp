@@ -107,18 +107,19 @@ TEST_F(PrintDriversTest, EveryDriverPrintsTheGraphAndTheSystemDataToFiles) {
     const std::string g = ReadFile(graph), t = ReadFile(text);
 
     std::vector<std::string> rows;
-    for (int r = 3; r <= 15; ++r) {
+    for (int r = 3; r <= 16; ++r) {
       std::string row;
       for (int x = 0; x < kCols; ++x) row += static_cast<char>(SavedTextScreen().At(x, r - 1).ch);
       rows.push_back(row);
     }
     ASSERT_NE(TextPageUtf8(rows).find("SYSTEM A DATA"), std::string::npos) << "the system data";
+    ASSERT_NE(TextPageUtf8(rows).find("Source load is"), std::string::npos) << "its last line";
     switch (d.output) {
       case PrinterOutput::EscP24:
         EXPECT_EQ(g.substr(0, 5), "\x1b@\x1bU\x01") << d.name;
         EXPECT_EQ(g.substr(g.size() - 3), "\f\x1b@") << d.name;
         EXPECT_EQ(t, TextPageEscP(rows, true)) << d.name;
-        EXPECT_EQ(t.size(), 13u * 81 + 1);
+        EXPECT_EQ(t.size(), 14u * 81 + 1);
         break;
       case PrinterOutput::PostScript:
         EXPECT_EQ(g.substr(0, 15), "%!PS-Adobe-3.0\n") << d.name;

@@ -6,6 +6,8 @@
 #include <string>
 
 #include "core/printer.h"
+#include "core/program.h"
+#include "core/wcscr.h"
 #include "graphs/prselect.h"
 #include "platform/datafile.h"
 #include "print/printer.h"
@@ -119,7 +121,20 @@ TEST_F(PrintTextTest, FilesPrintPrintsTheMainScreenRows) {
   const TextPage page = Page();
   PrintMainScreen();
   ASSERT_EQ(printer.jobs.size(), 1u);
-  EXPECT_EQ(printer.jobs[0].bytes, Rows(page, 3, 15) + "\f");
+  EXPECT_EQ(printer.jobs[0].bytes, Rows(page, 3, 16) + "\f");
+}
+
+TEST_F(PrintTextTest, TheSystemDataPrintoutHoldsEveryLineOfTheMainScreen) {
+  StartUp();
+  CreateMainScreen();
+  RedrawMain();
+  PrintMainScreen();
+  DestroyMainScreen();
+  ASSERT_EQ(printer.jobs.size(), 1u);
+  const std::string& b = printer.jobs[0].bytes;
+  // From the heading to the last line of the MISC column, the amplifier load.
+  for (const char* line : {">> SYSTEM A DATA <<", "Power in is 80.0 W", "Source load is Re"})
+    EXPECT_NE(b.find(line), std::string::npos) << line << "\n" << b;
 }
 
 TEST_F(PrintTextTest, TheTextPageFollowsTheChosenDriverOrElseGoesRaw) {

@@ -97,8 +97,9 @@ wait_for ">> SYSTEM A DATA <<"
 key Escape
 wait_shell
 [[ -s $WORK/out/data.txt && -s $WORK/out/data-2.txt ]] || fail "no printout files: $(ls "$WORK/out")"
-[[ $(stat -c %s "$WORK/out/data.txt") == 1054 ]] || fail "the text print is not 13 x 81 + 1 bytes"
+[[ $(stat -c %s "$WORK/out/data.txt") == 1135 ]] || fail "the text print is not 14 x 81 + 1 bytes"
 grep -q "SYSTEM A DATA" "$WORK/out/data.txt" || fail "the system data is not in the file"
+grep -q "Source load is" "$WORK/out/data.txt" || fail "the system data lacks its last line"
 cmp -s "$WORK/out/data.txt" "$WORK/out/data-2.txt" || fail "the two printouts differ"
 
 echo "PASS: print wait end-to-end"
