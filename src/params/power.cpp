@@ -1,5 +1,6 @@
 #include "params/power.h"
 
+#include <cstdio>
 #include <vector>
 
 #include "params/datawin.h"
@@ -19,7 +20,15 @@ bool PowerInWindow(SystemRecord& r, int col, int row) {
   const bool changed = DataWindow(w, fields, NoItemHelp, true);
   CloseWindow(w);
   if (changed) r.powerIn = fields[0].value;
+  const double typed = r.powerIn;
   LimitPowerIn(r);
+  // A power typed above the driver's rating is not taken as it is: say what is used instead.
+  if (changed && r.powerIn < typed) {
+    char text[96];
+    std::snprintf(text, sizeof text, "Power in is limited to the driver's rating, %.1f W.",
+                  r.powerIn);
+    ShowInfo(text);
+  }
   return changed;
 }
 

@@ -47,19 +47,25 @@ TEST_F(PowerInTest, EnteredPowerIsLimitedToTheRatedPower) {
   };
   for (const Case& c : cases) {
     ResetWindows();
+    pages.clear();
     SetDefaults(r);
     r.driver.arrangement = c.arrangement;
     r.powerIn = c.start;
+    const bool limited = c.typed && c.powerIn < 120;
     if (c.typed) {
       // "  80.0" opens with the cursor on the 8: one to the left, then 1, 2, 0, (point), 0.
       Push(kLeftKey);
       Type("1200");
       Push(kEnterKey);
+      if (limited) Push(kEnterKey);  // reads the word about the limit
     } else {
       Push(kEscKey);
     }
     EXPECT_EQ(PowerInWindow(r, 27, 6), c.changed) << int(c.arrangement) << " " << c.start;
     EXPECT_EQ(r.powerIn, c.powerIn) << int(c.arrangement) << " " << c.start;
+    // A typed power above the rating is not cut down without a word.
+    EXPECT_EQ(Seen("Power in is limited to the driver's rating, 80.0 W."), limited)
+        << int(c.arrangement) << " " << c.start;
   }
 }
 
