@@ -1,0 +1,261 @@
+// The whole program under random keys. The input is a stream of keystrokes for the main loop on
+// the headless terminal: a byte 0 is followed by the scan code of an extended key, as the PC
+// keyboard reports one (0 72 is Up, 0 59 is F1); any other byte is that character. The driver
+// database and the printer driver library of the build are in place, graphs and printouts go to
+// the headless terminal and a recording printer, and a session file of its own is loaded at the
+// start, saved when the program is left (Files > Exit, Esc on the bar, Ctrl-C) and loaded again
+// for a second run with the keys that are left, as a user's next start would.
+//
+// Checked at every key the program waits for: the active system is one of A to D; no figure on
+// the text page or among a graph's texts reads "nan" or "inf"; every cell holds a character the
+// program draws (no control code: those come only from a key or a file taken in raw) and a
+// visible cursor is on the 80x25 page; the state the session file would keep passes its check
+// and reads back from its text unchanged. At each exit the file written loads back as the state
+// the program left.
+#include <stdlib.h>
+
+#include <cctype>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <vector>
+
+#include "core/program.h"
+#include "core/session.h"
+#include "core/wcscr.h"
+#include "core/wcses.h"
+#include "fuzz_support.h"
+#include "platform/clock.h"
+#include "platform/datafile.h"
+#include "platform/headless.h"
+#include "platform/window.h"
+#include "print/printer.h"
+
+namespace {
+
+using namespace woof;
+
+// Inputs longer than this are cut: enough for every menu path, short enough that each input
+// runs in well under a second.
+constexpr size_t kMaxKeys = 3000;
+
+std::vector<Key> KeysFrom(const uint8_t* data, size_t size) {
+  std::vector<Key> keys;
+  for (size_t i = 0; i < size && keys.size() < kMaxKeys; ++i) {
+    if (data[i] != 0) {
+      keys.push_back(CharKey(data[i]));
+    } else if (i + 1 < size) {
+      keys.push_back(ScanKey(data[++i]));
+    }
+  }
+  return keys;
+}
+
+// The words a non-finite double prints as. A text the user typed may hold them too (a driver's
+// maker, a system's name): a word counts only when the keys did not spell it.
+struct NonFiniteWords {
+  bool nan = true, inf = true;
+
+  explicit NonFiniteWords(const std::vector<Key>& keys) {
+    std::string typed;
+    for (const Key& k : keys)
+      typed += static_cast<char>(std::tolower(k.ch == 0 ? ' ' : static_cast<int>(k.ch)));
+    nan = typed.find("nan") == std::string::npos;
+    inf = typed.find("inf") == std::string::npos;
+  }
+
+  // The first such word in `text` (whole words of letters, any case), or nothing.
+  std::optional<std::string> Find(std::string_view text) const {
+    size_t i = 0;
+    while (i < text.size()) {
+      if (!std::isalpha(static_cast<unsigned char>(text[i]))) {
+        ++i;
+        continue;
+      }
+      size_t j = i;
+      std::string word;
+      while (j < text.size() && std::isalpha(static_cast<unsigned char>(text[j])))
+        word += static_cast<char>(std::tolower(static_cast<unsigned char>(text[j++])));
+      if ((nan && word == "nan") || (inf && word == "inf"))
+        return std::string(text.substr(i, j - i));
+      i = j;
+    }
+    return std::nullopt;
+  }
+};
+
+// The state the session file would keep: valid, and the same once written and read back.
+void CheckSaveable(const SessionState& s) {
+  const auto problem = CheckSession(s);
+  FUZZ_CHECK_MSG(!problem, problem.value_or(""));
+  std::string why;
+  const auto back = ParseSession(SerializeSession(s), &why);
+  FUZZ_CHECK_MSG(back.has_value(), why);
+  FUZZ_CHECK(*back == s);
+}
+
+// The last state found saveable: a key that changed nothing needs no second round trip.
+std::optional<SessionState> lastChecked;
+
+void CheckPage(const TextPage& page, const NonFiniteWords& words) {
+  static_assert(kCols == 80 && kRows == 25);
+  FUZZ_CHECK(activeSystem < 4);
+  if (page.cursorVisible)
+    FUZZ_CHECK(page.cursorX >= 0 && page.cursorX < kCols && page.cursorY >= 0 &&
+               page.cursorY < kRows);
+  for (int y = 0; y < kRows; ++y) {
+    const std::string row = page.RowText(y);
+    for (int x = 0; x < kCols; ++x) {
+      const uint8_t ch = page.At(x, y).ch;
+      FUZZ_CHECK_MSG(ch >= 0x20, PageText(page));
+    }
+    const auto w = words.Find(row);
+    FUZZ_CHECK_MSG(!w, *w + " in: " + row);
+    // The heading of the main screen names a system A to D.
+    const size_t head = row.find(">> SYSTEM ");
+    if (head != std::string::npos && head + 10 < row.size())
+      FUZZ_CHECK_MSG(row[head + 10] >= 'A' && row[head + 10] <= 'D', row);
+  }
+  SessionState s = CurrentState();
+  if (s == lastChecked) return;
+  CheckSaveable(s);
+  lastChecked = std::move(s);
+}
+
+// The headless terminal with the checks at every key, graphs' texts included.
+class CheckingTerminal : public HeadlessTerminal {
+ public:
+  const NonFiniteWords* words = nullptr;
+
+  Key ShowRaster(const Raster& raster, const TextPage& page) override {
+    for (const Raster::TextRun& t : raster.Texts()) {
+      const auto w = words->Find(t.text);
+      FUZZ_CHECK_MSG(!w, *w + " in the graph: " + t.text);
+    }
+    return HeadlessTerminal::ShowRaster(raster, page);
+  }
+};
+
+// The session file's system calls without the syncs: what is on disk must be right, but it need
+// not survive a power cut here, and a sync costs milliseconds.
+class NoSyncFileSystem : public PosixFileSystem {
+ public:
+  int Sync(int) override { return 0; }
+  int SyncDir(const std::string&) override { return 0; }
+};
+
+// What every input starts from: four systems of different kinds, B active, U.S. units, A and C
+// plotted, a PostScript printer.
+SessionState StartState() {
+  SessionState s;
+  s.systems[1].box.kind = kClosed;
+  s.systems[1].driver.arrangement = 1;
+  s.systems[2].box.kind = kVented;
+  s.systems[2].eq.order = 2;
+  s.systems[3].box.kind = kAperiodic;
+  s.systems[3].eq.order = 0;
+  s.systems[3].loadIsRe = false;
+  s.active = 1;
+  s.metric = false;
+  s.plot = {true, false, true, false};
+  s.printer = "PSCOL.PRD";
+  FUZZ_CHECK(!CheckSession(s));
+  return s;
+}
+
+struct Fixtures {
+  std::string sessionPath;
+  std::string startText;
+  NoSyncFileSystem fs;
+  RecordingPrinter printer;
+};
+
+Fixtures& TheFixtures() {
+  static Fixtures* f = [] {
+    auto* x = new Fixtures;
+    // The build puts the driver database and the printer library beside the programs.
+    std::error_code ec;
+    const auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (!ec) SetDataDirectory(self.parent_path().string());
+    const char* tmp = std::getenv("TMPDIR");
+    std::string dir = std::string(tmp && *tmp ? tmp : "/tmp") + "/woofcalc-program-fuzz.XXXXXX";
+    if (!mkdtemp(dir.data())) {
+      std::perror("mkdtemp");
+      std::abort();
+    }
+    static std::string removeAtExit;
+    removeAtExit = dir;
+    std::atexit([] {
+      std::error_code e;
+      std::filesystem::remove_all(removeAtExit, e);
+    });
+    x->sessionPath = dir + "/" + kSessionFileName;
+    x->startText = SerializeSession(StartState());
+    SetPrinter(&x->printer);
+    SetFixedDate(Date{1995, 3, 14});
+    return x;
+  }();
+  return *f;
+}
+
+void WriteStartSession(Fixtures& f) {
+  std::filesystem::remove(f.sessionPath + ".bak");
+  int fd = -1;
+  std::filesystem::remove(f.sessionPath);
+  FUZZ_CHECK(f.fs.CreateNew(f.sessionPath, fd) == 0);
+  FUZZ_CHECK(f.fs.Write(fd, f.startText) == 0);
+  FUZZ_CHECK(f.fs.Close(fd) == 0);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  Fixtures& f = TheFixtures();
+  const std::vector<Key> keys = KeysFrom(data, size);
+  const NonFiniteWords words(keys);
+  CheckingTerminal term;
+  term.words = &words;
+  for (const Key& k : keys) term.Push(k);
+  term.onRead = [&](const TextPage& page) { CheckPage(page, words); };
+  QuitKeyTerminal quitKeys(term);
+  SetTerminal(&quitKeys);
+  f.printer.jobs.clear();
+
+  WriteStartSession(f);
+  std::optional<SessionState> saved;
+  for (;;) {
+    StartUp();
+    ResetWindows();
+    bool inputEnded = false;
+    {
+      SessionLock lock(f.sessionPath, f.fs);
+      FUZZ_CHECK_MSG(lock.held(), lock.reason());
+      const LoadResult loaded = LoadSession(f.sessionPath, f.fs, lock);
+      FUZZ_CHECK_MSG(loaded.kind == LoadResult::Loaded, loaded.message);
+      FUZZ_CHECK(loaded.state == (saved ? *saved : StartState()));
+      ApplyState(loaded.state);
+      try {
+        RunProgram(loaded.message);
+      } catch (const QuitRequested&) {
+      } catch (const InputEnded&) {
+        inputEnded = true;
+      }
+      DestroyMainScreen();
+      const SessionState now = CurrentState();
+      CheckSaveable(now);
+      if (!inputEnded) {
+        const auto failure = SaveSession(f.sessionPath, now, f.fs);
+        FUZZ_CHECK_MSG(!failure, failure.value_or(""));
+        saved = now;
+      }
+    }
+    if (inputEnded || term.Pending() == 0) break;
+  }
+  SetTerminal(nullptr);
+  return 0;
+}
