@@ -81,7 +81,10 @@ struct NonFiniteWords {
       std::string word;
       while (j < text.size() && std::isalpha(static_cast<unsigned char>(text[j])))
         word += static_cast<char>(std::tolower(static_cast<unsigned char>(text[j++])));
-      if ((nan && word == "nan") || (inf && word == "inf"))
+      // "inf-baffle" in the help is a word of the trade, not a number.
+      const bool compound = j + 1 < text.size() && text[j] == '-' &&
+                            std::isalpha(static_cast<unsigned char>(text[j + 1]));
+      if (!compound && ((nan && word == "nan") || (inf && word == "inf")))
         return std::string(text.substr(i, j - i));
       i = j;
     }
