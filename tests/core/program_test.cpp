@@ -371,5 +371,36 @@ TEST_F(ProgramTest, DataFilesThatAreFifosAreRefusedWithoutWaiting) {
   EXPECT_TRUE(FifoDir::IsFifo((d.Dir() / "DEMO.DBF").string()));
 }
 
+TEST_F(ProgramTest, ALongStartMessageIsShownWhole) {
+  DestroyMainScreen();  // the title screen builds it
+  const std::string message =
+      "The session file could not be read (it is not a regular file) and has been kept as "
+      "/home/someone/.local/state/woofcalc/woofcalc.ses.damaged-20261224-204320; starting with "
+      "the default systems.";
+  Keys("x");  // past the title screen to the INFO window
+  try {
+    RunProgram(message);
+  } catch (const InputEnded&) {
+  }
+  // The window's rows between its side frames, each at most 61 characters after the blank.
+  std::string shown;
+  int rows = 0;
+  for (int y = 0; y < kRows; ++y) {
+    if (Shown().At(5, y).ch != 0xBA || Text(Shown(), y, 6, 7) == "\xCD\xCD") continue;
+    std::string row = Text(Shown(), y, 7, 78);
+    row = row.substr(0, row.find('\xBA'));
+    row.erase(row.find_last_not_of(' ') + 1);
+    if (row.empty()) continue;
+    EXPECT_LE(row.size(), 61u) << row;
+    shown += row;
+    ++rows;
+  }
+  std::string want = message;
+  std::erase(want, ' ');
+  std::erase(shown, ' ');
+  EXPECT_EQ(shown, want) << Dump(Shown());
+  EXPECT_EQ(rows, 4);
+}
+
 }  // namespace
 }  // namespace woof
