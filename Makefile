@@ -22,6 +22,7 @@ run: build
 test: test-deps build format-check
 	@ctest --preset default
 	@$(MAKE) --no-print-directory test-asan
+	@$(MAKE) --no-print-directory fuzz-smoke
 
 test-asan: test-deps
 	@cmake --preset asan $(WERROR) >/dev/null
@@ -46,8 +47,8 @@ fuzz:
 	@scripts/install-deps.sh fuzz
 	@fuzz/run.sh
 
-# A few seconds of every fuzzer (FUZZ_SECONDS, 5 by default) where clang can build them; the CI
-# run ends with it.
+# A few seconds of every fuzzer (FUZZ_SECONDS, 5 by default) where clang can build them; make
+# test (and so the CI run) ends with it.
 fuzz-smoke:
 	@fuzz/smoke.sh
 
