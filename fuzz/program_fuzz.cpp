@@ -40,9 +40,10 @@ namespace {
 
 using namespace woof;
 
-// Inputs longer than this are cut: enough for every menu path, short enough that each input
-// runs in well under a second.
-constexpr size_t kMaxKeys = 3000;
+// Inputs longer than this are cut: enough for every menu path, and short enough that even keys
+// that print a colour PostScript graph again and again (0.1 s each with the fuzzer's sanitizers)
+// stay well inside the fuzzer's time limit for one input (10 s in fuzz/run.sh).
+constexpr size_t kMaxKeys = 128;
 
 std::vector<Key> KeysFrom(const uint8_t* data, size_t size) {
   std::vector<Key> keys;
