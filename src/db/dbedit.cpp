@@ -171,6 +171,12 @@ bool ReadWholeFile(const std::string& path, std::string& bytes, std::string& err
 
 bool WriteFileAtomically(const std::string& path, const std::string& bytes, unsigned mode,
                          std::string& error) {
+  // Only a regular file is replaced: a FIFO, a device or a directory of that name stays.
+  struct stat existing {};
+  if (::stat(path.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode)) {
+    error = path + " is not a regular file";
+    return false;
+  }
   const std::string dir = DirectoryOf(path);
   std::string tmpl = dir + "/." + BaseName(path) + ".XXXXXX";
   const int fd = ::mkstemp(tmpl.data());
