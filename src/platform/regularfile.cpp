@@ -74,6 +74,12 @@ int ReadRegularFile(const std::string& path, std::string& text, size_t maxBytes)
   return err;
 }
 
+int CheckReplaceable(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0 || S_ISREG(st.st_mode)) return 0;
+  return S_ISDIR(st.st_mode) ? EISDIR : kNotRegularFile;
+}
+
 std::string OpenErrorText(int err) {
   if (err == kNotRegularFile) return "it is not a regular file";
   if (err == ELOOP) return "it is a symbolic link";

@@ -28,6 +28,11 @@ int OpenRegularFile(const std::string& path, int flags, int& fd, mode_t mode = 0
 // after a failure.
 int ReadRegularFile(const std::string& path, std::string& text, size_t maxBytes);
 
+// For a writer that replaces a file by renaming a new one over it: 0 when nothing has the name
+// `path` or a regular file has it (links followed), kNotRegularFile for a FIFO, a device or a
+// socket and EISDIR for a directory, which the rename must leave alone.
+int CheckReplaceable(const std::string& path);
+
 // The reason a call above failed, for a message after the file's name: "it is not a regular
 // file", "it is a symbolic link" (ELOOP), otherwise the system's text of the errno value.
 std::string OpenErrorText(int err);

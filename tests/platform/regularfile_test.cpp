@@ -12,6 +12,7 @@
 #include <string>
 
 #include "platform/fifo_fixture.h"
+#include "platform/filewrite.h"
 #include "platform/png.h"
 #include "platform/raster.h"
 
@@ -135,6 +136,28 @@ TEST(OpenRegularFile, TheFontReaderAndThePngWriterRefuseAFifo) {
   EXPECT_TRUE(FifoDir::IsFifo(out)) << "the FIFO was removed";
   EXPECT_FALSE(WritePng(Raster{}, "/dev/null", &why));
   EXPECT_EQ(why, "cannot create /dev/null: it is not a regular file");
+}
+
+TEST(CheckReplaceable, OnlyARegularFileOrNothingMayBeRenamedOver) {
+  FifoDir d;
+  const std::string file = (d.Dir() / "plot.svg").string();
+  WriteFile(file, "old");
+  const std::string link = (d.Dir() / "link.svg").string();
+  fs::create_symlink(file, link);
+  EXPECT_EQ(CheckReplaceable(file), 0);
+  EXPECT_EQ(CheckReplaceable(link), 0);
+  EXPECT_EQ(CheckReplaceable((d.Dir() / "new.svg").string()), 0);
+  EXPECT_EQ(CheckReplaceable(d.Fifo("fifo.svg")), kNotRegularFile);
+  EXPECT_EQ(CheckReplaceable("/dev/null"), kNotRegularFile);
+  EXPECT_EQ(CheckReplaceable(d.Dir().string()), EISDIR);
+
+  // The whole-file writer leaves a FIFO of the name as it is, and says why.
+  const std::string fifo = (d.Dir() / "fifo.svg").string();
+  const auto failure = WriteWholeFile(fifo, "<svg/>");
+  ASSERT_TRUE(failure);
+  EXPECT_EQ(*failure, "cannot write " + fifo + ": it is not a regular file");
+  EXPECT_TRUE(FifoDir::IsFifo(fifo));
+  EXPECT_EQ(WriteWholeFile(file, "new"), std::nullopt);
 }
 
 }  // namespace
