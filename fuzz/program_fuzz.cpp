@@ -1,10 +1,12 @@
 // The whole program under random keys. The input is a stream of keystrokes for the main loop on
 // the headless terminal: a byte 0 is followed by the scan code of an extended key, as the PC
-// keyboard reports one (0 72 is Up, 0 59 is F1); any other byte is that character. The driver
-// database and the printer driver library of the build are in place, graphs and printouts go to
-// the headless terminal and a recording printer, and a session file of its own is loaded at the
-// start, saved when the program is left (Files > Exit, Esc on the bar, Ctrl-C) and loaded again
-// for a second run with the keys that are left, as a user's next start would.
+// keyboard reports one (0 72 is Up, 0 59 is F1); any other byte is that character. A copy of the
+// build's driver database (which the keys may change: Ins adds a driver, Del marks one deleted)
+// and the build's printer driver library are in place, graphs and printouts go to the headless
+// terminal and a recording printer, saved graphs into a directory of the fuzzer's own, and a
+// session file of its own is loaded at the start, saved when the program is left (Files > Exit,
+// Esc on the bar, Ctrl-C) and loaded again for a second run with the keys that are left, as a
+// user's next start would. Nothing outside that directory is written.
 //
 // Checked at every key the program waits for: the active system is one of A to D; no figure on
 // the text page or among a graph's texts reads "nan" or "inf"; every cell holds a character the
@@ -29,7 +31,11 @@
 #include "core/session.h"
 #include "core/wcscr.h"
 #include "core/wcses.h"
+#include "db/dbedit.h"
+#include "db/dbpath.h"
+#include "db/ddb.h"
 #include "fuzz_support.h"
+#include "graphs/gr.h"
 #include "platform/clock.h"
 #include "platform/datafile.h"
 #include "platform/headless.h"
@@ -175,6 +181,8 @@ SessionState StartState() {
 struct Fixtures {
   std::string sessionPath;
   std::string startText;
+  std::string databasePath, databaseBytes;
+  std::string graphDir;
   NoSyncFileSystem fs;
   RecordingPrinter printer;
 };
@@ -185,7 +193,8 @@ Fixtures& TheFixtures() {
     // The build puts the driver database and the printer library beside the programs.
     std::error_code ec;
     const auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
-    if (!ec) SetDataDirectory(self.parent_path().string());
+    FUZZ_CHECK(!ec);
+    SetDataDirectory(self.parent_path().string());
     const char* tmp = std::getenv("TMPDIR");
     std::string dir = std::string(tmp && *tmp ? tmp : "/tmp") + "/woofcalc-program-fuzz.XXXXXX";
     if (!mkdtemp(dir.data())) {
@@ -199,6 +208,16 @@ Fixtures& TheFixtures() {
       std::filesystem::remove_all(removeAtExit, e);
     });
     x->sessionPath = dir + "/" + kSessionFileName;
+    // The database the keys may change is a copy, put back before every input; a copy the
+    // program would make of a database it may not write goes into the directory too.
+    std::string why;
+    FUZZ_CHECK_MSG(
+        ReadWholeFile((self.parent_path() / kDriverDatabase).string(), x->databaseBytes, why), why);
+    x->databasePath = dir + "/" + kDriverDatabase;
+    SetDatabaseOption(x->databasePath);
+    setenv("XDG_DATA_HOME", (dir + "/data").c_str(), 1);
+    x->graphDir = dir + "/graphs";
+    SetGraphDirectory(x->graphDir);
     x->startText = SerializeSession(StartState());
     SetPrinter(&x->printer);
     SetFixedDate(Date{1995, 3, 14});
@@ -207,13 +226,27 @@ Fixtures& TheFixtures() {
   return *f;
 }
 
+// `path` with nothing but `bytes` in it.
+void Rewrite(Fixtures& f, const std::string& path, std::string_view bytes) {
+  std::filesystem::remove(path);
+  int fd = -1;
+  FUZZ_CHECK(f.fs.CreateNew(path, fd) == 0);
+  FUZZ_CHECK(f.fs.Write(fd, bytes) == 0);
+  FUZZ_CHECK(f.fs.Close(fd) == 0);
+}
+
+// The database as the build wrote it, and no saved graphs.
+void ResetFiles(Fixtures& f) {
+  Rewrite(f, f.databasePath, f.databaseBytes);
+  std::error_code ec;
+  std::filesystem::remove_all(f.graphDir, ec);
+  std::filesystem::create_directory(f.graphDir, ec);
+  FUZZ_CHECK(!ec);
+}
+
 void WriteStartSession(Fixtures& f) {
   std::filesystem::remove(f.sessionPath + ".bak");
-  int fd = -1;
-  std::filesystem::remove(f.sessionPath);
-  FUZZ_CHECK(f.fs.CreateNew(f.sessionPath, fd) == 0);
-  FUZZ_CHECK(f.fs.Write(fd, f.startText) == 0);
-  FUZZ_CHECK(f.fs.Close(fd) == 0);
+  Rewrite(f, f.sessionPath, f.startText);
 }
 
 }  // namespace
@@ -230,6 +263,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   SetTerminal(&quitKeys);
   f.printer.jobs.clear();
 
+  ResetFiles(f);
   WriteStartSession(f);
   std::optional<SessionState> saved;
   for (;;) {

@@ -16,7 +16,8 @@ ROOT = pathlib.Path(__file__).resolve().parent.parent
 OUT = ROOT / "fuzz" / "corpus" / "program"
 
 SCAN = {"F1": 59, "Home": 71, "Up": 72, "PageUp": 73, "PPage": 73, "Left": 75, "Right": 77,
-        "End": 79, "Down": 80, "PageDown": 81, "NPage": 81}
+        "End": 79, "Down": 80, "PageDown": 81, "NPage": 81, "IC": 82, "Insert": 82, "DC": 83,
+        "Delete": 83}
 CHAR = {"Escape": 27, "Enter": 13, "BSpace": 8, "Tab": 9, "Space": 32, "C-c": 3}
 
 
@@ -71,6 +72,7 @@ def script_keys(text):
 # name: keys as text, with <Name> for a named key.
 PATHS = {
     "database-load": "xFd<Esc>d<Down><Enter>",
+    "database-add-and-delete": "xFd<Insert><Down><Delete>y<Delete>n<Esc>",
     "printer-select": "xFG 2<Enter>",
     "print-main-screen": "xFP",
     "print-graph": "xPFP ",
