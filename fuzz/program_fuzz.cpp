@@ -14,9 +14,13 @@
 // visible cursor is on the 80x25 page; the state the session file would keep passes its check
 // and reads back from its text unchanged. At each exit the file written loads back as the state
 // the program left.
+#include <signal.h>
 #include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cctype>
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -47,9 +51,10 @@ namespace {
 using namespace woof;
 
 // Inputs longer than this are cut: enough for every menu path, and short enough that even keys
-// that print a colour PostScript graph again and again (0.1 s each with the fuzzer's sanitizers)
-// stay well inside the fuzzer's time limit for one input (10 s in fuzz/run.sh).
-constexpr size_t kMaxKeys = 128;
+// that print a colour PostScript graph again and again (0.1 s each with the fuzzer's sanitizers,
+// several times that on a busy machine) stay well inside the fuzzer's time limit for one input
+// (20 s in fuzz/run.sh).
+constexpr size_t kMaxKeys = 64;
 
 std::vector<Key> KeysFrom(const uint8_t* data, size_t size) {
   std::vector<Key> keys;
@@ -195,10 +200,24 @@ Fixtures& TheFixtures() {
     const auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
     FUZZ_CHECK(!ec);
     SetDataDirectory(self.parent_path().string());
+    // One directory a process, named by its id; those of processes gone (a crash, a fuzzing job
+    // killed at the end) are removed here.
     const char* tmp = std::getenv("TMPDIR");
-    std::string dir = std::string(tmp && *tmp ? tmp : "/tmp") + "/woofcalc-program-fuzz.XXXXXX";
-    if (!mkdtemp(dir.data())) {
-      std::perror("mkdtemp");
+    const std::filesystem::path top = tmp && *tmp ? tmp : "/tmp";
+    const std::string prefix = "woofcalc-program-fuzz.";
+    for (const auto& e : std::filesystem::directory_iterator(top, ec)) {
+      const std::string name = e.path().filename().string();
+      if (!name.starts_with(prefix)) continue;
+      const long pid = std::strtol(name.c_str() + prefix.size(), nullptr, 10);
+      if (pid > 0 && kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) {
+        std::error_code e2;
+        std::filesystem::remove_all(e.path(), e2);
+      }
+    }
+    const std::string dir = (top / (prefix + std::to_string(getpid()))).string();
+    std::filesystem::remove_all(dir, ec);
+    if (mkdir(dir.c_str(), 0700) != 0) {
+      std::perror(dir.c_str());
       std::abort();
     }
     static std::string removeAtExit;

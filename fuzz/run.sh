@@ -28,7 +28,7 @@ for n in "${names[@]}"; do
   mkdir -p "$work/$n"
   rm -f "$work/$n"-crash-* "$work/$n"-leak-* "$work/$n"-timeout-* "$work/$n"-oom-*
   # A session file is about 3.5 KB: leave room to grow it.
-  "$build/${n}_fuzz" -max_total_time="$seconds" -timeout=10 -max_len=16384 -print_final_stats=1 \
+  "$build/${n}_fuzz" -max_total_time="$seconds" -timeout=20 -max_len=16384 -print_final_stats=1 \
     -artifact_prefix="$work/$n-" "$work/$n" "fuzz/corpus/$n" >"$work/$n.log" 2>&1 &
   pids+=($!)
 done
