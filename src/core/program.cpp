@@ -1,9 +1,5 @@
 #include "core/program.h"
 
-#include <algorithm>
-#include <string>
-#include <string_view>
-
 #include "core/ambient.h"
 #include "core/compare.h"
 #include "core/printer.h"
@@ -251,36 +247,6 @@ class WindowReporter : public Reporter {
 };
 WindowReporter windowReporter;
 
-// The longest line a message window shows; it cuts the rest of a longer line.
-constexpr size_t kMessageLineWidth = 61;
-
-// `text` broken into lines of at most `width` characters for a message window: at blanks where
-// it can, inside a word (a long path) where it must.
-std::string BrokenIntoLines(std::string_view text, size_t width) {
-  std::string out;
-  size_t lineLength = 0;
-  while (!text.empty()) {
-    const size_t blank = text.find(' ');
-    std::string_view word = text.substr(0, blank);
-    text.remove_prefix(blank == std::string_view::npos ? text.size() : blank + 1);
-    while (!word.empty()) {
-      if (lineLength > 0 && lineLength + 1 + std::min(word.size(), width) > width) {
-        out += '\r';
-        lineLength = 0;
-      }
-      if (lineLength > 0) {
-        out += ' ';
-        ++lineLength;
-      }
-      const size_t take = std::min(word.size(), width - lineLength);
-      out += word.substr(0, take);
-      lineLength += take;
-      word.remove_prefix(take);
-    }
-  }
-  return out;
-}
-
 }  // namespace
 
 void StartUp() {
@@ -357,7 +323,7 @@ void RunProgram(const std::string& startMessage) {
   ShowTitle();
   if (!startMessage.empty()) {
     RedrawMain();
-    ShowInfo(BrokenIntoLines(startMessage, kMessageLineWidth));
+    ShowInfo(startMessage);
   }
   MainLoop();
 }
