@@ -26,6 +26,12 @@ def key_bytes(name):
         return bytes([0, SCAN[name]])
     if name in CHAR:
         return bytes([CHAR[name]])
+    m = re.fullmatch(r"F(\d+)", name)
+    if m and 1 <= int(m.group(1)) <= 10:
+        return bytes([0, 58 + int(m.group(1))])
+    m = re.fullmatch(r"C-([a-z])", name)
+    if m:
+        return bytes([ord(m.group(1)) & 31])
     if len(name) == 1:
         return name.encode("latin-1")
     raise ValueError(f"unknown key name {name!r}")
@@ -46,7 +52,9 @@ def script_keys(text):
     functions, body, name = {}, [], None
     for line in lines:
         m = re.match(r"^(\w+)\(\) \{", line)
-        if m:
+        if m and line.rstrip().endswith("}"):  # a function on one line
+            functions[m.group(1)] = [line[m.end():].rstrip()[:-1]]
+        elif m:
             name, body = m.group(1), []
         elif name and line.startswith("}"):
             functions[name] = body
@@ -56,7 +64,7 @@ def script_keys(text):
     out, inside = b"", None
     for line in lines:
         if re.match(r"^(\w+)\(\) \{", line):
-            inside = True
+            inside = not line.rstrip().endswith("}")
             continue
         if inside:
             inside = not line.startswith("}")
@@ -103,15 +111,19 @@ def path_keys(text):
 
 
 def main():
-    OUT.mkdir(parents=True, exist_ok=True)
-    for old in list(OUT.glob("e2e-*")) + list(OUT.glob("path-*")):
-        old.unlink()
+    seeds = {}
     for script in sorted((ROOT / "tests" / "e2e").glob("*.sh")):
         keys = script_keys(script.read_text())
         if keys:
-            (OUT / f"e2e-{script.stem}").write_bytes(keys)
+            seeds[f"e2e-{script.stem}"] = keys
     for name, text in PATHS.items():
-        (OUT / f"path-{name}").write_bytes(path_keys(text))
+        seeds[f"path-{name}"] = path_keys(text)
+    # Only once every seed could be made are the old ones replaced.
+    OUT.mkdir(parents=True, exist_ok=True)
+    for old in list(OUT.glob("e2e-*")) + list(OUT.glob("path-*")):
+        old.unlink()
+    for name, keys in seeds.items():
+        (OUT / name).write_bytes(keys)
 
 
 if __name__ == "__main__":
