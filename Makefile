@@ -2,7 +2,7 @@
 # With CI set in the environment (as .ci/run and CI services do), a compiler warning fails the build.
 WERROR := -DWOOF_WERROR=$(if $(CI),ON,OFF)
 
-.PHONY: all deps test-deps build run test test-asan install deb format format-check bench fuzz clean
+.PHONY: all deps test-deps build run test test-asan install deb format format-check bench fuzz fuzz-smoke clean
 
 all: build
 
@@ -22,6 +22,7 @@ run: build
 test: test-deps build format-check
 	@ctest --preset default
 	@$(MAKE) --no-print-directory test-asan
+	@$(MAKE) --no-print-directory fuzz-smoke
 
 test-asan: test-deps
 	@cmake --preset asan $(WERROR) >/dev/null
@@ -45,6 +46,11 @@ bench: build
 fuzz:
 	@scripts/install-deps.sh fuzz
 	@fuzz/run.sh
+
+# A few seconds of every fuzzer (FUZZ_SECONDS, 5 by default) where clang can build them; make
+# test (and so the CI run) ends with it.
+fuzz-smoke:
+	@fuzz/smoke.sh
 
 format:
 	@git ls-files '*.cpp' '*.h' | xargs clang-format -i

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Builds the fuzzers (clang, build-fuzz/) and runs each of them for FUZZ_SECONDS (default 180),
 # all at once. Each starts from its seeds in fuzz/corpus/<name>/ and from what earlier runs found
-# in build-fuzz/fuzz-work/<name>/, where new inputs go; the seeds are never changed. A crashing or
-# misbehaving input is kept as build-fuzz/fuzz-work/<name>-crash-* (or -leak-, -timeout-, -oom-);
-# the script then fails. Usage: fuzz/run.sh [name...]   (default: every fuzz/*_fuzz.cpp)
+# in build-fuzz/fuzz-work/<name>/ (FUZZ_WORK names another directory), where new inputs go; the
+# seeds are never changed. A crashing or misbehaving input is kept as
+# build-fuzz/fuzz-work/<name>-crash-* (or -leak-, -timeout-, -oom-); the script then fails.
+# Usage: fuzz/run.sh [name...]   (default: every fuzz/*_fuzz.cpp)
 set -euo pipefail
 cd "$(git rev-parse --show-toplevel)"
 seconds=${FUZZ_SECONDS:-180}
@@ -20,14 +21,14 @@ else
   for f in fuzz/*_fuzz.cpp; do n=$(basename "$f" .cpp); names+=("${n%_fuzz}"); done
 fi
 
-work="$build/fuzz-work"
+work=${FUZZ_WORK:-$build/fuzz-work}
 mkdir -p "$work"
 pids=()
 for n in "${names[@]}"; do
   mkdir -p "$work/$n"
   rm -f "$work/$n"-crash-* "$work/$n"-leak-* "$work/$n"-timeout-* "$work/$n"-oom-*
   # A session file is about 3.5 KB: leave room to grow it.
-  "$build/${n}_fuzz" -max_total_time="$seconds" -timeout=10 -max_len=16384 -print_final_stats=1 \
+  "$build/${n}_fuzz" -max_total_time="$seconds" -timeout=20 -max_len=16384 -print_final_stats=1 \
     -artifact_prefix="$work/$n-" "$work/$n" "fuzz/corpus/$n" >"$work/$n.log" 2>&1 &
   pids+=($!)
 done

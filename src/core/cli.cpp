@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/session.h"
+#include "platform/regularfile.h"
 
 namespace woof {
 
@@ -83,7 +84,7 @@ bool ReadSessionState(const SessionChoice& s, SessionState& state, std::string& 
   if (err == ENOENT && !s.path) return true;
   if (err != 0) {
     why = "cannot read the session file " + *path + ": " +
-          (err == EFBIG ? std::string("it is far too large to be one") : std::strerror(err));
+          (err == EFBIG ? std::string("it is far too large to be one") : OpenErrorText(err));
     return false;
   }
   std::string reason;

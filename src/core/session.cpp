@@ -5,6 +5,8 @@
 #include <ctime>
 #include <system_error>
 
+#include "platform/regularfile.h"
+
 namespace woof {
 
 namespace {
@@ -33,8 +35,7 @@ int MakeDirs(const std::string& dir, FileSystem& fs) {
 }
 
 std::string ReadErrorText(int err) {
-  if (err == EINVAL) return "it is not a regular file";
-  return ErrorText(err);
+  return OpenErrorText(err);
 }
 
 std::string DamagedName(const std::string& path, std::time_t now, int attempt) {
@@ -98,7 +99,7 @@ SessionLock::SessionLock(const std::string& sessionPath, FileSystem& fs) : fs_(f
     status_ = Status::Busy;
     reason_ = "another process holds " + lockPath;
   } else {
-    reason_ = "cannot lock " + lockPath + ": " + ErrorText(err);
+    reason_ = "cannot lock " + lockPath + ": " + OpenErrorText(err);
   }
 }
 

@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "platform/regularfile.h"
+
 namespace woof {
 
 namespace {
@@ -24,38 +26,12 @@ int Retry(Call call) {
 }  // namespace
 
 int PosixFileSystem::ReadWholeFile(const std::string& path, std::string& text, size_t maxBytes) {
-  text.clear();
-  int fd = -1;
-  // O_NONBLOCK keeps the open of a FIFO from waiting for a writer; it changes nothing for a
-  // regular file.
-  if (int err = Retry([&] { return fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK); }))
-    return err;
-  struct stat st;
-  int err = fstat(fd, &st) == 0 ? 0 : errno;
-  if (err == 0 && S_ISDIR(st.st_mode)) err = EISDIR;
-  if (err == 0 && !S_ISREG(st.st_mode)) err = EINVAL;
-  char buffer[65536];
-  while (err == 0) {
-    const ssize_t n = read(fd, buffer, sizeof buffer);
-    if (n < 0) {
-      if (errno != EINTR) err = errno;
-      continue;
-    }
-    if (n == 0) break;
-    if (text.size() + static_cast<size_t>(n) > maxBytes) {
-      err = EFBIG;
-      break;
-    }
-    text.append(buffer, static_cast<size_t>(n));
-  }
-  close(fd);
-  if (err != 0) text.clear();
-  return err;
+  return ReadRegularFile(path, text, maxBytes);
 }
 
 int PosixFileSystem::CreateNew(const std::string& path, int& fd) {
-  return Retry(
-      [&] { return fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600); });
+  // O_NOFOLLOW: a link planted at the name must not make us create its target.
+  return OpenRegularFile(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, fd, 0600);
 }
 
 int PosixFileSystem::Write(int fd, std::string_view bytes) {
@@ -115,8 +91,9 @@ int PosixFileSystem::SyncDir(const std::string& dir) {
 }
 
 int PosixFileSystem::LockExclusive(const std::string& path, int& fd) {
-  if (int err = Retry([&] { return fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600); }))
-    return err;
+  // A symbolic link at the lock's name is refused rather than followed (a dangling one would
+  // make us create its target), and so is a FIFO or a device.
+  if (int err = OpenRegularFile(path, O_RDWR | O_CREAT | O_NOFOLLOW, fd, 0600)) return err;
   // flock locks belong to the open file description, so even a second open in this process
   // conflicts with the first.
   const int err = Retry([&] { return flock(fd, LOCK_EX | LOCK_NB); });

@@ -18,7 +18,8 @@ class FileSystem {
   // path names something other than a regular file or a directory (a FIFO would block), EISDIR
   // for a directory, ENOENT when there is nothing there.
   virtual int ReadWholeFile(const std::string& path, std::string& text, size_t maxBytes) = 0;
-  // Creates a file that must not exist yet (mode 0600) and opens it for writing.
+  // Creates a file that must not exist yet (mode 0600) and opens it for writing; EEXIST when
+  // anything, a symbolic link too, is there.
   virtual int CreateNew(const std::string& path, int& fd) = 0;
   // Writes all of the bytes (partial writes and interruptions are retried).
   virtual int Write(int fd, std::string_view bytes) = 0;
@@ -35,7 +36,8 @@ class FileSystem {
   // Makes the directory's entries (a rename into it) durable.
   virtual int SyncDir(const std::string& dir) = 0;
   // Opens (creating, mode 0600) and takes an exclusive advisory lock without waiting: EWOULDBLOCK
-  // when another open file description holds it. The lock lasts until Unlock.
+  // when another open file description holds it; ELOOP for a symbolic link, which is never
+  // followed, and EINVAL for what is not a regular file. The lock lasts until Unlock.
   virtual int LockExclusive(const std::string& path, int& fd) = 0;
   virtual void Unlock(int fd) = 0;
   // Wall-clock time, for the names under which damaged files are kept.

@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,6 +15,7 @@
 #include "db/dbpath.h"
 #include "db/drivertable.h"
 #include "platform/clock.h"
+#include "platform/regularfile.h"
 
 namespace woof {
 namespace {
@@ -108,7 +108,7 @@ bool Load(const std::string& path, DriverTable& table, std::string& opened, std:
     // One line: the file, what went wrong and, for a system error, the system's reason.
     std::string detail = dbfErrorDetail;
     if (dbfError < 100 && dbfDosError)
-      detail += (detail.empty() ? "" : "; ") + std::string(std::strerror(dbfDosError));
+      detail += (detail.empty() ? "" : "; ") + OpenErrorText(dbfDosError);
     std::fprintf(err, "woofcalc db: %s: %s%s%s%s\n", path.c_str(),
                  std::string(DbfErrorMessage(dbfError)).c_str(), detail.empty() ? "" : " (",
                  detail.c_str(), detail.empty() ? "" : ")");

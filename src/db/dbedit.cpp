@@ -14,6 +14,7 @@
 #include "db/dbpath.h"
 #include "engine/tss.h"
 #include "platform/datafile.h"
+#include "platform/regularfile.h"
 
 namespace woof {
 namespace {
@@ -171,6 +172,11 @@ bool ReadWholeFile(const std::string& path, std::string& bytes, std::string& err
 
 bool WriteFileAtomically(const std::string& path, const std::string& bytes, unsigned mode,
                          std::string& error) {
+  // Only a regular file is replaced: a FIFO, a device or a directory of that name stays.
+  if (CheckReplaceable(path) != 0) {
+    error = path + " is not a regular file";
+    return false;
+  }
   const std::string dir = DirectoryOf(path);
   std::string tmpl = dir + "/." + BaseName(path) + ".XXXXXX";
   const int fd = ::mkstemp(tmpl.data());

@@ -11,6 +11,7 @@
 #include <new>
 
 #include "platform/clock.h"
+#include "platform/regularfile.h"
 #include "ui/msg.h"
 
 namespace woof {
@@ -167,21 +168,8 @@ uint16_t CheckHeader(const DbfFile& f, uint64_t fileSize, std::string& detail) {
 // ---- the system calls
 
 int PosixDbfIo::Open(const std::string& path, bool readWrite, int& fd) {
-  // O_NONBLOCK keeps a FIFO of that name from blocking the open; anything but a regular file is
-  // refused.
-  const int flags = (readWrite ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
-  const int d = ::open(path.c_str(), flags);
-  if (d < 0) return errno;
-  struct stat st {};
-  if (::fstat(d, &st) != 0 || !S_ISREG(st.st_mode)) {
-    const int err = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
-    ::close(d);
-    return err;
-  }
-  const int status = ::fcntl(d, F_GETFL);
-  if (status != -1) ::fcntl(d, F_SETFL, status & ~O_NONBLOCK);
-  fd = d;
-  return 0;
+  // A FIFO of that name must not block the open; anything but a regular file is refused.
+  return OpenRegularFile(path, readWrite ? O_RDWR : O_RDONLY, fd);
 }
 
 int PosixDbfIo::Seek(int fd, uint64_t offset) {
@@ -601,6 +589,8 @@ std::string DbfErrorText(std::string_view procedure, uint16_t code, const DbfFil
   if (code < 100) {
     t += "  DOS Code : ";
     t += std::to_string(dosCode);
+    // DOS had no FIFOs or devices under a file's name; say what the number means.
+    if (code == kDbfCannotOpen && dosCode == kNotRegularFile) t += " (not a regular file)";
     t += kLineBreak;
   }
   return t;

@@ -44,6 +44,19 @@ int MoveValueCursor(int cursor, Key k) {
   }
 }
 
+namespace {
+
+std::string& GraphDirectory() {
+  static std::string dir = ".";
+  return dir;
+}
+
+}  // namespace
+
+void SetGraphDirectory(const std::string& dir) {
+  GraphDirectory() = dir;
+}
+
 void DrawGraph(GraphKind kind, const std::array<SystemRecord, 4>& systems) {
   graphPrinted = false;
   if (!IsUserGraph(kind)) return;
@@ -86,7 +99,7 @@ void DrawGraph(GraphKind kind, const std::array<SystemRecord, 4>& systems) {
   HideCursor();
   if (k.ch == 'E' || k.ch == 'e') {
     std::string where;
-    if (auto failure = ExportGraph(graph, plotSelection, ".", &where))
+    if (auto failure = ExportGraph(graph, plotSelection, GraphDirectory(), &where))
       ShowError("The graph was not saved:\r" + *failure);
     else
       ShowInfo("The graph was saved as\r" + where);

@@ -32,10 +32,14 @@ int MoveValueCursor(int cursor, Key k);
 
 // Draws graph `kind` (300..310 or 315; any other does nothing) for the selected systems of
 // `systems`, waits for one key and returns with the text screen restored. A selection without a
-// system is refused with a message. Key P prints the graph; key E saves it in the current
+// system is refused with a message. Key P prints the graph; key E saves it in the graph
 // directory (ExportGraph) and says where, or why it could not. Left, Right, Home and End move the
 // value cursor.
 void DrawGraph(GraphKind kind, const std::array<SystemRecord, 4>& systems);
+
+// Where key E saves graphs: the current directory, "." (a test or a fuzzer gives it a directory
+// of its own).
+void SetGraphDirectory(const std::string& dir);
 
 // The size of a saved SVG picture, in its user units.
 constexpr int kExportWidth = 960, kExportHeight = 720;

@@ -49,6 +49,11 @@ Window OpenSelectionWindow() {
   return w;
 }
 
+// Why a library name that is a FIFO or a device was not read.
+std::string NotAFileText(const std::string& path) {
+  return path + " is not a regular file.";
+}
+
 // A library error in the selection window: the code as an unsigned 16-bit number, then a key.
 void ShowLibraryError(std::string_view before, int code, std::string_view after,
                       std::string_view secondLine = {}) {
@@ -171,10 +176,13 @@ void StartGraphicsKit() {
 
 bool SelectGraphicsPrinter() {
   SelectionScope scope{OpenSelectionWindow(), {}};
-  const int opened = OpenPrinterLibrary(FindDataFile(std::string(kPrinterLibraryName)), scope.lib);
+  const std::string path = FindDataFile(std::string(kPrinterLibraryName));
+  const int opened = OpenPrinterLibrary(path, scope.lib);
   if (opened != kPrOk) {
     ShowLibraryError("  Error opening GXPRINT.GXL library: [ ", opened, " ]",
-                     "  Make sure it is located in the current directory ...");
+                     opened == kPrNotAFile
+                         ? "  " + NotAFileText(path)
+                         : "  Make sure it is located in the current directory ...");
     return false;
   }
   WriteInputRow();
@@ -236,9 +244,11 @@ std::optional<PrinterDriver> ChosenPrinterDriver() {
 
 bool DumpGraphScreen(const Raster& screen, const VectorDrawing& vector) {
   PrinterLibrary lib;
-  int st = OpenPrinterLibrary(FindDataFile(std::string(kPrinterLibraryName)), lib);
+  const std::string path = FindDataFile(std::string(kPrinterLibraryName));
+  int st = OpenPrinterLibrary(path, lib);
   if (st != kPrOk) {
-    ReportPrintError("Error opening GXPRINT.GXL driver library:", st);
+    ReportPrintError("Error opening GXPRINT.GXL driver library:", st,
+                     st == kPrNotAFile ? NotAFileText(path) : "");
     return false;
   }
   struct Closer {

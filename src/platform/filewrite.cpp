@@ -9,6 +9,8 @@
 #include <system_error>
 #include <vector>
 
+#include "platform/regularfile.h"
+
 namespace woof {
 
 namespace {
@@ -76,6 +78,9 @@ int RenameNoReplace(const std::string& from, const std::string& to) {
 }  // namespace
 
 std::optional<std::string> WriteWholeFile(const std::string& path, std::string_view bytes) {
+  // The rename would put the file in place of a FIFO or a device of that name: leave them be.
+  if (const int err = CheckReplaceable(path))
+    return "cannot write " + path + ": " + OpenErrorText(err);
   std::string tmp;
   if (const int err = WriteTemporary(path, bytes, &tmp))
     return "cannot write " + path + ": " + ErrorText(err);

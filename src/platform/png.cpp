@@ -1,7 +1,8 @@
 #include "platform/png.h"
 
+#include <fcntl.h>
 #include <png.h>
-#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <csetjmp>
@@ -9,6 +10,8 @@
 #include <cstring>
 #include <new>
 #include <vector>
+
+#include "platform/regularfile.h"
 
 namespace woof {
 
@@ -145,20 +148,27 @@ bool WritePng(const Raster& raster, const std::string& path, std::string* why) {
     if (why) *why = "cannot encode PNG: " + reason;
     return false;
   }
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) {
-    if (why) *why = "cannot create " + path + ": " + std::strerror(errno);
+  // Only a regular file is written: a FIFO would stall the program and a device is not a file.
+  int fd = -1;
+  if (const int err = OpenRegularFile(path, O_WRONLY | O_CREAT | O_TRUNC, fd)) {
+    if (why) *why = "cannot create " + path + ": " + OpenErrorText(err);
     return false;
   }
-  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-  int savedErrno = errno;
-  const bool closed = std::fclose(f) == 0;
-  if (written && !closed) savedErrno = errno;
-  if (!written || !closed) {
-    // Only a file of ours is removed, never a device such as a full disk's stand-in.
-    struct stat st;
-    if (stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) std::remove(path.c_str());
-    if (why) *why = "cannot write " + path + ": " + std::strerror(savedErrno);
+  int err = 0;
+  for (size_t done = 0; err == 0 && done < bytes.size();) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n > 0) {
+      done += static_cast<size_t>(n);
+    } else if (n == 0) {
+      err = EIO;
+    } else if (errno != EINTR) {
+      err = errno;
+    }
+  }
+  if (::close(fd) != 0 && err == 0 && errno != EINTR) err = errno;
+  if (err != 0) {
+    std::remove(path.c_str());  // it is a regular file of ours: the open made sure
+    if (why) *why = "cannot write " + path + ": " + std::strerror(err);
     return false;
   }
   return true;

@@ -1,5 +1,7 @@
 #include "platform/raster.h"
 
+#include <fcntl.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -8,6 +10,7 @@
 #include <unordered_map>
 
 #include "platform/cp437.h"
+#include "platform/regularfile.h"
 
 #ifndef WOOF_CONSOLE_FONT_DIR
 #define WOOF_CONSOLE_FONT_DIR "/usr/share/consolefonts"
@@ -315,8 +318,14 @@ void CopyGlyph(const PsfFont& font, int g, std::array<uint8_t, Raster::kCharHeig
 }  // namespace
 
 bool LoadConsoleFont(const std::string& path, GlyphTable* glyphs, std::string* why) {
-  gzFile file = gzopen(path.c_str(), "rb");
-  if (!file) return Fail(why, "cannot open " + path);
+  int fd = -1;
+  if (const int err = OpenRegularFile(path, O_RDONLY, fd))
+    return Fail(why, "cannot open " + path + ": " + OpenErrorText(err));
+  gzFile file = gzdopen(fd, "rb");  // closes fd with the file
+  if (!file) {
+    ::close(fd);
+    return Fail(why, "cannot open " + path);
+  }
   std::vector<uint8_t> data(kMaxFontBytes + 1);
   const int got = gzread(file, data.data(), static_cast<unsigned>(data.size()));
   int errnum = 0;

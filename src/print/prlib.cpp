@@ -1,9 +1,11 @@
 #include "print/prlib.h"
 
 #include <cctype>
+#include <cerrno>
 #include <charconv>
-#include <fstream>
 #include <map>
+
+#include "platform/regularfile.h"
 
 namespace woof {
 namespace {
@@ -112,15 +114,11 @@ int ParsePrinterLibrary(std::string_view text, PrinterLibrary& lib) {
 
 int OpenPrinterLibrary(const std::string& path, PrinterLibrary& lib) {
   lib = PrinterLibrary{};
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return kPrCannotOpen;
   std::string text;
-  char buf[8192];
-  while (in.read(buf, sizeof buf) || in.gcount() > 0) {
-    text.append(buf, static_cast<size_t>(in.gcount()));
-    if (text.size() > kMaxLibraryBytes) return kPrTooLarge;
-  }
-  if (in.bad()) return kPrCannotOpen;
+  const int err = ReadRegularFile(path, text, kMaxLibraryBytes);
+  if (err == kNotRegularFile) return kPrNotAFile;
+  if (err == EFBIG) return kPrTooLarge;
+  if (err != 0) return kPrCannotOpen;
   return ParsePrinterLibrary(text, lib);
 }
 

@@ -19,6 +19,7 @@ enum PrinterStatus : int {
                         // an entry
   kPrTooLarge = -3,     // longer than kMaxLibraryBytes
   kPrNotOpen = -4,      // an operation on a library that is not open
+  kPrNotAFile = -5,     // the name is a FIFO, a device or a socket, which is never read
   // Finding and loading drivers.
   kPrNoMoreEntries = -10,  // no (further) entry matches the pattern
   kPrNoSuchDriver = -11,   // no entry of that name

@@ -22,6 +22,7 @@
 #include "graphs/gr.h"
 #include "graphs/splot.h"
 #include "params/boxes.h"
+#include "platform/fifo_fixture.h"
 #include "ui/screen_fixture.h"
 #include "ui/video.h"
 
@@ -216,6 +217,18 @@ TEST_F(CliTest, AFileThatCannotBeWrittenKeepsTheOldOne) {
   EXPECT_EQ(Run({"plot", "freq", "--session", Out("bad.ses"), "-o", csv}), kExitFailed);
   EXPECT_EQ(Read(csv), "old");
   EXPECT_EQ(Read(Out("bad.ses")), "WOOFCALC-SESSION 1\nnot a session\n");  // left as it was
+}
+
+TEST_F(CliTest, FifosAsSessionOrOutputFailAtOnceAndStay) {
+  FifoDir guard;
+  const std::string out = FifoDir::MakeFifo(Out("graph.svg"));
+  const std::string ses = FifoDir::MakeFifo(Out("fifo.ses"));
+  EXPECT_EQ(Run({"plot", "freq", "--session", session, "-o", out}), kExitFailed);
+  EXPECT_EQ(Run({"report", "--session", session, "-o", out}), kExitFailed);
+  EXPECT_EQ(Run({"plot", "freq", "--session", ses, "-o", Out("f.csv")}), kExitFailed);
+  EXPECT_FALSE(fs::exists(dir / "f.csv"));
+  EXPECT_TRUE(FifoDir::IsFifo(out));
+  EXPECT_TRUE(FifoDir::IsFifo(ses));
 }
 
 TEST_F(CliTest, TheFigureTableHoldsWhatTheMainScreenShowsInSiUnits) {

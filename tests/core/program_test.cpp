@@ -15,6 +15,7 @@
 #include "graphs/splot.h"
 #include "platform/clock.h"
 #include "platform/datafile.h"
+#include "platform/fifo_fixture.h"
 #include "ui/screen_fixture.h"
 
 namespace woof {
@@ -347,6 +348,58 @@ TEST_F(ProgramTest, PlotShowsTheGraphAndComesBackToTheSameScreen) {
   ASSERT_NE(term.LastRaster(), nullptr);
   EXPECT_EQ(term.LastRaster()->Texts().empty(), false);
   EXPECT_EQ(CurrentPage().RowText(10), before.RowText(10));
+}
+
+TEST_F(ProgramTest, DataFilesThatAreFifosAreRefusedWithoutWaiting) {
+  FifoDir d;
+  d.Fifo("DEMO.DBF");
+  d.Fifo("GXPRINT.GXL");
+  const std::filesystem::path home = std::filesystem::current_path();
+  std::filesystem::current_path(d.Dir());
+  SetDataDirectory("");
+  std::vector<std::string> shown;
+  term.onRead = [&](const TextPage& p) { shown.push_back(PageText(p)); };
+  Keys("Fd ");  // the driver database: an error window, left with a key
+  Keys("G ");   // the printer selection: its error, left with a key
+  EXPECT_FALSE(Run());
+  std::filesystem::current_path(home);
+  SetDataDirectory(DefaultDataDirectory());
+  ASSERT_EQ(shown.size(), 6u);  // the bar, Files, the error, Files, the error, Files
+  EXPECT_NE(shown[2].find("Data file: DEMO.DBF"), std::string::npos) << shown[2];
+  EXPECT_NE(shown[2].find("DOS Code : 22 (not a regular file)"), std::string::npos) << shown[2];
+  EXPECT_NE(shown[4].find("GXPRINT.GXL is not a regular file."), std::string::npos) << shown[4];
+  EXPECT_TRUE(FifoDir::IsFifo((d.Dir() / "DEMO.DBF").string()));
+}
+
+TEST_F(ProgramTest, ALongStartMessageIsShownWhole) {
+  DestroyMainScreen();  // the title screen builds it
+  const std::string message =
+      "The session file could not be read (it is not a regular file) and has been kept as "
+      "/home/someone/.local/state/woofcalc/woofcalc.ses.damaged-20261224-204320; starting with "
+      "the default systems.";
+  Keys("x");  // past the title screen to the INFO window
+  try {
+    RunProgram(message);
+  } catch (const InputEnded&) {
+  }
+  // The window's rows between its side frames, each at most 61 characters after the blank.
+  std::string shown;
+  int rows = 0;
+  for (int y = 0; y < kRows; ++y) {
+    if (Shown().At(5, y).ch != 0xBA || Text(Shown(), y, 6, 7) == "\xCD\xCD") continue;
+    std::string row = Text(Shown(), y, 7, 78);
+    row = row.substr(0, row.find('\xBA'));
+    row.erase(row.find_last_not_of(' ') + 1);
+    if (row.empty()) continue;
+    EXPECT_LE(row.size(), 61u) << row;
+    shown += row;
+    ++rows;
+  }
+  std::string want = message;
+  std::erase(want, ' ');
+  std::erase(shown, ' ');
+  EXPECT_EQ(shown, want) << Dump(Shown());
+  EXPECT_EQ(rows, 4);
 }
 
 }  // namespace

@@ -17,6 +17,8 @@
 #include <set>
 #include <sstream>
 
+#include "platform/fifo_fixture.h"
+
 namespace woof {
 namespace {
 
@@ -735,6 +737,68 @@ TEST_F(SessionFileTest, StaleTemporaryFromACrashIsReplaced) {
   ASSERT_EQ(SaveSession(path, Exotic(), posix), std::nullopt);
   EXPECT_FALSE(fs::exists(path + ".tmp"));
   EXPECT_EQ(ParseSession(ReadFile(path), nullptr), Exotic());
+}
+
+// --- what others may leave beside the session file ------------------------------------------
+
+TEST_F(SessionFileTest, LinksBesideTheSessionFileAreNeverFollowed) {
+  const std::string good = SerializeSession(Exotic());
+  WriteFile(path, good);
+  const auto plant = [&](const std::string& name) {
+    const fs::path target = dir / ("target-of" + name);
+    fs::create_symlink(target, path + name);
+    return target;
+  };
+  const fs::path lockTarget = plant(".lock");
+  {
+    SessionLock lock(path, posix);
+    EXPECT_EQ(lock.status(), SessionLock::Status::Failed);
+    EXPECT_EQ(lock.reason(), "cannot lock " + path + ".lock: it is a symbolic link");
+    const LoadResult r = LoadSession(path, posix, lock);
+    EXPECT_EQ(r.state, Exotic());
+    EXPECT_FALSE(r.mayWrite);
+  }
+  fs::remove(path + ".lock");
+
+  // A link at the temporary's or the backup's name is replaced, never written through.
+  const fs::path tempTarget = plant(".tmp");
+  const fs::path backupTarget = plant(".bak");
+  SessionState next = Exotic();
+  next.active = 1;
+  {
+    SessionLock lock(path, posix);
+    ASSERT_TRUE(lock.held()) << lock.reason();
+    ASSERT_EQ(SaveSession(path, next, posix), std::nullopt);
+  }
+  EXPECT_EQ(ReadFile(path + ".bak"), good);
+  EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(path + ".bak")));
+  EXPECT_FALSE(fs::exists(fs::symlink_status(path + ".tmp")));
+
+  // A link at the name a damaged file would be kept under is passed over.
+  FaultyFs clock;  // every call real, the time fixed
+  const std::string stamp = "20231114-221320";
+  const fs::path damagedTarget = plant(".damaged-" + stamp);
+  WriteFile(path, "garbage");
+  {
+    SessionLock lock(path, clock);
+    ASSERT_TRUE(lock.held()) << lock.reason();
+    const LoadResult r = LoadSession(path, clock, lock);
+    EXPECT_EQ(r.kind, LoadResult::Damaged);
+    EXPECT_EQ(r.keptAs, path + ".damaged-" + stamp + "-2");
+    EXPECT_EQ(ReadFile(r.keptAs), "garbage");
+  }
+  EXPECT_TRUE(fs::is_symlink(path + ".damaged-" + stamp));
+  for (const fs::path& t : {lockTarget, tempTarget, backupTarget, damagedTarget})
+    EXPECT_FALSE(fs::exists(fs::symlink_status(t))) << t << " was created through a link";
+}
+
+TEST_F(SessionFileTest, ALockFileThatIsAFifoIsRefusedAtOnce) {
+  FifoDir guard;
+  FifoDir::MakeFifo(path + ".lock");
+  SessionLock lock(path, posix);
+  EXPECT_EQ(lock.status(), SessionLock::Status::Failed);
+  EXPECT_EQ(lock.reason(), "cannot lock " + path + ".lock: it is not a regular file");
+  EXPECT_TRUE(FifoDir::IsFifo(path + ".lock"));
 }
 
 // --- two instances ---------------------------------------------------------------------------

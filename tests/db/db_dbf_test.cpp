@@ -10,6 +10,8 @@
 #include "db/dbf.h"
 #include "db_fixture.h"
 #include "platform/datafile.h"
+#include "platform/fifo_fixture.h"
+#include "platform/regularfile.h"
 
 namespace woof {
 namespace {
@@ -671,6 +673,24 @@ TEST_F(DbfTest, DataFilesAreFoundHereFirstThenInTheDataDirectory) {
   SetDataDirectory(DefaultDataDirectory());
   fs::current_path(old);
   EXPECT_FALSE(DefaultDataDirectory().empty());
+}
+
+TEST_F(DbfTest, AFifoNamedLikeTheDatabaseIsRefusedAtOnce) {
+  FifoDir d;
+  const std::string fifo = d.Fifo("DEMO.DBF");
+  dbfErrorMode = 1;
+  autoAnswer = true;
+  DbfHandle f = Open(fifo);
+  EXPECT_FALSE(f);
+  EXPECT_EQ(dbfError, kDbfCannotOpen);
+  EXPECT_EQ(dbfDosError, kNotRegularFile);
+  EXPECT_TRUE(Seen("   Message  : Unable to find/open file."));
+  EXPECT_TRUE(Seen("   DOS Code : " + std::to_string(kNotRegularFile) + " (not a regular file)"));
+  EXPECT_TRUE(FifoDir::IsFifo(fifo));
+  // Other failures keep the plain code.
+  EXPECT_EQ(DbfErrorText("OpenDBF", kDbfCannotOpen, nullptr, ENOENT),
+            "Error:\r  Procedure: OpenDBF\r  Message  : Unable to find/open file.\r  DOS Code : " +
+                std::to_string(ENOENT) + "\r");
 }
 
 }  // namespace

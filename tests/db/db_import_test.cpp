@@ -13,6 +13,7 @@
 #include "db/dbpath.h"
 #include "db_fixture.h"
 #include "platform/datafile.h"
+#include "platform/fifo_fixture.h"
 
 namespace woof {
 namespace {
@@ -256,6 +257,30 @@ TEST_F(DbCliTest, UsageHelpAndFailures) {
   EXPECT_EQ(Run({"import", "missing.csv", "--into", "X.DBF"}), 1);
   EXPECT_NE(err.find("cannot open missing.csv"), std::string::npos) << err;
   EXPECT_FALSE(fs::exists("X.DBF"));
+}
+
+TEST_F(DbCliTest, FifosAreNeitherReadNorReplaced) {
+  FifoDir guard;
+  FifoDir::MakeFifo("in.csv");
+  FifoDir::MakeFifo("out.csv");
+  FifoDir::MakeFifo("FIFO.DBF");
+  EXPECT_EQ(Run({"import", "in.csv", "--into", "MINE.DBF"}), 1);
+  EXPECT_NE(err.find("in.csv is not a regular file"), std::string::npos) << err;
+  EXPECT_FALSE(fs::exists("MINE.DBF"));
+
+  WriteBytes("good.csv", kCsv);
+  EXPECT_EQ(Run({"import", "good.csv", "--into", "FIFO.DBF"}), 1);
+  EXPECT_NE(err.find("FIFO.DBF is not a regular file"), std::string::npos) << err;
+  EXPECT_EQ(Run({"list", "FIFO.DBF"}), 1);
+  EXPECT_NE(err.find("FIFO.DBF: Unable to find/open file. (it is not a regular file)"),
+            std::string::npos)
+      << err;
+
+  ASSERT_EQ(Run({"import", "good.csv", "--into", "MINE.DBF"}), 1) << "one bad row";
+  EXPECT_EQ(Run({"export", "MINE.DBF", "-o", "out.csv"}), 1);
+  EXPECT_NE(err.find("out.csv is not a regular file"), std::string::npos) << err;
+  for (const char* name : {"in.csv", "out.csv", "FIFO.DBF"})
+    EXPECT_TRUE(FifoDir::IsFifo(name)) << name << " was replaced";
 }
 
 TEST_F(DbCliTest, WithoutAFileTheProgramsDatabaseIsUsed) {

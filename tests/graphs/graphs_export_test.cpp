@@ -210,6 +210,18 @@ TEST_F(GraphSaveTest, AFolderLongerThanALineIsNamedWhole) {
   }
 }
 
+TEST_F(GraphSaveTest, KeyESavesIntoTheGraphDirectoryWhenOneIsSet) {
+  const fs::path sub = dir / "graphs";
+  fs::create_directory(sub);
+  SetGraphDirectory(sub.string());
+  term.Push(CharKey('E'));
+  term.Push(kEnterKey);
+  DrawGraph(RelativeResponse, sys);
+  SetGraphDirectory(".");
+  EXPECT_EQ(std::distance(fs::directory_iterator(sub), fs::directory_iterator()), 2);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1) << "only sub";
+}
+
 TEST_F(GraphSaveTest, ASaveThatFailsSaysWhyAndLeavesNothing) {
   std::string where;
   const GraphData g = ComputeGraph(RelativeResponse, plotSelection, sys);

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "platform/datafile.h"
+#include "platform/fifo_fixture.h"
 #include "print/fake_spooler.h"
 #include "print/printer.h"
 #include "print/prkit.h"
@@ -839,6 +840,34 @@ TEST_F(PrintTest, ADamagedDriverEntryIsReportedWhenPrinting) {
   ASSERT_EQ(pages.size(), 1u);
   EXPECT_NE(PageText(pages[0]).find(" Error loading driver : -19 "), std::string::npos);
   EXPECT_TRUE(printer.jobs.empty());
+}
+
+TEST_F(PrintTest, ALibraryThatIsAFifoIsRefusedAtOnce) {
+  FifoDir d;
+  const std::string fifo = d.Fifo(std::string(kPrinterLibraryName));
+  SetDataDirectory(d.Dir().string());  // found there, none being here
+
+  term.Push(CharKey(' '));
+  EXPECT_FALSE(SelectGraphicsPrinter());
+  ASSERT_EQ(pages.size(), 1u);
+  const auto padded = [](std::string s) {
+    s.resize(72, ' ');
+    return s;
+  };
+  EXPECT_EQ(InnerRow(pages[0], 1), padded("  Error opening GXPRINT.GXL library: [ 65531 ]"));
+  EXPECT_EQ(InnerRow(pages[0], 2), padded("  " + fifo + " is not a regular file."))
+      << Dump(pages[0]);
+
+  pages.clear();
+  term.Push(CharKey(' '));
+  EXPECT_FALSE(DumpGraphScreen(TestGraph()));
+  ASSERT_EQ(pages.size(), 1u);
+  const std::string shown = PageText(pages[0]);
+  EXPECT_NE(shown.find(" Error opening GXPRINT.GXL driver library: -5 "), std::string::npos)
+      << shown;
+  EXPECT_NE(shown.find(fifo + " is not a regular file."), std::string::npos) << shown;
+  EXPECT_TRUE(printer.jobs.empty());
+  EXPECT_TRUE(FifoDir::IsFifo(fifo));
 }
 
 }  // namespace

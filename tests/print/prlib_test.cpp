@@ -9,6 +9,8 @@
 #include <fstream>
 #include <string>
 
+#include "platform/fifo_fixture.h"
+
 namespace woof {
 namespace {
 
@@ -63,6 +65,14 @@ TEST(PrinterLibraryTest, OpenReadsTheFile) {
   EXPECT_FALSE(lib.open);
   EXPECT_EQ(OpenPrinterLibrary(dir.string(), lib), kPrCannotOpen) << "a directory";
   std::filesystem::remove_all(dir);
+}
+
+TEST(PrinterLibraryTest, AFifoIsNotRead) {
+  FifoDir d;
+  PrinterLibrary lib;
+  EXPECT_EQ(OpenPrinterLibrary(d.Fifo("GXPRINT.GXL"), lib), kPrNotAFile);
+  EXPECT_FALSE(lib.open);
+  EXPECT_EQ(OpenPrinterLibrary("/dev/zero", lib), kPrNotAFile);
 }
 
 TEST(PrinterLibraryTest, FindWalksTheMatchingEntriesInOrder) {

@@ -1,0 +1,51 @@
+// For the tests of the readers that must never wait on a FIFO: a private directory with a FIFO
+// made at a given name in it. A reader that blocked on the FIFO would wait for ever; the alarm
+// set meanwhile ends the test program instead (SIGALRM), so such a fault fails within seconds.
+#pragma once
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+namespace woof {
+
+class FifoDir {
+ public:
+  static constexpr unsigned kAlarmSeconds = 20;
+
+  FifoDir() {
+    char tmpl[] = "/tmp/woof-fifo-XXXXXX";
+    if (::mkdtemp(tmpl) == nullptr) std::abort();
+    dir_ = tmpl;
+    ::alarm(kAlarmSeconds);
+  }
+  ~FifoDir() {
+    ::alarm(0);
+    std::error_code ec;
+    std::filesystem::remove_all(dir_, ec);
+  }
+  FifoDir(const FifoDir&) = delete;
+  FifoDir& operator=(const FifoDir&) = delete;
+
+  const std::filesystem::path& Dir() const { return dir_; }
+  // The path of `name` in the directory, with a FIFO made there.
+  std::string Fifo(const std::string& name) const { return MakeFifo((dir_ / name).string()); }
+  // A FIFO at `path` anywhere (the alarm covers it while this object lives).
+  static std::string MakeFifo(const std::string& path) {
+    EXPECT_EQ(::mkfifo(path.c_str(), 0600), 0) << path;
+    return path;
+  }
+  // True while a FIFO (not a file written in its place) is still at `path`.
+  static bool IsFifo(const std::string& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0 && S_ISFIFO(st.st_mode);
+  }
+
+ private:
+  std::filesystem::path dir_;
+};
+
+}  // namespace woof
