@@ -3,24 +3,13 @@
 #include <cerrno>
 #include <cstdlib>
 #include <ctime>
-#include <system_error>
 
+#include "platform/filewrite.h"
 #include "platform/regularfile.h"
 
 namespace woof {
 
 namespace {
-
-std::string ErrorText(int err) {
-  return std::system_category().message(err);
-}
-
-std::string DirectoryOf(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
 
 // Creates every missing directory of the path, each with mode 0700.
 int MakeDirs(const std::string& dir, FileSystem& fs) {

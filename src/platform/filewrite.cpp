@@ -15,17 +15,6 @@ namespace woof {
 
 namespace {
 
-std::string ErrorText(int err) {
-  return std::system_category().message(err);
-}
-
-std::string DirectoryOf(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
-
 int WriteAll(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
     const ssize_t n = write(fd, bytes.data(), bytes.size());
@@ -76,6 +65,17 @@ int RenameNoReplace(const std::string& from, const std::string& to) {
 }
 
 }  // namespace
+
+std::string ErrorText(int err) {
+  return std::system_category().message(err);
+}
+
+std::string DirectoryOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
 
 std::optional<std::string> WriteWholeFile(const std::string& path, std::string_view bytes) {
   // The rename would put the file in place of a FIFO or a device of that name: leave them be.

@@ -10,6 +10,11 @@
 
 namespace woof {
 
+// The system's text for an errno value ("Permission denied").
+std::string ErrorText(int err);
+// The directory part of `path`: "." for a bare name, "/" for a name in the root.
+std::string DirectoryOf(const std::string& path);
+
 // Writes `bytes` as `path`, replacing a file of that name. Nothing on success, else why not
 // ("cannot write /x/y.svg: Permission denied").
 std::optional<std::string> WriteWholeFile(const std::string& path, std::string_view bytes);
