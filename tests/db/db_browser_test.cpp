@@ -68,25 +68,12 @@ std::string RowOf(const std::string& manuf, const std::string& id) {
 }
 const std::string kBlankRow(55, ' ');
 
-class BrowserTest : public DbTest {
+class BrowserTest : public DbHomeTest {
  protected:
   void SetUp() override {
-    DbTest::SetUp();
-    old = fs::current_path();
-    fs::current_path(dir);
-    SetDataDirectory("");  // only the test's directory is searched
-    SetDatabaseOption("");
-    unsetenv("WOOFCALC_DATABASE");
-    setenv("XDG_DATA_HOME", (dir / "xdg").c_str(), 1);
+    DbHomeTest::SetUp();
     driverLoaded = true;
     selectedRecord = 12345;
-  }
-  void TearDown() override {
-    fs::current_path(old);
-    SetDataDirectory(DefaultDataDirectory());
-    SetDatabaseOption("");
-    unsetenv("XDG_DATA_HOME");
-    DbTest::TearDown();
   }
 
   void WriteDemo(const std::vector<DbfRow>& rows, const std::string& path = "DEMO.DBF") {
@@ -113,8 +100,6 @@ class BrowserTest : public DbTest {
     }
     return found;
   }
-
-  fs::path old;
 };
 
 TEST_F(BrowserTest, EmptyDatabaseShowsTwentyBlankRowsAndLoadsNothing) {

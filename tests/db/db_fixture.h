@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "db/dbf.h"
+#include "db/dbpath.h"
 #include "platform/clock.h"
 #include "platform/datafile.h"
 #include "ui/screen_fixture.h"
@@ -144,6 +145,31 @@ class DbTest : public ScreenTest {
   fs::path dir;
   std::vector<TextPage> pages;
   bool autoAnswer = false;  // answer every wait for a key with a blank
+};
+
+// A test run from inside its directory, as a user would: the database is found there (no data
+// directory, no --database, no WOOFCALC_DATABASE) and the user's data directory is dir/xdg.
+class DbHomeTest : public DbTest {
+ protected:
+  void SetUp() override {
+    DbTest::SetUp();
+    old = fs::current_path();
+    fs::current_path(dir);
+    SetDataDirectory("");
+    SetDatabaseOption("");
+    unsetenv("WOOFCALC_DATABASE");
+    setenv("XDG_DATA_HOME", (dir / "xdg").c_str(), 1);
+  }
+  void TearDown() override {
+    fs::current_path(old);
+    SetDataDirectory(DefaultDataDirectory());
+    SetDatabaseOption("");
+    unsetenv("XDG_DATA_HOME");
+    unsetenv("WOOFCALC_DATABASE");
+    DbTest::TearDown();
+  }
+
+  fs::path old;
 };
 
 }  // namespace woof

@@ -138,24 +138,8 @@ TEST(Import, BadRowsAreListedWithTheirLineAndSkipped) {
 }
 
 // The subcommand, its output and error streams captured.
-class DbCliTest : public DbTest {
+class DbCliTest : public DbHomeTest {
  protected:
-  void SetUp() override {
-    DbTest::SetUp();
-    old = fs::current_path();
-    fs::current_path(dir);
-    SetDataDirectory("");
-    SetDatabaseOption("");
-    unsetenv("WOOFCALC_DATABASE");
-    setenv("XDG_DATA_HOME", (dir / "xdg").c_str(), 1);
-  }
-  void TearDown() override {
-    fs::current_path(old);
-    SetDataDirectory(DefaultDataDirectory());
-    unsetenv("XDG_DATA_HOME");
-    unsetenv("WOOFCALC_DATABASE");
-    DbTest::TearDown();
-  }
   int Run(std::vector<std::string> args) {
     std::vector<char*> argv;
     args.insert(args.begin(), "db");
@@ -177,7 +161,6 @@ class DbCliTest : public DbTest {
     return s;
   }
   std::string out, err;
-  fs::path old;
 };
 
 const char* kCsv =

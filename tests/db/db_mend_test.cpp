@@ -18,23 +18,8 @@ namespace {
 
 const fs::path kFixtures = fs::path(__FILE__).parent_path() / "fixtures";
 
-class MendTest : public DbTest {
+class MendTest : public DbHomeTest {
  protected:
-  void SetUp() override {
-    DbTest::SetUp();
-    old = fs::current_path();
-    fs::current_path(dir);
-    SetDataDirectory("");
-    SetDatabaseOption("");
-    unsetenv("WOOFCALC_DATABASE");
-    setenv("XDG_DATA_HOME", (dir / "xdg").c_str(), 1);
-  }
-  void TearDown() override {
-    fs::current_path(old);
-    SetDataDirectory(DefaultDataDirectory());
-    unsetenv("XDG_DATA_HOME");
-    DbTest::TearDown();
-  }
   // The fixture as the database of the current directory.
   void Use(const std::string& fixture) {
     fs::copy_file(kFixtures / fixture, dir / "DEMO.DBF", fs::copy_options::overwrite_existing);
@@ -52,8 +37,6 @@ class MendTest : public DbTest {
   }
   // List row r (1..20) of the first page shown: the window's inner columns 9..63.
   std::string ListRow(int r) const { return Text(pages.at(0), 3 + r, 9, 63); }
-
-  fs::path old;
 };
 
 TEST_F(MendTest, FiguresAreReadFromTheirWholeFields) {
