@@ -311,6 +311,18 @@ cairo_status_t AppendToString(void* closure, const unsigned char* data, unsigned
   return CAIRO_STATUS_SUCCESS;
 }
 
+bool FinishCairoPage(cairo_t* cr, cairo_surface_t* surface, std::string* why) {
+  cairo_show_page(cr);
+  cairo_status_t st = cairo_status(cr);
+  cairo_destroy(cr);
+  cairo_surface_finish(surface);
+  if (st == CAIRO_STATUS_SUCCESS) st = cairo_surface_status(surface);
+  cairo_surface_destroy(surface);
+  if (st == CAIRO_STATUS_SUCCESS) return true;
+  if (why) *why = std::string("cairo: ") + cairo_status_to_string(st);
+  return false;
+}
+
 namespace {
 
 std::string XmlEscaped(const std::string& s) {

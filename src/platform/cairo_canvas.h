@@ -21,6 +21,11 @@ namespace woof {
 // thrown through cairo.
 cairo_status_t AppendToString(void* closure, const unsigned char* data, unsigned int length);
 
+// Ends the one page of a document on a stream surface: shows the page, destroys `cr`, finishes
+// and destroys `surface`. TRUE when cairo reported no error on the way; otherwise FALSE with
+// "cairo: <reason>" in *why (when given).
+bool FinishCairoPage(cairo_t* cr, cairo_surface_t* surface, std::string* why);
+
 // What PC colour n becomes on white paper: black for the screen's black and white, dark shades
 // for the light colours (every one with a contrast of at least 4.5:1 on white).
 Rgb PaperColour(uint8_t n);

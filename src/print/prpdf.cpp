@@ -38,16 +38,7 @@ std::string EncodePdfGraph(const VectorDrawing& draw, int srcWidth, int srcHeigh
     cairo_translate(cr, x0, y0);
     draw(cr, w, h, d.bwFlag == 1);
   }
-  cairo_show_page(cr);
-  cairo_status_t st = cairo_status(cr);
-  cairo_destroy(cr);
-  cairo_surface_finish(surface);
-  if (st == CAIRO_STATUS_SUCCESS) st = cairo_surface_status(surface);
-  cairo_surface_destroy(surface);
-  if (st != CAIRO_STATUS_SUCCESS) {
-    if (why) *why = std::string("cairo: ") + cairo_status_to_string(st);
-    return "";
-  }
+  if (!FinishCairoPage(cr, surface, why)) return "";
   return bytes;
 }
 

@@ -399,16 +399,7 @@ std::string TextPagePdf(const std::vector<std::string>& rows, int paperWidth, in
       }
     }
   }
-  cairo_show_page(cr);
-  cairo_status_t st = cairo_status(cr);
-  cairo_destroy(cr);
-  cairo_surface_finish(surface);
-  if (st == CAIRO_STATUS_SUCCESS) st = cairo_surface_status(surface);
-  cairo_surface_destroy(surface);
-  if (st != CAIRO_STATUS_SUCCESS) {
-    if (why) *why = std::string("cairo: ") + cairo_status_to_string(st);
-    return "";
-  }
+  if (!FinishCairoPage(cr, surface, why)) return "";
   return bytes;
 }
 
