@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "core/figtable.h"
+#include "core/golden.h"
 #include "core/program.h"
 #include "core/wcscr.h"
 #include "core/wcses.h"
@@ -47,16 +48,6 @@ class CompareTest : public ScreenTest {
     DestroyMainScreen();
     SetFixedDate(std::nullopt);
     ScreenTest::TearDown();
-  }
-  static std::string Golden(const std::string& name, const std::string& actual) {
-    std::string dir = __FILE__;
-    dir = dir.substr(0, dir.rfind('/'));
-    const std::string path = dir + "/golden/" + name;
-    if (std::getenv("WOOF_UPDATE_GOLDEN")) std::ofstream(path) << actual;
-    std::ifstream in(path);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
   }
 };
 

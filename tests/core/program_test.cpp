@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "core/ambient.h"
+#include "core/golden.h"
 #include "core/wcscr.h"
 #include "core/wcses.h"
 #include "engine/units.h"
@@ -47,19 +48,6 @@ class ProgramTest : public ScreenTest {
   }
   void Keys(std::string_view text) { term.PushText(text); }
   void Key1(Key k) { term.Push(k); }
-
-  // The golden screen `name`; with WOOF_UPDATE_GOLDEN set, `actual` is written there first (a
-  // new golden screen is read by eye before it is committed).
-  static std::string Golden(const std::string& name, const std::string& actual) {
-    std::string dir = __FILE__;
-    dir = dir.substr(0, dir.rfind('/'));
-    const std::string path = dir + "/golden/" + name;
-    if (std::getenv("WOOF_UPDATE_GOLDEN")) std::ofstream(path) << actual;
-    std::ifstream in(path);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-  }
 };
 
 TEST_F(ProgramTest, DefaultMainScreenMatchesGolden) {
