@@ -2,7 +2,7 @@
 # Installs the Debian packages that are missing for what is asked:
 #   (no argument)  building and running the program
 #   test           and the tests (format check, tmux, a private print server, Python's dBase
-#                  readers, the PDF and SVG tools, the Debian package tools)
+#                  readers, the PDF, SVG and image tools, the Debian package tools)
 #   bench          and the benchmarks' comparison tools
 #   fuzz           and the compiler and runtime of the fuzzers
 set -euo pipefail
@@ -11,7 +11,7 @@ pkgs=(cmake ninja-build g++ make pkg-config libncurses-dev libpng-dev libcairo2-
 for what in "$@"; do
   case "$what" in
     test) pkgs+=(clang-format tmux cups cups-client python3-dbf python3-dbfread poppler-utils
-                librsvg2-bin dpkg-dev) ;;
+                librsvg2-bin imagemagick dpkg-dev) ;;
     bench) pkgs+=(gnuplot-nox) ;;
     fuzz) pkgs+=(clang libclang-rt-14-dev) ;;
     *) echo "install-deps.sh: unknown set '$what' (test, bench or fuzz)" >&2; exit 2 ;;
