@@ -1,7 +1,8 @@
 // Bytes the real terminal sends for typical screen changes, with TERM=xterm-256color and the
 // output going into a file: a menu highlight moving from one item to the next (two items change
 // their attributes), and a screen of windows replaced by another one in which every cell differs.
-// The counter bytes_per_op is what a user's terminal line carries for one such change.
+// The counter bytes_per_op is what a user's terminal line carries for one such change. A step of
+// the value cursor on a graph of four systems is measured for each way of showing graphs.
 #include <benchmark/benchmark.h>
 #include <sys/stat.h>
 
@@ -10,6 +11,10 @@
 #include <memory>
 #include <string>
 
+#include "engine/record.h"
+#include "graphs/grdata.h"
+#include "graphs/splot.h"
+#include "platform/raster.h"
 #include "platform/textpage.h"
 #include "platform/tty/curses_terminal.h"
 #include "platform/window.h"
@@ -25,14 +30,15 @@ struct FileTerminal {
   std::FILE* in = nullptr;
   std::unique_ptr<CursesTerminal> term;
 
-  explicit FileTerminal(const char* type) {
+  explicit FileTerminal(const char* type, GraphicsMode graphics = GraphicsMode::Auto,
+                        std::FILE* keys = nullptr) {
     // Without a terminal to ask, curses takes the size from the environment.
     setenv("LINES", "25", 1);
     setenv("COLUMNS", "80", 1);
     out = std::tmpfile();
-    in = std::fopen("/dev/null", "r");
+    in = keys ? keys : std::fopen("/dev/null", "r");
     std::string why;
-    if (out && in) term = CursesTerminal::Open({in, out, type, false}, &why);
+    if (out && in) term = CursesTerminal::Open({in, out, type, false, graphics}, &why);
     if (!term) std::fprintf(stderr, "terminal_bench: %s\n", why.c_str());
   }
   ~FileTerminal() {
@@ -164,6 +170,56 @@ void BM_FullRepaintOfWindows(benchmark::State& state) {
   Alternate(state, a, b);
 }
 BENCHMARK(BM_FullRepaintOfWindows);
+
+// Four systems' frequency responses with the value cursor at grid point k.
+Raster CursorGraph(int k) {
+  std::array<SystemRecord, 4> systems;
+  for (SystemRecord& r : systems) SetDefaults(r);
+  for (int i = 0; i < 4; ++i) systems[i].driver.fS = 25 + 8 * i;
+  static const GraphData graph =
+      ComputeGraph(RelativeResponse, SelectionOf({true, true, true, true}), systems);
+  Raster r;
+  DrawGraphOn(r, graph);
+  DrawValueCursor(r, graph, k);
+  return r;
+}
+
+// Each iteration moves the value cursor one point on, as Right does on a graph: the terminal is
+// given the new screen and sends what it needs, then reads the next key (a Right in its input).
+void CursorStep(benchmark::State& state, GraphicsMode mode) {
+  std::FILE* keys = std::tmpfile();
+  for (int i = 0; i < 100000; ++i) std::fputs("\x1b[C", keys);
+  std::rewind(keys);
+  FileTerminal t("xterm-256color", mode, keys);
+  if (!t.term) {
+    state.SkipWithError("no terminal");
+    return;
+  }
+  std::vector<Raster> screens;
+  for (int k = 0; k < 64; ++k) screens.push_back(CursorGraph(k));
+  const TextPage page;
+  t.term->ShowRaster(screens[0], page);
+  const long start = t.Written();
+  int k = 1;
+  for (auto _ : state) {
+    t.term->ShowRaster(screens[size_t(k)], page);
+    k = k % 63 + 1;
+  }
+  state.counters["bytes_per_op"] = benchmark::Counter(static_cast<double>(t.Written() - start),
+                                                      benchmark::Counter::kAvgIterations);
+}
+void BM_CursorStepBraille(benchmark::State& state) {
+  CursorStep(state, GraphicsMode::Braille);
+}
+BENCHMARK(BM_CursorStepBraille)->Iterations(200);
+void BM_CursorStepSixel(benchmark::State& state) {
+  CursorStep(state, GraphicsMode::Sixel);
+}
+BENCHMARK(BM_CursorStepSixel)->Iterations(200);
+void BM_CursorStepKitty(benchmark::State& state) {
+  CursorStep(state, GraphicsMode::Kitty);
+}
+BENCHMARK(BM_CursorStepKitty)->Iterations(200);
 
 // The first page on a freshly opened terminal: everything is sent from a blank screen.
 void BM_FirstPaint(benchmark::State& state) {

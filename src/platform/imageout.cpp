@@ -84,10 +84,23 @@ std::pair<int, int> SixelImageSize(int targetWidthPx, int targetHeightPx) {
   return {int(w), int(h)};
 }
 
-std::string EncodeSixel(const Raster& raster, int targetWidthPx, int targetHeightPx) {
+ScaledImage ScaleForSixel(const Raster& raster, int targetWidthPx, int targetHeightPx) {
   const auto [w, h] = SixelImageSize(targetWidthPx, targetHeightPx);
-  if (w == 0) return {};
-  const std::vector<uint8_t> img = Scale(raster, w, h);
+  ScaledImage img;
+  if (w == 0) return img;
+  img.width = w;
+  img.height = h;
+  img.pixels = Scale(raster, w, h);
+  return img;
+}
+
+std::string EncodeSixelPart(const ScaledImage& img, int x0, int y0, int pw, int ph) {
+  const int left = std::clamp(x0, 0, img.width), top = std::clamp(y0, 0, img.height);
+  const int right = std::clamp(int64_t(x0) + pw, int64_t(left), int64_t(img.width));
+  const int bottom = std::clamp(int64_t(y0) + ph, int64_t(top), int64_t(img.height));
+  const int w = right - left, h = bottom - top;
+  if (w <= 0 || h <= 0) return {};
+  auto at = [&](int x, int y) { return img.pixels[size_t(top + y) * img.width + left + x]; };
 
   // Pixel aspect 1:1 by the raster attributes; background pixels keep what is beneath, but every
   // pixel of the image is painted in some colour, black included.
@@ -100,19 +113,18 @@ std::string EncodeSixel(const Raster& raster, int targetWidthPx, int targetHeigh
 
   std::vector<uint8_t> bits(w);
   for (int band = 0; band * 6 < h; ++band) {
-    const int y0 = band * 6, y1 = std::min(h, y0 + 6);
+    const int y0b = band * 6, y1b = std::min(h, y0b + 6);
     unsigned present = 0;
-    for (int y = y0; y < y1; ++y)
-      for (int x = 0; x < w; ++x) present |= 1u << img[size_t(y) * w + x];
+    for (int y = y0b; y < y1b; ++y)
+      for (int x = 0; x < w; ++x) present |= 1u << at(x, y);
     bool firstColour = true;
     for (int c = 0; c < 16; ++c) {
       if (!(present & (1u << c))) continue;
       std::fill(bits.begin(), bits.end(), 0);
-      for (int y = y0; y < y1; ++y) {
-        const uint8_t* row = &img[size_t(y) * w];
-        const uint8_t bit = uint8_t(1u << (y - y0));
+      for (int y = y0b; y < y1b; ++y) {
+        const uint8_t bit = uint8_t(1u << (y - y0b));
         for (int x = 0; x < w; ++x)
-          if (row[x] == c) bits[x] |= bit;
+          if (at(x, y) == c) bits[x] |= bit;
       }
       int end = w;  // blank sixels at the end of the line need not be sent
       while (end > 0 && bits[end - 1] == 0) --end;
@@ -127,10 +139,76 @@ std::string EncodeSixel(const Raster& raster, int targetWidthPx, int targetHeigh
         x += run;
       }
     }
-    if (y1 < h) out += '-';
+    if (y1b < h) out += '-';
   }
   out += "\x1b\\";
   return out;
+}
+
+std::string EncodeSixel(const Raster& raster, int targetWidthPx, int targetHeightPx) {
+  const ScaledImage img = ScaleForSixel(raster, targetWidthPx, targetHeightPx);
+  return EncodeSixelPart(img, 0, 0, img.width, img.height);
+}
+
+std::vector<CellBlock> ChangedBlocks(const ScaledImage& before, const ScaledImage& after, int cellW,
+                                     int cellH) {
+  if (cellW < 1 || cellH < 1 || after.width == 0 || after.height == 0) return {};
+  const int cols = (after.width + cellW - 1) / cellW, rows = (after.height + cellH - 1) / cellH;
+  if (before.width != after.width || before.height != after.height) return {{0, 0, cols, rows}};
+
+  // The spans of changed cells of each row, gaps of up to kGap unchanged cells joined.
+  constexpr int kGap = 2;
+  std::vector<uint8_t> changed(static_cast<size_t>(cols));
+  std::vector<CellBlock> blocks;
+  std::vector<size_t> open;  // blocks that reach the previous row
+  for (int r = 0; r < rows; ++r) {
+    std::fill(changed.begin(), changed.end(), 0);
+    const int y1 = std::min(after.height, (r + 1) * cellH);
+    for (int y = r * cellH; y < y1; ++y) {
+      const uint8_t* a = &before.pixels[size_t(y) * after.width];
+      const uint8_t* b = &after.pixels[size_t(y) * after.width];
+      for (int x = 0; x < after.width; ++x)
+        if (a[x] != b[x]) changed[size_t(x / cellW)] = 1;
+    }
+    std::vector<size_t> next;
+    for (int c = 0; c < cols;) {
+      if (!changed[size_t(c)]) {
+        ++c;
+        continue;
+      }
+      int end = c + 1;  // one past the last changed cell of the span
+      for (int k = end; k < cols && k <= end + kGap; ++k)
+        if (changed[size_t(k)]) end = k + 1;
+      // The same span on the row above grows down; any other begins a block.
+      size_t found = blocks.size();
+      for (size_t i : open)
+        if (blocks[i].col == c && blocks[i].cols == end - c) found = i;
+      if (found < blocks.size()) {
+        ++blocks[found].rows;
+      } else {
+        blocks.push_back({c, r, end - c, 1});
+        found = blocks.size() - 1;
+      }
+      next.push_back(found);
+      c = end;
+    }
+    open = std::move(next);
+  }
+  constexpr size_t kMostBlocks = 8;
+  if (blocks.size() > kMostBlocks) {
+    CellBlock all = blocks.front();
+    int right = all.col + all.cols, bottom = all.row + all.rows;
+    for (const CellBlock& b : blocks) {
+      all.col = std::min(all.col, b.col);
+      all.row = std::min(all.row, b.row);
+      right = std::max(right, b.col + b.cols);
+      bottom = std::max(bottom, b.row + b.rows);
+    }
+    all.cols = right - all.col;
+    all.rows = bottom - all.row;
+    return {all};
+  }
+  return blocks;
 }
 
 std::string EncodeKitty(const Raster& raster, int cols, int rows) {

@@ -20,6 +20,34 @@ std::pair<int, int> SixelImageSize(int targetWidthPx, int targetHeightPx);
 // the commonest non-black colour of the screen pixels it covers. Empty when the size is (0, 0).
 std::string EncodeSixel(const Raster& raster, int targetWidthPx, int targetHeightPx);
 
+// The raster scaled as EncodeSixel scales it: one palette index a pixel, row by row.
+struct ScaledImage {
+  int width = 0, height = 0;
+  std::vector<uint8_t> pixels;
+  bool operator==(const ScaledImage&) const = default;
+};
+ScaledImage ScaleForSixel(const Raster& raster, int targetWidthPx, int targetHeightPx);
+
+// A sixel stream of the part of `img` from pixel (x, y) over w x h pixels, clipped to the image:
+// what a terminal paints with its top left corner at the cursor. The whole image gives
+// EncodeSixel's stream. Empty when the part is empty.
+std::string EncodeSixelPart(const ScaledImage& img, int x, int y, int w, int h);
+
+// A block of whole character cells of an image: column and row of its top left cell, and its
+// size in cells.
+struct CellBlock {
+  int col = 0, row = 0, cols = 0, rows = 0;
+  bool operator==(const CellBlock&) const = default;
+};
+
+// The cells of cellW x cellH pixels (counted from the image's top left corner) in which two
+// images of the same size differ, gathered into few blocks: the changed cells of a row joined
+// across gaps of at most two cells, and the same span on following rows joined into one block.
+// More than eight blocks become the one that holds them all. Empty when nothing differs; one
+// block of the whole image when the sizes differ.
+std::vector<CellBlock> ChangedBlocks(const ScaledImage& before, const ScaledImage& after, int cellW,
+                                     int cellH);
+
 // Kitty graphics protocol: the raster as PNG, transmitted and displayed at the cursor over cols x
 // rows cells in chunks of 4096 base64 characters; the cursor does not move and the terminal is
 // asked not to answer. Empty when cols or rows is below 1.

@@ -231,6 +231,90 @@ TEST(Sixel, UnusableTargetsGiveNothing) {
   EXPECT_EQ(SixelImageSize(2, 2), std::make_pair(2, 1));
 }
 
+// A value cursor's step: the cursor line moves one column on, and the value line above the
+// graph changes its figures.
+Raster WithCursor(int x, const std::string& value) {
+  Raster r = Sample();
+  r.Line(x, 40, x, 424, 15);
+  r.SetTextColour(15);
+  r.SetTextPosition(2, 20);
+  r.Text(value);
+  return r;
+}
+
+// The parts sent for a step, painted by a terminal over the image on the screen, give the new
+// image pixel for pixel, in a few small blocks.
+TEST(SixelUpdate, ThePartsOverTheOldImageGiveTheNewOne) {
+  struct Case {
+    int targetW, targetH, cellW, cellH;
+  };
+  for (const Case& c : {Case{640, 480, 8, 16}, Case{1280, 960, 10, 20}, Case{900, 700, 9, 18}}) {
+    SCOPED_TRACE(testing::Message() << c.targetW << "x" << c.targetH);
+    const ScaledImage before =
+        ScaleForSixel(WithCursor(300, "45.1 Hz  -2.3 dB"), c.targetW, c.targetH);
+    const ScaledImage after =
+        ScaleForSixel(WithCursor(309, "46.0 Hz  -2.1 dB"), c.targetW, c.targetH);
+    SixelImage screen = DecodeSixel(EncodeSixelPart(before, 0, 0, before.width, before.height));
+    ASSERT_EQ(screen.error, "");
+    const std::vector<CellBlock> blocks = ChangedBlocks(before, after, c.cellW, c.cellH);
+    ASSERT_FALSE(blocks.empty());
+    EXPECT_LE(blocks.size(), 3u) << "the cursor line and the value line";
+    size_t bytes = 0;
+    for (const CellBlock& b : blocks) {
+      const std::string part = EncodeSixelPart(after, b.col * c.cellW, b.row * c.cellH,
+                                               b.cols * c.cellW, b.rows * c.cellH);
+      bytes += part.size();
+      const SixelImage img = DecodeSixel(part);
+      ASSERT_EQ(img.error, "");
+      for (int y = 0; y < img.height; ++y)
+        for (int x = 0; x < img.width; ++x)
+          if (img.At(x, y) >= 0)
+            screen.pixels[size_t(b.row * c.cellH + y) * screen.width + b.col * c.cellW + x] =
+                img.At(x, y);
+    }
+    const SixelImage whole = DecodeSixel(EncodeSixelPart(after, 0, 0, after.width, after.height));
+    EXPECT_TRUE(screen.pixels == whole.pixels) << "the picture differs from a full redraw";
+    EXPECT_LT(bytes, whole.pixels.size() / 40) << "not much smaller than the whole image";
+  }
+}
+
+TEST(SixelUpdate, BlocksOfChangedCells) {
+  auto image = [](int w, int h) { return ScaledImage{w, h, std::vector<uint8_t>(size_t(w) * h)}; };
+  const ScaledImage blank = image(80, 64);
+  auto with = [&](std::initializer_list<std::pair<int, int>> pixels) {
+    ScaledImage i = blank;
+    for (auto [x, y] : pixels) i.pixels[size_t(y) * i.width + x] = 9;
+    return i;
+  };
+  struct Case {
+    const char* what;
+    ScaledImage after;
+    std::vector<CellBlock> blocks;
+  };
+  const Case cases[] = {
+      {"nothing changed", blank, {}},
+      {"one pixel", with({{17, 33}}), {{2, 2, 1, 1}}},
+      {"two cells with a gap of two", with({{1, 1}, {25, 1}}), {{0, 0, 4, 1}}},
+      {"two cells further apart", with({{1, 1}, {33, 1}}), {{0, 0, 1, 1}, {4, 0, 1, 1}}},
+      {"a column of cells", with({{41, 0}, {41, 20}, {41, 40}, {41, 63}}), {{5, 0, 1, 4}}},
+      {"a size of its own", image(40, 64), {{0, 0, 5, 4}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::vector<CellBlock> got = ChangedBlocks(blank, c.after, 8, 16);
+    ASSERT_EQ(got.size(), c.blocks.size());
+    for (size_t i = 0; i < got.size(); ++i) EXPECT_TRUE(got[i] == c.blocks[i]) << i;
+  }
+  // Scattered changes become the one block that holds them.
+  const ScaledImage wide = image(128, 64);
+  ScaledImage many = wide;
+  for (int k = 0; k < 4; ++k)
+    for (int j = 0; j < 3; ++j) many.pixels[size_t(k * 16) * 128 + j * 40 + k * 8] = 3;
+  const std::vector<CellBlock> got = ChangedBlocks(wide, many, 8, 16);
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_TRUE(got[0] == (CellBlock{0, 0, 14, 4}));
+}
+
 // ---- Kitty ---------------------------------------------------------------------------------
 
 std::string Base64Decode(const std::string& in, bool* ok) {

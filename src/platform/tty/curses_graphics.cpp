@@ -218,32 +218,71 @@ void CursesTerminal::Impl::DrawBraille(const Raster& raster) {
 }
 
 void CursesTerminal::Impl::DrawGraph(const Raster& raster) {
+  // A graph of the same size as the one on the screen: only what changed is sent.
+  const bool again = shown.on && shown.termRows == LINES && shown.termCols == COLS;
+  shown.on = false;
   if (graphics == GraphicsMode::Braille) {
-    BlankScreen(false);
+    // Curses sends only the cells that differ from the graph it knows is on the screen.
+    if (!again) BlankScreen(false);
     DrawBraille(raster);
+    GraphShown();
     return;
   }
-  BlankScreen(true);
-  const auto [cw, ch] = CellPixels();
+  const auto [cw, ch] = again && graphics == GraphicsMode::Sixel
+                            ? std::pair<int, int>(shown.cellW, shown.cellH)
+                            : CellPixels();
   std::string bytes;
-  if (graphics == GraphicsMode::Kitty) bytes = kKittyDeleteAll;  // the one of a previous size
   if (graphics == GraphicsMode::Sixel) {
     // A terminal puts the cursor below an image and scrolls when that is off the screen, so the
     // image keeps out of the last row; whole sixel bands (6 pixels) keep it from spilling over.
     const int areaW = COLS * cw, areaH = (LINES - 1) * ch / 6 * 6;
-    const auto [w, h] = SixelImageSize(areaW, areaH);
-    const int spanCols = (w + cw - 1) / cw, spanRows = (h + ch - 1) / ch;
-    bytes += MoveTo(std::max(0, (LINES - 1 - spanRows) / 2), std::max(0, (COLS - spanCols) / 2));
-    bytes += EncodeSixel(raster, areaW, areaH);
-  } else {
-    // Kitty scales the image to the cells given: as many as keep 4:3 in these cells' pixels.
-    const auto [w, h] = SixelImageSize(COLS * cw, LINES * ch);
-    const int cols = std::clamp((w + cw / 2) / cw, 1, COLS);
-    const int rows = std::clamp((h + ch / 2) / ch, 1, LINES);
-    bytes += MoveTo((LINES - rows) / 2, (COLS - cols) / 2);
-    bytes += EncodeKitty(raster, cols, rows);
+    ScaledImage image = ScaleForSixel(raster, areaW, areaH);
+    const int spanCols = (image.width + cw - 1) / cw, spanRows = (image.height + ch - 1) / ch;
+    const int row = std::max(0, (LINES - 1 - spanRows) / 2);
+    const int col = std::max(0, (COLS - spanCols) / 2);
+    const bool updated = again && row == shown.row && col == shown.col && UpdateSixel(image);
+    if (!updated) {
+      BlankScreen(true);
+      bytes = MoveTo(row, col) + EncodeSixelPart(image, 0, 0, image.width, image.height);
+      WriteAll(bytes);
+    }
+    GraphShown();
+    shown.cellW = cw;
+    shown.cellH = ch;
+    shown.row = row;
+    shown.col = col;
+    shown.image = std::move(image);
+    return;
   }
+  // Kitty scales the image to the cells given: as many as keep 4:3 in these cells' pixels.
+  BlankScreen(true);
+  bytes = kKittyDeleteAll;  // the one of a previous size
+  const auto [w, h] = SixelImageSize(COLS * cw, LINES * ch);
+  const int cols = std::clamp((w + cw / 2) / cw, 1, COLS);
+  const int rows = std::clamp((h + ch / 2) / ch, 1, LINES);
+  bytes += MoveTo((LINES - rows) / 2, (COLS - cols) / 2);
+  bytes += EncodeKitty(raster, cols, rows);
   WriteAll(bytes);
+  GraphShown();
+}
+
+bool CursesTerminal::Impl::UpdateSixel(const ScaledImage& image) {
+  const std::vector<CellBlock> blocks = ChangedBlocks(shown.image, image, shown.cellW, shown.cellH);
+  std::string bytes;
+  for (const CellBlock& b : blocks) {
+    bytes += MoveTo(shown.row + b.row, shown.col + b.col);
+    bytes += EncodeSixelPart(image, b.col * shown.cellW, b.row * shown.cellH, b.cols * shown.cellW,
+                             b.rows * shown.cellH);
+  }
+  return bytes.empty() || WriteAll(bytes);
+}
+
+void CursesTerminal::Impl::EraseGraph() {
+  if (!shown.on) return;
+  if (graphics == GraphicsMode::Kitty) WriteAll(kKittyDeleteAll);
+  BlankScreen(false);
+  lastValid = false;
+  shown.on = false;
 }
 
 Key CursesTerminal::ShowRaster(const Raster& raster, const TextPage& page) {
@@ -253,11 +292,12 @@ Key CursesTerminal::ShowRaster(const Raster& raster, const TextPage& page) {
     m.graphics = ChooseGraphics(GraphicsMode::Auto, m.term.c_str(), std::getenv("KITTY_WINDOW_ID"),
                                 [&m] { return m.Ask("\x1b[c"); });
   }
-  // Takes the image off the screen; the page comes back whole at the next ReadKey.
+  // Takes the image off the screen at once, when the graph ends by an exception; otherwise it
+  // stays until the next text paint, so that a next graph sends only what changed.
   auto erase = [&m] {
-    if (m.graphics == GraphicsMode::Kitty) m.WriteAll(kKittyDeleteAll);
-    m.BlankScreen(true);
-    m.lastValid = false;
+    m.EraseGraph();
+    wnoutrefresh(stdscr);
+    doupdate();
   };
   bool shown = false;
   try {
@@ -273,13 +313,13 @@ Key CursesTerminal::ShowRaster(const Raster& raster, const TextPage& page) {
       if (!m.kept.empty() && !m.TooSmall()) {
         const Key k = m.kept.front();
         m.kept.pop_front();
-        erase();
         return k;
       }
       wint_t code = 0;
       const int r = m.NextInput(&code);
       if (r == KEY_CODE_YES && code == static_cast<wint_t>(KEY_RESIZE)) {
         m.AfterResize();
+        m.shown.on = false;
         shown = false;
         continue;
       }
@@ -287,10 +327,7 @@ Key CursesTerminal::ShowRaster(const Raster& raster, const TextPage& page) {
         m.KeyWhileTooSmall(r, code);
         continue;
       }
-      if (auto k = KeyFromCurses(r == KEY_CODE_YES, static_cast<unsigned>(code))) {
-        erase();
-        return *k;
-      }
+      if (auto k = KeyFromCurses(r == KEY_CODE_YES, static_cast<unsigned>(code))) return *k;
     }
   } catch (...) {
     erase();

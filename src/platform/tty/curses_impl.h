@@ -6,6 +6,7 @@
 #include <string_view>
 #include <utility>
 
+#include "platform/imageout.h"
 #include "platform/tty/curses_terminal.h"
 
 #define NCURSES_WIDECHAR 1
@@ -31,6 +32,22 @@ struct CursesTerminal::Impl {
   bool pasting = false;       // between the terminal's paste start and paste end marks
   bool askedForSize = false;  // the terminal was asked to grow to the page's size
   std::deque<Key> kept;       // arrived before a long action began: no flush discards them
+
+  // The graph that the last ShowRaster left on the screen. The next ShowRaster of the same size
+  // sends only what changed (a step of the value cursor); the next text paint takes it away.
+  struct ShownGraph {
+    bool on = false;
+    int termRows = 0, termCols = 0;  // the terminal's size when it was drawn
+    int cellW = 0, cellH = 0;        // sixel: the cell size in pixels,
+    int row = 0, col = 0;            // the cell of the image's top left corner
+    ScaledImage image;               // and the image as sent
+  } shown;
+  // Notes that a graph is on the screen at the terminal's present size.
+  void GraphShown() {
+    shown.on = true;
+    shown.termRows = LINES;
+    shown.termCols = COLS;
+  }
 
   ~Impl();
   void Setup();
@@ -66,6 +83,11 @@ struct CursesTerminal::Impl {
   // cells curses has lost track of. `now`: that update is made at once.
   void BlankScreen(bool now);
   void DrawGraph(const Raster& raster);
+  // Sends only the parts of the sixel image that differ from the one on the screen; false when
+  // the whole image must be sent instead.
+  bool UpdateSixel(const ScaledImage& image);
+  // Takes the graph off the screen: the next paint sends every cell.
+  void EraseGraph();
   void DrawBraille(const Raster& raster);
 };
 

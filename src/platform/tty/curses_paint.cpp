@@ -135,10 +135,12 @@ void CursesTerminal::Impl::AfterResize() {
   // The terminal may have kept, moved or lost any of the old cells: clear and send all.
   clearok(curscr, TRUE);
   lastValid = false;
+  shown.on = false;
 }
 
 void CursesTerminal::Paint(const TextPage& page) {
   Impl& m = *impl_;
+  m.EraseGraph();
   if (m.TooSmall()) {
     m.ShowTooSmall(LINES, COLS);
     m.lastValid = false;

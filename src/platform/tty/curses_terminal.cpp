@@ -26,6 +26,7 @@ bool LocaleIsUtf8() {
 // the program's page does not stay beneath the shell.
 void LeaveCurses() {
   if (!CursesActive()) return;
+  if (activeTerminal != nullptr) activeTerminal->EraseGraph();
   wbkgdset(stdscr, ' ');
   werase(stdscr);
   curs_set(1);

@@ -176,13 +176,13 @@ TEST(GraphicsModeFromName, TheFourNamesOnly) {
 
 // ---- Through a pseudo-terminal ---------------------------------------------------------------
 
-Raster GraphScreen() {
+Raster GraphScreen(const std::string& title = "Relative Response") {
   Raster r;
   r.Rect(59, 40, 629, 424, false, 7);
   r.Line(59, 424, 629, 40, 11);
   r.SetTextColour(7);
   r.SetTextPosition(1, 34);
-  r.Text("Relative Response");
+  r.Text(title);
   return r;
 }
 
@@ -287,19 +287,20 @@ TEST_F(ThroughPty, ALateAnswerIsNotTakenForEsc) {
 TEST_F(ThroughPty, KeysDuringTheGraphAreTheKeysOfAPage) {
   FakeTerminal t(800, 400);
   ASSERT_TRUE(t.Ok());
-  t.Play({{"Response", "\x1b", 0},
-          {"Response", "\x1bOP", 0},
-          {"Response", "\x03", 0},
-          {"Response", "\x1bx", 0},
+  // A graph drawn again sends only what changed, so each one has a title of its own to be seen.
+  t.Play({{"AAAAA", "\x1b", 0},
+          {"BBBBB", "\x1bOP", 0},
+          {"CCCCC", "\x03", 0},
+          {"DDDDD", "\x1bx", 0},
           {"HELLO", "", 0}});
   auto term = Open(t, GraphicsMode::Braille);
   ASSERT_TRUE(term);
   const TextPage page = PageWith("HELLO");
-  EXPECT_EQ(term->ShowRaster(GraphScreen(), page), CharKey(kEsc));  // a lone Esc stays a key
-  EXPECT_EQ(term->ShowRaster(GraphScreen(), page), ScanKey(kScanF1));
-  EXPECT_EQ(term->ShowRaster(GraphScreen(), page), CharKey(kCtrlC));
+  EXPECT_EQ(term->ShowRaster(GraphScreen("AAAAA"), page), CharKey(kEsc));  // a lone Esc stays
+  EXPECT_EQ(term->ShowRaster(GraphScreen("BBBBB"), page), ScanKey(kScanF1));
+  EXPECT_EQ(term->ShowRaster(GraphScreen("CCCCC"), page), CharKey(kCtrlC));
   // Alt-x: Esc, then the x.
-  EXPECT_EQ(term->ShowRaster(GraphScreen(), page), CharKey(kEsc));
+  EXPECT_EQ(term->ShowRaster(GraphScreen("DDDDD"), page), CharKey(kEsc));
   EXPECT_EQ(term->ReadKey(page), CharKey('x'));
   term.reset();
   t.Stop();
