@@ -164,60 +164,18 @@ std::optional<std::string> SaveSession(const std::string& path, const SessionSta
   // Never write over a file that a newer Woofcalc wrote.
   std::string old;
   const int readErr = fs.ReadWholeFile(path, old, kMaxSessionBytes);
-  const bool oldExists = readErr == 0;
   if (readErr != 0 && readErr != ENOENT)
     return NotSaved("cannot read " + path + " to check its version: " + ReadErrorText(readErr));
   if (const auto version = SessionFileVersion(old); version && *version > kSessionFormatVersion)
     return NotSaved(path + " was written by a newer Woofcalc");
 
-  const std::string temp = path + ".tmp";
-  const std::string backup = path + ".bak";
-  // A temporary left by a crash; we hold the lock, so no other Woofcalc is writing it now.
-  if (const int err = fs.Unlink(temp); err != 0 && err != ENOENT)
-    return NotSaved("cannot remove the old temporary " + temp + ": " + ErrorText(err));
-
-  int fd = -1;
-  if (const int err = fs.CreateNew(temp, fd))
-    return NotSaved("cannot create " + temp + ": " + ErrorText(err));
-  const std::string text = SerializeSession(s);
-  int err = fs.Write(fd, text);
-  std::string step = "cannot write " + temp;
-  if (err == 0) {
-    err = fs.Sync(fd);
-    step = "cannot sync " + temp;
-  }
-  const int closeErr = fs.Close(fd);
-  if (err == 0 && closeErr != 0) {
-    err = closeErr;
-    step = "cannot close " + temp;
-  }
-  if (err == 0 && oldExists) {
-    err = fs.Unlink(backup);
-    step = "cannot remove the old backup " + backup;
-    if (err == ENOENT) err = 0;
-    if (err == 0) {
-      err = fs.Link(path, backup);
-      step = "cannot keep the previous session as " + backup;
-    }
-  }
-  if (err == 0) {
-    err = fs.Rename(temp, path);
-    step = "cannot rename " + temp + " to " + path;
-  }
-  if (err != 0) {
-    fs.Unlink(temp);
-    return NotSaved(step + ": " + ErrorText(err));
-  }
-  if (const int syncErr = fs.SyncDir(dir)) {
-    // The new file is in place but may not survive a crash; put the previous one back so that
-    // what is on disk is what the failure message says.
-    if (oldExists) {
-      fs.Rename(backup, path);
-    } else {
-      fs.Unlink(path);
-    }
-    return NotSaved("cannot sync the directory " + dir + ": " + ErrorText(syncErr));
-  }
+  // Beside the file: "<file>.tmp", left by a crash at worst (the lock keeps every other writer
+  // away), and the previous file as "<file>.bak".
+  ReplaceOptions how;
+  how.newMode = 0600;
+  how.temporarySuffix = ".tmp";
+  how.backupSuffix = ".bak";
+  if (auto failure = ReplaceFile(path, SerializeSession(s), fs, how)) return NotSaved(*failure);
   return std::nullopt;
 }
 

@@ -15,7 +15,7 @@
 #include <string>
 
 #include "core/session_format.h"
-#include "core/session_fs.h"
+#include "platform/filesystem.h"
 
 namespace woof {
 

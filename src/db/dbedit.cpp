@@ -14,6 +14,7 @@
 #include "db/dbpath.h"
 #include "engine/tss.h"
 #include "platform/datafile.h"
+#include "platform/filewrite.h"
 #include "platform/regularfile.h"
 
 namespace woof {
@@ -28,16 +29,6 @@ void PutLe(std::string& b, size_t at, uint32_t v, int n) {
 
 std::string Errno(int e) {
   return std::strerror(e);
-}
-
-std::string DirectoryOf(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
-std::string BaseName(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 // The header and descriptors of a data file's bytes, as the dBase module would hold them after
@@ -173,46 +164,16 @@ bool ReadWholeFile(const std::string& path, std::string& bytes, std::string& err
 bool WriteFileAtomically(const std::string& path, const std::string& bytes, unsigned mode,
                          std::string& error) {
   // Only a regular file is replaced: a FIFO, a device or a directory of that name stays.
-  if (CheckReplaceable(path) != 0) {
+  if (!NamesNullDevice(path) && CheckReplaceable(path) != 0) {
     error = path + " is not a regular file";
     return false;
   }
-  const std::string dir = DirectoryOf(path);
-  std::string tmpl = dir + "/." + BaseName(path) + ".XXXXXX";
-  const int fd = ::mkstemp(tmpl.data());
-  if (fd < 0) {
-    error = "cannot write in " + dir + ": " + Errno(errno);
+  PosixFileSystem fs;
+  ReplaceOptions how;
+  how.newMode = static_cast<mode_t>(mode & 07777);
+  if (auto failure = ReplaceFile(path, bytes, fs, how)) {
+    error = *failure;
     return false;
-  }
-  auto fail = [&](const std::string& what) {
-    error = what + ": " + Errno(errno);
-    ::close(fd);
-    ::unlink(tmpl.c_str());
-    return false;
-  };
-  size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return fail("cannot write " + path);
-    done += static_cast<size_t>(n);
-  }
-  if (::fchmod(fd, mode & 07777) != 0) return fail("cannot set the mode of " + path);
-  if (::fsync(fd) != 0) return fail("cannot write " + path);
-  if (::close(fd) != 0) {
-    error = "cannot write " + path + ": " + Errno(errno);
-    ::unlink(tmpl.c_str());
-    return false;
-  }
-  if (::rename(tmpl.c_str(), path.c_str()) != 0) {
-    error = "cannot replace " + path + ": " + Errno(errno);
-    ::unlink(tmpl.c_str());
-    return false;
-  }
-  const int d = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (d >= 0) {
-    ::fsync(d);
-    ::close(d);
   }
   return true;
 }
@@ -289,7 +250,7 @@ ChangeOutcome ChangeDatabase(const std::string& path,
     out.error = path + " may not be written,\rand there is no data directory for a copy";
     return out;
   }
-  const std::string copy = *dir + "/" + BaseName(path);
+  const std::string copy = *dir + "/" + BaseNameOf(path);
   if (::access(copy.c_str(), F_OK) == 0) {
     out.error =
         path + " may not be written,\rand a copy would replace " + copy + ",\rwhich already exists";

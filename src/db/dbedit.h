@@ -29,8 +29,8 @@ DriverValues ValuesOf(const DriverPart& d);
 
 // The whole bytes of a data file.
 bool ReadWholeFile(const std::string& path, std::string& bytes, std::string& error);
-// Writes `bytes` to `path` whole or not at all: into a new file beside it, flushed to the disk,
-// then renamed over it. The new file gets `mode` (permission bits).
+// Writes `bytes` to `path` whole or not at all, as ReplaceFile does (an existing file keeps its
+// permission bits, a link is written through); a file made new gets `mode`.
 bool WriteFileAtomically(const std::string& path, const std::string& bytes, unsigned mode,
                          std::string& error);
 

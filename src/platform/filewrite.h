@@ -1,12 +1,22 @@
-// Files written whole or not at all: the bytes go to a temporary file beside the target, are
-// synced, and only then take the target's name, so a reader never sees half a file and a failure
-// leaves nothing behind.
+// Files written whole or not at all, by one writer for every file the program replaces (the
+// session file, the driver database, printouts, exports): the bytes go to a temporary file beside
+// the target, are synced, and only then take the target's name, so a reader never sees half a
+// file and a failure leaves nothing behind. The same rules hold for all of them:
+//  - only a regular file is ever replaced: a directory, a FIFO, a socket or a device of that
+//    name is left as it is and the write refused; the null device takes the bytes and drops them;
+//  - a symbolic link is written through: the file it leads to is replaced and the link stays;
+//  - an existing file keeps its permission bits; a new one gets what the umask leaves of 0666,
+//    or the mode the caller asks for.
 #pragma once
+#include <sys/types.h>
+
 #include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
+
+#include "platform/filesystem.h"
 
 namespace woof {
 
@@ -14,15 +24,39 @@ namespace woof {
 std::string ErrorText(int err);
 // The directory part of `path`: "." for a bare name, "/" for a name in the root.
 std::string DirectoryOf(const std::string& path);
+// The last part of `path`, after its last '/'.
+std::string BaseNameOf(const std::string& path);
 
-// Writes `bytes` as `path`, replacing a file of that name. Nothing on success, else why not
-// ("cannot write /x/y.svg: Permission denied").
+// The file a write to `path` reaches: `path` itself, or, when it is a symbolic link, the end of
+// its chain of links (relative links taken from the directory of the link). 0, or ELOOP for more
+// than 40 links, or the error of reading one.
+int ResolveLinks(const std::string& path, FileSystem& fs, std::string& target);
+
+struct ReplaceOptions {
+  // The permission bits of a file that does not exist yet; an existing file keeps its own.
+  std::optional<mode_t> newMode;
+  // Not empty: the temporary is the target's name with this added, a stale one removed first
+  // (for a caller whose lock keeps every other writer away); empty: a new unique name beside it.
+  std::string temporarySuffix;
+  // Not empty: the previous file stays under the target's name with this added (a hard link)
+  // and is put back when the new one cannot be made durable.
+  std::string backupSuffix;
+};
+
+// Writes `bytes` as the file `path` reaches, replacing the file there. Nothing on success, else
+// what failed and why ("cannot write /x/y.svg: Permission denied"), the old file intact and no
+// temporary left behind.
+std::optional<std::string> ReplaceFile(const std::string& path, std::string_view bytes,
+                                       FileSystem& fs, const ReplaceOptions& options = {});
+
+// ReplaceFile on the real file system with the default options.
 std::optional<std::string> WriteWholeFile(const std::string& path, std::string_view bytes);
 
 // Writes one file for each (extension, bytes) pair as stem + extension, where stem is `base`, or
 // base + "-2", "-3", ... when a file of one of those names exists already: nothing is ever
 // overwritten. *stem receives the stem used. Nothing on success, else why not; on failure none
-// of the files is left.
+// of the files is left. When base + extension of a single file is the null device, the bytes are
+// dropped there and *stem is `base`.
 std::optional<std::string> WriteNewFiles(
     const std::string& base, const std::vector<std::pair<std::string, std::string>>& files,
     std::string* stem);

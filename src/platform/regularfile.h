@@ -4,6 +4,7 @@
 // device would be read or written as though it were the file; these calls open without waiting
 // (O_NONBLOCK), refuse anything but a regular file, and only then clear O_NONBLOCK again.
 #pragma once
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <cerrno>
@@ -32,6 +33,12 @@ int ReadRegularFile(const std::string& path, std::string& text, size_t maxBytes)
 // `path` or a regular file has it (links followed), kNotRegularFile for a FIFO, a device or a
 // socket and EISDIR for a directory, which the rename must leave alone.
 int CheckReplaceable(const std::string& path);
+
+// Whether `st` is the null device (the character device 1:3), wherever it is in the file system:
+// what is written to it is dropped, and it must never be renamed or replaced.
+bool IsNullDevice(const struct stat& st);
+// Whether `path` leads (through links) to the null device.
+bool NamesNullDevice(const std::string& path);
 
 // The reason a call above failed, for a message after the file's name: "it is not a regular
 // file", "it is a symbolic link" (ELOOP), otherwise the system's text of the errno value.

@@ -15,6 +15,8 @@
 #include <cstring>
 #include <optional>
 
+#include "platform/filewrite.h"
+
 extern char** environ;
 
 namespace woof {
@@ -513,47 +515,26 @@ std::optional<PrintDestination> ParsePrintDestination(std::string_view text, std
   return std::nullopt;
 }
 
-std::string NumberedPath(const std::string& path, int n) {
-  if (n <= 1) return path;
+namespace {
+
+// Where the extension of a printout file's name begins: at the last point of the name, unless
+// the name starts with it; the end of the path when there is none.
+size_t ExtensionAt(const std::string& path) {
   const size_t slash = path.rfind('/');
   const size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
-  size_t dot = path.rfind('.');
-  // The extension is what follows the last point of the name, unless the name starts with it.
-  if (dot == std::string::npos || dot <= nameStart) dot = path.size();
+  const size_t dot = path.rfind('.');
+  return dot == std::string::npos || dot <= nameStart ? path.size() : dot;
+}
+
+}  // namespace
+
+std::string NumberedPath(const std::string& path, int n) {
+  if (n <= 1) return path;
+  const size_t dot = ExtensionAt(path);
   return path.substr(0, dot) + "-" + std::to_string(n) + path.substr(dot);
 }
 
 FilePrinter::FilePrinter(std::string path) : path_(std::move(path)) {}
-
-namespace {
-
-std::string DirectoryOf(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
-
-// Writes all of `bytes` to `fd`; FALSE with errno set otherwise.
-bool WriteAll(int fd, std::string_view bytes) {
-  size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n > 0) {
-      done += static_cast<size_t>(n);
-    } else if (n < 0 && errno == EINTR) {
-      continue;
-    } else {
-      if (n == 0) errno = EIO;
-      return false;
-    }
-  }
-  return true;
-}
-
-constexpr int kMaxNumberedFiles = 9999;
-
-}  // namespace
 
 bool FilePrinter::Ready(std::string* why, PrintProgress*) {
   const std::string dir = DirectoryOf(path_);
@@ -570,54 +551,18 @@ bool FilePrinter::Ready(std::string* why, PrintProgress*) {
 }
 
 bool FilePrinter::Send(std::string_view bytes, bool, std::string* why, PrintProgress*) {
-  // Written whole into a temporary file beside the target, then given its name without ever
-  // replacing a file: link() (or a rename that refuses to replace) fails when the name is taken,
-  // and the next number is tried.
-  const std::string dir = DirectoryOf(path_);
-  std::string tmp = dir + "/.woofcalc-print-XXXXXX";
-  const int fd = ::mkstemp(tmp.data());
-  if (fd < 0) {
-    SetWhy(why, "cannot write in " + dir + ": " + std::strerror(errno));
+  // Written whole into a temporary file beside the target, then given the first free name of
+  // PATH, PATH-2, ... without ever replacing a file. The null device takes the printout as it is.
+  const size_t dot = ExtensionAt(path_);
+  const std::string stem = path_.substr(0, dot);
+  const std::string extension = path_.substr(dot);
+  std::string used;
+  if (auto failure = WriteNewFiles(stem, {{extension, std::string(bytes)}}, &used)) {
+    SetWhy(why, *failure);
     return false;
   }
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  ::fchmod(fd, 0666 & ~mask);
-  bool ok = WriteAll(fd, bytes) && ::fsync(fd) == 0;
-  int err = errno;
-  if (::close(fd) != 0 && ok) ok = false, err = errno;
-  if (!ok) {
-    ::unlink(tmp.c_str());
-    SetWhy(why, "cannot write " + path_ + ": " + std::strerror(err));
-    return false;
-  }
-  for (int n = 1; n <= kMaxNumberedFiles; ++n) {
-    const std::string target = NumberedPath(path_, n);
-    int rc = ::link(tmp.c_str(), target.c_str());
-    if (rc != 0 && errno != EEXIST) {
-      // A file system without hard links.
-      rc = ::renameat2(AT_FDCWD, tmp.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE);
-      if (rc == 0) {
-        written_ = target;
-        return true;
-      }
-    }
-    if (rc == 0) {
-      ::unlink(tmp.c_str());
-      written_ = target;
-      return true;
-    }
-    if (errno != EEXIST) {
-      err = errno;
-      ::unlink(tmp.c_str());
-      SetWhy(why, "cannot write " + target + ": " + std::strerror(err));
-      return false;
-    }
-  }
-  ::unlink(tmp.c_str());
-  SetWhy(why, "there are already " + std::to_string(kMaxNumberedFiles) + " printouts named like " +
-                  path_);
-  return false;
+  written_ = used + extension;
+  return true;
 }
 
 namespace {

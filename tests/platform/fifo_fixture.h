@@ -4,6 +4,7 @@
 #pragma once
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -42,6 +43,17 @@ class FifoDir {
   static bool IsFifo(const std::string& path) {
     struct stat st {};
     return ::lstat(path.c_str(), &st) == 0 && S_ISFIFO(st.st_mode);
+  }
+  // A character device node `major`:`minor` made at `path` (1:3 is the null device, 1:5 the
+  // zero device); false when this user may not make one (only root may).
+  static bool MakeDevice(const std::string& path, unsigned major, unsigned minor) {
+    return ::mknod(path.c_str(), S_IFCHR | 0666, makedev(major, minor)) == 0;
+  }
+  // True while the device node (not a file written in its place) is still at `path`.
+  static bool IsDevice(const std::string& path, unsigned major, unsigned minor) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0 && S_ISCHR(st.st_mode) &&
+           st.st_rdev == makedev(major, minor);
   }
 
  private:

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/fifo_fixture.h"
 #include "print/fake_spooler.h"
 
 namespace woof {
@@ -586,6 +587,23 @@ TEST_F(FilePrinterTest, EachPrintoutANewFileNeverReplacingOne) {
   EXPECT_EQ(Names(), (std::vector<std::string>{"out-2.prn", "out-3.prn", "out-4.prn", "out-5.prn",
                                                "out.prn"}))
       << "no temporary file is left";
+}
+
+TEST_F(FilePrinterTest, TheNullDeviceTakesThePrintoutAndAFifoIsPassedOver) {
+  FifoDir fifos;  // its alarm ends the test should a printout wait on the FIFO
+  FifoDir::MakeFifo(dir + "/pipe.ps");
+  std::string why;
+  FilePrinter pipe(dir + "/pipe.ps");
+  ASSERT_TRUE(pipe.Send("%!PS", false, &why)) << why;
+  EXPECT_EQ(pipe.Written(), dir + "/pipe-2.ps");
+  EXPECT_TRUE(FifoDir::IsFifo(dir + "/pipe.ps"));
+  if (!FifoDir::MakeDevice(dir + "/null", 1, 3)) GTEST_SKIP() << "device nodes need root";
+  FilePrinter null(dir + "/null");
+  ASSERT_TRUE(null.Ready(&why)) << why;
+  ASSERT_TRUE(null.Send("dropped", false, &why)) << why;
+  EXPECT_EQ(null.Written(), dir + "/null");
+  EXPECT_TRUE(FifoDir::IsDevice(dir + "/null", 1, 3));
+  EXPECT_EQ(Names(), (std::vector<std::string>{"null", "pipe-2.ps", "pipe.ps"}));
 }
 
 TEST_F(FilePrinterTest, AFolderThatIsNotThereOrNotWritable) {

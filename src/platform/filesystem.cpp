@@ -1,4 +1,4 @@
-#include "core/session_fs.h"
+#include "platform/filesystem.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -7,6 +7,8 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <utility>
 
 #include "platform/regularfile.h"
 
@@ -34,6 +36,15 @@ int PosixFileSystem::CreateNew(const std::string& path, int& fd) {
   return OpenRegularFile(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, fd, 0600);
 }
 
+int PosixFileSystem::CreateUnique(const std::string& prefix, int& fd, std::string& name) {
+  std::string pattern = prefix + "XXXXXX";
+  // mkstemp opens with O_EXCL, so neither a file nor a link planted at the name is used.
+  fd = mkostemp(pattern.data(), O_CLOEXEC);
+  if (fd < 0) return errno;
+  name = pattern;
+  return 0;
+}
+
 int PosixFileSystem::Write(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
     const ssize_t n = write(fd, bytes.data(), bytes.size());
@@ -44,6 +55,24 @@ int PosixFileSystem::Write(int fd, std::string_view bytes) {
     if (n == 0) return EIO;  // a regular file that accepts nothing: treat as an I/O failure
     bytes.remove_prefix(static_cast<size_t>(n));
   }
+  return 0;
+}
+
+int PosixFileSystem::SetMode(int fd, mode_t mode) {
+  return Retry([&] { return fchmod(fd, mode); });
+}
+
+int PosixFileSystem::Status(const std::string& path, bool follow, struct stat& st) {
+  return Retry([&] { return follow ? stat(path.c_str(), &st) : lstat(path.c_str(), &st); });
+}
+
+int PosixFileSystem::ReadLink(const std::string& path, std::string& target) {
+  std::string buf(4096, '\0');
+  const ssize_t n = readlink(path.c_str(), buf.data(), buf.size());
+  if (n < 0) return errno;
+  if (static_cast<size_t>(n) == buf.size()) return ENAMETOOLONG;
+  buf.resize(static_cast<size_t>(n));
+  target = std::move(buf);
   return 0;
 }
 
