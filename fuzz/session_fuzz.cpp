@@ -47,7 +47,8 @@ void CheckText(std::string_view text) {
     FUZZ_CHECK(!why.empty());
     return;
   }
-  FUZZ_CHECK(SessionFileVersion(text) == kSessionFormatVersion);
+  FUZZ_CHECK(SessionFileVersion(text) >= kOldestSessionFormatVersion &&
+             SessionFileVersion(text) <= kSessionFormatVersion);
   const auto problem = CheckSession(*s);
   FUZZ_CHECK_MSG(!problem, problem.value_or(""));
 

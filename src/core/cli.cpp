@@ -72,6 +72,32 @@ bool TakeSessionOption(OptionReader& r, SessionChoice& s) {
   return false;
 }
 
+bool TakeSetOption(OptionReader& r, std::vector<KeySetting>& sets) {
+  std::string text;
+  if (!r.Take("--set", &text)) return false;
+  const size_t eq = text.find('=');
+  // A key without "=" is still taken: ApplySettings refuses it with its name.
+  if (eq == std::string::npos)
+    sets.push_back({text, {}, false});
+  else
+    sets.push_back({text.substr(0, eq), text.substr(eq + 1), true});
+  return true;
+}
+
+bool ApplySettings(const std::vector<KeySetting>& sets, SessionState& state, std::string& why) {
+  for (const KeySetting& s : sets) {
+    if (!s.hasValue) {
+      why = "--set " + s.key + ": KEY=VALUE expected";
+      return false;
+    }
+    if (auto fault = SetSessionKey(state, s.key, s.value)) {
+      why = "--set " + *fault;
+      return false;
+    }
+  }
+  return true;
+}
+
 bool ReadSessionState(const SessionChoice& s, SessionState& state, std::string& why) {
   state = SessionState();
   if (!s.use) return true;

@@ -22,7 +22,8 @@ constexpr int kPdfWidth = 720, kPdfHeight = 540;  // points: 10 x 7.5 inches
 // The synopsis, which a usage error shows, and the whole text of --help.
 constexpr const char* kPlotSynopsis =
     "usage: woofcalc plot KIND [--systems LETTERS] [--session FILE | --no-session]\n"
-    "                     [--tolerance fS=P,QTS=P,...] -o FILE [--size WxH]\n"
+    "                     [--set KEY=VALUE]... [--tolerance fS=P,QTS=P,...] -o FILE\n"
+    "                     [--size WxH]\n"
     "       woofcalc plot --list\n";
 
 void PlotUsage(std::FILE* f, bool whole) {
@@ -38,6 +39,9 @@ void PlotUsage(std::FILE* f, bool whole) {
       "                     separate (--list shows their menu names)\n"
       "  --systems LETTERS  the systems to graph, e.g. AC (default: the session's selection)\n"
       "  --session FILE     read the systems from FILE instead of the default session file\n"
+      "  --set KEY=VALUE    change a session key for this run (repeatable; VALUE in the\n"
+      "                     key's SI unit, e.g. system.A.box.VB=0.05; docs/session.md\n"
+      "                     lists the keys); nothing is saved\n"
       "  --no-session       graph the default systems\n"
       "  -o FILE            the file; its extension chooses the format:\n"
       "                       .csv  the values behind the graph (- writes them to stdout)\n"
@@ -108,6 +112,7 @@ int PlotCommand(int argc, char** argv) {
   std::string kindName, letters, output, sizeText, toleranceText;
   bool list = false, help = false, haveLetters = false, haveSize = false, haveTolerance = false;
   SessionChoice session;
+  std::vector<KeySetting> sets;
   while (!r.Done() && !r.failed()) {
     if (r.Take("--help") || r.Take("-h"))
       help = true;
@@ -120,7 +125,7 @@ int PlotCommand(int argc, char** argv) {
       haveSize = true;
     else if (r.Take("--tolerance", &toleranceText))
       haveTolerance = true;
-    else if (TakeSessionOption(r, session)) {
+    else if (TakeSessionOption(r, session) || TakeSetOption(r, sets)) {
     } else if (kindName.empty() && r.TakeWord(&kindName)) {
     } else
       r.Unknown();
@@ -161,6 +166,10 @@ int PlotCommand(int argc, char** argv) {
   if (!ReadSessionState(session, state, why)) {
     std::fprintf(stderr, "woofcalc plot: %s\n", why.c_str());
     return kExitFailed;
+  }
+  if (!ApplySettings(sets, state, why)) {
+    std::fprintf(stderr, "woofcalc plot: %s\n", why.c_str());
+    return kExitUsage;
   }
   std::array<bool, 4> selected = state.plot;
   if (haveLetters && !ParseSystemLetters(letters, selected))

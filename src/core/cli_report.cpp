@@ -16,7 +16,7 @@ namespace {
 // The synopsis, which a usage error shows, and the whole text of --help.
 constexpr const char* kReportSynopsis =
     "usage: woofcalc report [--systems LETTERS] [--session FILE | --no-session]\n"
-    "                       [--format text|csv|json] [-o FILE]\n";
+    "                       [--set KEY=VALUE]... [--format text|csv|json] [-o FILE]\n";
 
 void ReportUsage(std::FILE* f, bool whole) {
   std::fputs(kReportSynopsis, f);
@@ -30,6 +30,9 @@ void ReportUsage(std::FILE* f, bool whole) {
       "Sysf3, Boxf3, QTC and fC (closed box) or fB, flatness and the vent length.\n"
       "  --systems LETTERS  the systems, e.g. ABCD (default: the session's plot selection)\n"
       "  --session FILE     read the systems from FILE instead of the default session file\n"
+      "  --set KEY=VALUE    change a session key for this run (repeatable; VALUE in the\n"
+      "                     key's SI unit, e.g. system.A.box.VB=0.05; docs/session.md\n"
+      "                     lists the keys); nothing is saved\n"
       "  --no-session       report the default systems\n"
       "  --format FORMAT    text (the default: the program's display units), csv or json\n"
       "                     (values in SI units: Hz, m, m^2, m^3, W, ohm, kg, kg/s, m/N, T m, dB)\n"
@@ -189,6 +192,7 @@ int ReportCommand(int argc, char** argv) {
   std::string letters, format = "text", output;
   bool help = false, haveLetters = false;
   SessionChoice session;
+  std::vector<KeySetting> sets;
   while (!r.Done() && !r.failed()) {
     if (r.Take("--help") || r.Take("-h"))
       help = true;
@@ -196,7 +200,7 @@ int ReportCommand(int argc, char** argv) {
       haveLetters = true;
     else if (r.Take("--format", &format)) {
     } else if (r.Take("-o", &output) || r.Take("--output", &output)) {
-    } else if (TakeSessionOption(r, session)) {
+    } else if (TakeSessionOption(r, session) || TakeSetOption(r, sets)) {
     } else
       r.Unknown();
   }
@@ -213,6 +217,10 @@ int ReportCommand(int argc, char** argv) {
   if (!ReadSessionState(session, state, why)) {
     std::fprintf(stderr, "woofcalc report: %s\n", why.c_str());
     return kExitFailed;
+  }
+  if (!ApplySettings(sets, state, why)) {
+    std::fprintf(stderr, "woofcalc report: %s\n", why.c_str());
+    return kExitUsage;
   }
   std::array<bool, 4> selected = state.plot;
   if (haveLetters && !ParseSystemLetters(letters, selected))

@@ -96,6 +96,17 @@ SessionLock::~SessionLock() {
   if (status_ == Status::Held) fs_.Unlock(fd_);
 }
 
+std::string UpgradeMessage(unsigned version, const std::string& path, bool willSave) {
+  std::string m = "The session file was in the format of version " + std::to_string(version) +
+                  "; its new fields start at their defaults";
+  if (willSave)
+    m += " and it is saved in version " + std::to_string(kSessionFormatVersion) +
+         " from now on (the old file is kept as " + path + ".bak).";
+  else
+    m += ".";
+  return m;
+}
+
 LoadResult LoadSession(const std::string& path, FileSystem& fs, const SessionLock& lock) {
   LoadResult r;
   std::string lockNote;
@@ -130,6 +141,9 @@ LoadResult LoadSession(const std::string& path, FileSystem& fs, const SessionLoc
     if (auto state = ParseSession(text, &r.detail)) {
       r.state = std::move(*state);
       r.kind = LoadResult::Loaded;
+      const unsigned version = SessionFileVersion(text).value_or(kSessionFormatVersion);
+      if (version < kSessionFormatVersion)
+        return finish(UpgradeMessage(version, path, lock.held()));
       return finish("");
     }
     r.kind = LoadResult::Damaged;

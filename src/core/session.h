@@ -62,6 +62,10 @@ class SessionLock {
   std::string reason_;
 };
 
+// What the program says once when it reads a file of an earlier format version: the file is
+// saved in the present version at the next save (willSave), the old one kept as "<file>.bak".
+std::string UpgradeMessage(unsigned version, const std::string& path, bool willSave);
+
 struct LoadResult {
   SessionState state;  // the file's state when Loaded, the start values otherwise
   enum Kind { Loaded, Missing, Damaged, Newer, Unreadable } kind = Missing;

@@ -19,6 +19,8 @@ constexpr double kLossMin = 1.0;          // QAS, QLS, QPS
 constexpr double kLossMax = 99999.9;      // the largest loss the field holds: lossless
 constexpr double kAbsoluteZero = -273.0;  // degrees Celsius: the air density divides by T + 273
 
+constexpr std::array<std::string_view, 4> kPlotKeys{"plot.A", "plot.B", "plot.C", "plot.D"};
+
 struct Range {
   double lo;
   double hi;
@@ -37,59 +39,86 @@ constexpr Range Between(double lo, double hi) {
 
 constexpr std::array<char, 4> kLetters{'A', 'B', 'C', 'D'};
 
+// A key of the file: its name (under "system.X." for the fields of a system), its SI unit ("-"
+// for none), the text of its allowed values where the range alone does not say it, and the
+// format version that brought it in (a file of an earlier version lacks it and reads it at its
+// start value).
+struct Key {
+  std::string_view name;
+  std::string_view unit = "-";
+  std::string_view allowed = {};
+  unsigned since = 1;
+};
+
+constexpr std::array<std::string_view, 3> kWiringWords{"series", "parallel", "series-parallel"};
+constexpr std::array<std::string_view, 3> kCoilWords{"single", "series", "parallel"};
+
 // Every field of a system, with its key under "system.X." and what it may hold: every value the
 // program itself can store, so that a save never fails on a legitimate state. A database load
 // stores the driver's numbers without floors, Align stores box volumes and equaliser corners
-// without the windows' floors, and the engine guards every division these could reach.
-// R is SystemRecord
-// or const SystemRecord; V is one of the visitors below.
+// without the windows' floors, and the engine guards every division these could reach. This is
+// the one table of the keys: the file, --set and the key tables of docs/session.md (which a test
+// compares with SessionKeys) all come from it. R is SystemRecord or const SystemRecord; V is one
+// of the visitors below.
 template <class R, class V>
 void VisitRecord(R& r, V& v) {
-  v.Text("driver.Mfr", r.driver.Mfr, kTextFieldMax);
-  v.Text("driver.Mdl", r.driver.Mdl, kTextFieldMax);
-  v.Real("driver.RE", r.driver.RE, kAnyFinite);
-  v.Real("driver.fS", r.driver.fS, kAnyFinite);
-  v.Real("driver.VAS", r.driver.VAS, kAnyFinite);
-  v.Real("driver.QES", r.driver.QES, kAnyFinite);
-  v.Real("driver.QMS", r.driver.QMS, kAnyFinite);
-  v.Real("driver.SD", r.driver.SD, kAnyFinite);
-  v.Real("driver.PE", r.driver.PE, kAnyFinite);
-  v.Real("driver.xmx", r.driver.xmx, kAnyFinite);
-  v.Int("driver.arrangement", r.driver.arrangement, kSingle, kParallelCompound);
-  v.Int("driver.dbRef", r.driver.dbRef, std::numeric_limits<int32_t>::min(),
-        std::numeric_limits<int32_t>::max());
-  v.Real("box.VB", r.box.VB, Above(0));
-  v.Real("box.fB", r.box.fB, AtLeast(0));
-  v.Real("box.VD", r.box.VD, kAnyFinite);
-  v.Real("box.VP", r.box.VP, Above(0));
-  v.Real("box.SP", r.box.SP, Above(0));
-  v.Real("box.QAS", r.box.QAS, Between(kLossMin, kLossMax));
-  v.Real("box.QLS", r.box.QLS, Between(kLossMin, kLossMax));
-  v.Real("box.QPS", r.box.QPS, Between(kLossMin, kLossMax));
-  v.Real("box.RC", r.box.RC, Above(0));
-  v.Real("box.VC", r.box.VC, Above(0));
-  v.Int("box.kind", r.box.kind, kAperiodic, kPassiveRad);
-  v.Int("box.nVents", r.box.nVents, 0, 9);  // the window's field holds one digit
-  v.Real("powerIn", r.powerIn, AtLeast(0));
-  v.Real("eq.Cr1", r.eq.Cr1, Above(0));
-  v.Real("eq.Dmp", r.eq.Dmp, AtLeast(0));
-  v.Real("eq.Cr2", r.eq.Cr2, Above(0));
-  v.Int("eq.order", r.eq.order, 0, 3);
-  v.Text("name", r.name, kNameMax);
-  v.Bool("maxFlat", r.maxFlat);
-  v.Bool("loadIsRe", r.loadIsRe);
+  v.Text(Key{"driver.Mfr"}, r.driver.Mfr, kTextFieldMax);
+  v.Text(Key{"driver.Mdl"}, r.driver.Mdl, kTextFieldMax);
+  v.Real(Key{"driver.RE", "ohm"}, r.driver.RE, kAnyFinite);
+  v.Real(Key{"driver.fS", "Hz"}, r.driver.fS, kAnyFinite);
+  v.Real(Key{"driver.VAS", "m³"}, r.driver.VAS, kAnyFinite);
+  v.Real(Key{"driver.QES"}, r.driver.QES, kAnyFinite);
+  v.Real(Key{"driver.QMS"}, r.driver.QMS, kAnyFinite);
+  v.Real(Key{"driver.SD", "m²"}, r.driver.SD, kAnyFinite);
+  v.Real(Key{"driver.PE", "W"}, r.driver.PE, kAnyFinite);
+  v.Real(Key{"driver.xmx", "m"}, r.driver.xmx, kAnyFinite);
+  v.Real(Key{"driver.LE", "H", {}, 2}, r.driver.LE, AtLeast(0));
+  v.Int(Key{"driver.arrangement", "-",
+            "0 single, 1 series isobaric, 2 parallel isobaric, 3 series compound, 4 parallel "
+            "compound"},
+        r.driver.arrangement, kSingle, kParallelCompound);
+  v.Int(Key{"driver.dbRef", "-", "32-bit signed"}, r.driver.dbRef,
+        std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max());
+  v.Real(Key{"box.VB", "m³"}, r.box.VB, Above(0));
+  v.Real(Key{"box.fB", "Hz"}, r.box.fB, AtLeast(0));
+  v.Real(Key{"box.VD", "m"}, r.box.VD, kAnyFinite);
+  v.Real(Key{"box.VP", "m³"}, r.box.VP, Above(0));
+  v.Real(Key{"box.SP", "m²"}, r.box.SP, Above(0));
+  v.Real(Key{"box.QAS"}, r.box.QAS, Between(kLossMin, kLossMax));
+  v.Real(Key{"box.QLS"}, r.box.QLS, Between(kLossMin, kLossMax));
+  v.Real(Key{"box.QPS"}, r.box.QPS, Between(kLossMin, kLossMax));
+  v.Real(Key{"box.RC", "ohm (acoustic)"}, r.box.RC, Above(0));
+  v.Real(Key{"box.VC", "m³"}, r.box.VC, Above(0));
+  v.Int(Key{"box.kind", "-", "0 aperiodic, 1 closed, 2 vented, 3 passive radiator"}, r.box.kind,
+        kAperiodic, kPassiveRad);
+  v.Int(Key{"box.nVents"}, r.box.nVents, 0, 9);  // the window's field holds one digit
+  v.Real(Key{"powerIn", "W"}, r.powerIn, AtLeast(0));
+  v.Real(Key{"eq.Cr1", "Hz"}, r.eq.Cr1, Above(0));
+  v.Real(Key{"eq.Dmp"}, r.eq.Dmp, AtLeast(0));
+  v.Real(Key{"eq.Cr2", "Hz"}, r.eq.Cr2, Above(0));
+  v.Int(Key{"eq.order", "-", "0..3 (0: no equaliser)"}, r.eq.order, 0, 3);
+  v.Text(Key{"name"}, r.name, kNameMax);
+  v.Bool(Key{"maxFlat", "-", "1: the record holds the alignment Align found"}, r.maxFlat);
+  v.Bool(Key{"loadIsRe", "-", "1: the amplifier load is RE, 0: the impedance"}, r.loadIsRe);
+  v.Real(Key{"chain.RG", "ohm", {}, 2}, r.chain.RG, AtLeast(0));
+  v.Int(Key{"chain.N", "-", {}, 2}, r.chain.N, 1, kMaxDrivers);
+  v.Word(Key{"chain.wiring", "-", {}, 2}, r.chain.wiring, kWiringWords);
+  v.Int(Key{"chain.strings", "-", "1..64, a divisor of N (series-parallel)", 2}, r.chain.strings, 1,
+        kMaxDrivers);
+  v.Word(Key{"chain.coils", "-", {}, 2}, r.chain.coils, kCoilWords);
 }
 
 // Every key of the file in the order it is written. S is SessionState or const SessionState.
 template <class S, class V>
 void VisitSession(S& s, V& v) {
   v.prefix.clear();
-  v.Int("active", s.active, 0, 3);
-  v.Bool("metric", s.metric);
-  v.Real("ambient.T", s.ambient.T, Above(kAbsoluteZero));
-  v.Real("ambient.P", s.ambient.P, Above(0));
-  for (size_t i = 0; i < 4; ++i) v.Bool(std::string("plot.") + kLetters[i], s.plot[i]);
-  v.Text("printer", s.printer, kPrinterNameMax);
+  v.Int(Key{"active", "-", "0..3 (A..D)"}, s.active, 0, 3);
+  v.Bool(Key{"metric", "-", "0 U.S. Standard, 1 metric"}, s.metric);
+  v.Real(Key{"ambient.T", "°C"}, s.ambient.T, Above(kAbsoluteZero));
+  v.Real(Key{"ambient.P", "metres of mercury"}, s.ambient.P, Above(0));
+  for (size_t i = 0; i < 4; ++i)
+    v.Bool(Key{kPlotKeys[i], "-", "system selected for graphs"}, s.plot[i]);
+  v.Text(Key{"printer"}, s.printer, kPrinterNameMax);
   for (size_t i = 0; i < 4; ++i) {
     v.prefix = std::string("system.") + kLetters[i] + ".";
     VisitRecord(s.systems[i], v);
@@ -169,6 +198,43 @@ std::string RangeProblem(double x, const Range& r) {
   return {};
 }
 
+// The allowed values of a key as docs/session.md states them.
+std::string AllowedText(const Range& r) {
+  if (r.lo == -kInf && r.hi == kInf) return "any finite";
+  if (r.hi == kInf) return (r.loOpen ? "above " : "at least ") + FormatReal(r.lo);
+  return FormatReal(r.lo) + " to " + FormatReal(r.hi);
+}
+template <size_t n>
+std::string WordsText(const std::array<std::string_view, n>& words) {
+  std::string out;
+  for (const std::string_view w : words) out += (out.empty() ? "" : ", ") + std::string(w);
+  return out;
+}
+
+// The values of the file and of --set, read the same way: a real in the shortest or any other
+// decimal form, a whole number in range, 0 or 1, one of the words of a key.
+bool ReadReal(std::string_view text, double& x) {
+  const char* first = text.data();
+  const char* last = first + text.size();
+  const auto result = std::from_chars(first, last, x, std::chars_format::general);
+  return result.ec == std::errc() && result.ptr == last;
+}
+// The fault of a whole number, or empty when v is a whole number in lo..hi.
+std::string ReadWhole(std::string_view text, int64_t lo, int64_t hi, int64_t& v) {
+  const char* first = text.data();
+  const char* last = first + text.size();
+  const auto result = std::from_chars(first, last, v);
+  if (result.ec != std::errc() || result.ptr != last) return "is not a whole number";
+  if (v < lo || v > hi) return "is outside " + FormatInt(lo) + ".." + FormatInt(hi);
+  return {};
+}
+template <size_t n>
+std::optional<uint8_t> ReadWord(std::string_view text, const std::array<std::string_view, n>& w) {
+  for (size_t i = 0; i < n; ++i)
+    if (text == w[i]) return static_cast<uint8_t>(i);
+  return std::nullopt;
+}
+
 // Writes each field as one line.
 struct Writer {
   std::string prefix;
@@ -181,13 +247,17 @@ struct Writer {
     out += value;
     out += '\n';
   }
-  void Real(std::string_view key, double x, const Range&) { Line(key, FormatReal(x)); }
+  void Real(const Key& k, double x, const Range&) { Line(k.name, FormatReal(x)); }
   template <class T>
-  void Int(std::string_view key, T x, int64_t, int64_t) {
-    Line(key, FormatInt(x));
+  void Int(const Key& k, T x, int64_t, int64_t) {
+    Line(k.name, FormatInt(x));
   }
-  void Bool(std::string_view key, bool b) { Line(key, b ? "1" : "0"); }
-  void Text(std::string_view key, const std::string& s, size_t) { Line(key, Quote(s)); }
+  void Bool(const Key& k, bool b) { Line(k.name, b ? "1" : "0"); }
+  void Text(const Key& k, const std::string& s, size_t) { Line(k.name, Quote(s)); }
+  template <size_t n>
+  void Word(const Key& k, uint8_t x, const std::array<std::string_view, n>& words) {
+    Line(k.name, x < n ? words[x] : std::string_view("?"));
+  }
 };
 
 // Finds the first value out of range.
@@ -198,26 +268,37 @@ struct Checker {
   void Report(std::string_view key, std::string what) {
     if (!problem) problem = prefix + std::string(key) + what;
   }
-  void Real(std::string_view key, double x, const Range& r) {
+  void Real(const Key& k, double x, const Range& r) {
     const std::string p = RangeProblem(x, r);
-    if (!p.empty()) Report(key, " = " + FormatReal(x) + p);
+    if (!p.empty()) Report(k.name, " = " + FormatReal(x) + p);
   }
   template <class T>
-  void Int(std::string_view key, T x, int64_t lo, int64_t hi) {
+  void Int(const Key& k, T x, int64_t lo, int64_t hi) {
     const int64_t v = x;
     if (v < lo || v > hi)
-      Report(key, " = " + FormatInt(v) + " is outside " + FormatInt(lo) + ".." + FormatInt(hi));
+      Report(k.name, " = " + FormatInt(v) + " is outside " + FormatInt(lo) + ".." + FormatInt(hi));
   }
-  void Bool(std::string_view, bool) {}
-  void Text(std::string_view key, const std::string& s, size_t max) {
-    if (s.size() > max) {
-      Report(key, " is longer than " + FormatInt(static_cast<int64_t>(max)) + " bytes");
-      return;
-    }
+  void Bool(const Key&, bool) {}
+  void Text(const Key& k, const std::string& s, size_t max) {
     // Any byte may stand in a text (a driver database may hold control bytes); the file
     // writes the unprintable ones as escapes.
+    if (s.size() > max)
+      Report(k.name, " is longer than " + FormatInt(static_cast<int64_t>(max)) + " bytes");
+  }
+  template <size_t n>
+  void Word(const Key& k, uint8_t x, const std::array<std::string_view, n>& words) {
+    if (x >= n) Report(k.name, " = " + FormatInt(x) + " is none of " + WordsText(words));
   }
 };
+
+// The chain of a system whose fields are each in range but do not fit together: series-parallel
+// strings that do not divide the drivers evenly.
+std::optional<std::string> ChainProblem(const ChainPart& c, std::string_view prefix) {
+  if (c.wiring == kWiringSeriesParallel && c.strings >= 1 && c.N % c.strings != 0)
+    return std::string(prefix) + "chain.strings = " + FormatInt(c.strings) +
+           " does not divide chain.N = " + FormatInt(c.N);
+  return std::nullopt;
+}
 
 struct Entry {
   std::string_view value;
@@ -229,11 +310,14 @@ struct Entry {
 struct Reader {
   std::string prefix;
   std::map<std::string, Entry, std::less<>>* entries;
+  unsigned version = kSessionFormatVersion;
   std::optional<std::string> problem;
 
-  const Entry* Find(std::string_view key) {
-    const std::string full = prefix + std::string(key);
+  // The entry of the key; nothing (and the start value kept) for a key newer than the file.
+  const Entry* Find(const Key& k) {
+    const std::string full = prefix + std::string(k.name);
     const auto it = entries->find(full);
+    if (k.since > version) return nullptr;  // the file's own line of it is then unknown
     if (it == entries->end()) {
       if (!problem) problem = "the key " + full + " is missing";
       return nullptr;
@@ -241,52 +325,137 @@ struct Reader {
     it->second.used = true;
     return &it->second;
   }
-  void Fail(const Entry& e, std::string_view key, std::string_view what) {
+  void Fail(const Entry& e, const Key& k, std::string_view what) {
     if (!problem)
       problem = "line " + FormatInt(static_cast<int64_t>(e.line)) + ": " + prefix +
-                std::string(key) + " = " + std::string(e.value) + " " + std::string(what);
+                std::string(k.name) + " = " + std::string(e.value) + " " + std::string(what);
   }
-  void Real(std::string_view key, double& x, const Range&) {
-    const Entry* e = Find(key);
-    if (!e) return;
-    const char* first = e->value.data();
-    const char* last = first + e->value.size();
-    const auto result = std::from_chars(first, last, x, std::chars_format::general);
-    if (result.ec != std::errc() || result.ptr != last) Fail(*e, key, "is not a number");
+  void Real(const Key& k, double& x, const Range&) {
+    const Entry* e = Find(k);
+    if (e && !ReadReal(e->value, x)) Fail(*e, k, "is not a number");
   }
   template <class T>
-  void Int(std::string_view key, T& x, int64_t lo, int64_t hi) {
-    const Entry* e = Find(key);
+  void Int(const Key& k, T& x, int64_t lo, int64_t hi) {
+    const Entry* e = Find(k);
     if (!e) return;
-    const char* first = e->value.data();
-    const char* last = first + e->value.size();
     int64_t v = 0;
-    const auto result = std::from_chars(first, last, v);
-    if (result.ec != std::errc() || result.ptr != last) {
-      Fail(*e, key, "is not a whole number");
-    } else if (v < lo || v > hi) {
-      Fail(*e, key, "is outside " + FormatInt(lo) + ".." + FormatInt(hi));
-    } else {
+    const std::string fault = ReadWhole(e->value, lo, hi, v);
+    if (fault.empty()) {
       x = static_cast<T>(v);
+    } else {
+      Fail(*e, k, fault);
     }
   }
-  void Bool(std::string_view key, bool& b) {
-    const Entry* e = Find(key);
+  void Bool(const Key& k, bool& b) {
+    const Entry* e = Find(k);
     if (!e) return;
     if (e->value == "0" || e->value == "1") {
       b = e->value == "1";
     } else {
-      Fail(*e, key, "is neither 0 nor 1");
+      Fail(*e, k, "is neither 0 nor 1");
     }
   }
-  void Text(std::string_view key, std::string& s, size_t) {
-    const Entry* e = Find(key);
+  void Text(const Key& k, std::string& s, size_t) {
+    const Entry* e = Find(k);
     if (!e) return;
     if (auto text = Unquote(e->value)) {
       s = std::move(*text);
     } else {
-      Fail(*e, key, "is not a well-formed quoted text");
+      Fail(*e, k, "is not a well-formed quoted text");
     }
+  }
+  template <size_t n>
+  void Word(const Key& k, uint8_t& x, const std::array<std::string_view, n>& words) {
+    const Entry* e = Find(k);
+    if (!e) return;
+    if (const auto w = ReadWord(e->value, words)) {
+      x = *w;
+    } else {
+      Fail(*e, k, "is none of " + WordsText(words));
+    }
+  }
+};
+
+// Sets the one field whose full key is `key` from the text of --set: a real in the key's SI
+// unit, a whole number, 0 or 1, a text as it stands, or one of the key's words.
+struct Setter {
+  std::string prefix;
+  std::string_view key;
+  std::string_view value;
+  bool found = false;
+  std::optional<std::string> problem;
+
+  bool Is(const Key& k) {
+    if (found || key.size() != prefix.size() + k.name.size() || !key.starts_with(prefix) ||
+        !key.ends_with(k.name))
+      return false;
+    found = true;
+    return true;
+  }
+  void Fail(std::string what) {
+    problem = std::string(key) + "=" + std::string(value) + " " + what;
+  }
+  void Real(const Key& k, double& x, const Range& r) {
+    if (!Is(k)) return;
+    double v = 0;
+    if (!ReadReal(value, v)) return Fail("is not a number (in " + std::string(k.unit) + ")");
+    if (const std::string p = RangeProblem(v, r); !p.empty()) return Fail(p.substr(1));
+    x = v;
+  }
+  template <class T>
+  void Int(const Key& k, T& x, int64_t lo, int64_t hi) {
+    if (!Is(k)) return;
+    int64_t v = 0;
+    const std::string fault = ReadWhole(value, lo, hi, v);
+    if (!fault.empty()) return Fail(fault);
+    x = static_cast<T>(v);
+  }
+  void Bool(const Key& k, bool& b) {
+    if (!Is(k)) return;
+    if (value != "0" && value != "1") return Fail("is neither 0 nor 1");
+    b = value == "1";
+  }
+  void Text(const Key& k, std::string& s, size_t max) {
+    if (!Is(k)) return;
+    if (value.size() > max)
+      return Fail("is longer than " + FormatInt(static_cast<int64_t>(max)) + " bytes");
+    s = std::string(value);
+  }
+  template <size_t n>
+  void Word(const Key& k, uint8_t& x, const std::array<std::string_view, n>& words) {
+    if (!Is(k)) return;
+    const auto w = ReadWord(value, words);
+    if (!w) return Fail("is none of " + WordsText(words));
+    x = *w;
+  }
+};
+
+// Lists every key with its type, unit, allowed values and start value (the state visited).
+struct Lister {
+  std::string prefix;
+  std::vector<SessionKey>* keys;
+
+  void Add(const Key& k, std::string type, std::string allowed, std::string start) {
+    std::string name = prefix.empty() ? std::string(k.name) : "system.X." + std::string(k.name);
+    if (!prefix.empty() && prefix != "system.A.") return;  // one entry for the four systems
+    keys->push_back({std::move(name), std::move(type), std::string(k.unit),
+                     k.allowed.empty() ? std::move(allowed) : std::string(k.allowed),
+                     std::move(start), k.since});
+  }
+  void Real(const Key& k, double x, const Range& r) {
+    Add(k, "real", AllowedText(r), FormatReal(x));
+  }
+  template <class T>
+  void Int(const Key& k, T x, int64_t lo, int64_t hi) {
+    Add(k, "whole", FormatInt(lo) + ".." + FormatInt(hi), FormatInt(x));
+  }
+  void Bool(const Key& k, bool b) { Add(k, "boolean", "", b ? "1" : "0"); }
+  void Text(const Key& k, const std::string& s, size_t max) {
+    Add(k, "text", "at most " + FormatInt(static_cast<int64_t>(max)) + " bytes", Quote(s));
+  }
+  template <size_t n>
+  void Word(const Key& k, uint8_t x, const std::array<std::string_view, n>& words) {
+    Add(k, "word", WordsText(words), x < n ? std::string(words[x]) : "?");
   }
 };
 
@@ -344,6 +513,34 @@ std::optional<std::string> CheckSession(const SessionState& s) {
   Checker c;
   VisitSession(s, c);
   if (c.problem) return c.problem;
+  for (size_t i = 0; i < 4; ++i)
+    if (auto p = ChainProblem(s.systems[i].chain, std::string("system.") + kLetters[i] + "."))
+      return p;
+  return std::nullopt;
+}
+
+std::vector<SessionKey> SessionKeys() {
+  std::vector<SessionKey> keys;
+  Lister l;
+  l.keys = &keys;
+  const SessionState start;
+  VisitSession(start, l);
+  return keys;
+}
+
+std::optional<std::string> SetSessionKey(SessionState& s, std::string_view key,
+                                         std::string_view value) {
+  SessionState changed = s;
+  Setter set;
+  set.key = key;
+  set.value = value;
+  VisitSession(changed, set);
+  if (!set.found) return "unknown key " + std::string(key) + " (docs/session.md lists the keys)";
+  if (set.problem) return set.problem;
+  for (size_t i = 0; i < 4; ++i)
+    if (auto p = ChainProblem(changed.systems[i].chain, std::string("system.") + kLetters[i] + "."))
+      return std::string(key) + "=" + std::string(value) + ": " + *p;
+  s = std::move(changed);
   return std::nullopt;
 }
 
@@ -355,8 +552,9 @@ std::optional<SessionState> ParseSession(std::string_view text, std::string* why
                     FormatInt(kSessionFormatVersion));
     return std::nullopt;
   }
-  if (*version != kSessionFormatVersion) {
+  if (*version < kOldestSessionFormatVersion || *version > kSessionFormatVersion) {
     SetWhy(why, "it has the format version " + FormatInt(*version) + ", not " +
+                    FormatInt(kOldestSessionFormatVersion) + " to " +
                     FormatInt(kSessionFormatVersion));
     return std::nullopt;
   }
@@ -423,6 +621,7 @@ std::optional<SessionState> ParseSession(std::string_view text, std::string* why
   SessionState s;
   Reader r;
   r.entries = &entries;
+  r.version = *version;
   VisitSession(s, r);
   if (r.problem) {
     SetWhy(why, *r.problem);

@@ -44,6 +44,7 @@ struct DriverPart {
   double SD = 0.022;    // m^2, effective piston area
   double PE = 80.0;     // W, thermal power rating; 0 or less: not known
   double xmx = 0.004;   // m, one-way linear excursion; 0 or less: not known
+  double LE = 0;        // H, voice-coil inductance; 0: not modelled
   uint8_t arrangement = kSingle;
   int32_t dbRef = kNoDbRef;
   bool operator==(const DriverPart&) const = default;
@@ -73,6 +74,27 @@ struct EqPart {
   bool operator==(const EqPart&) const = default;
 };
 
+// How the drivers of a system are wired to the amplifier.
+constexpr uint8_t kWiringSeries = 0;
+constexpr uint8_t kWiringParallel = 1;
+constexpr uint8_t kWiringSeriesParallel = 2;  // `strings` parallel strings of N / strings each
+// The two voice coils of each driver: one coil, or dual voice coils in series or in parallel.
+constexpr uint8_t kOneCoil = 0;
+constexpr uint8_t kCoilsSeries = 1;
+constexpr uint8_t kCoilsParallel = 2;
+constexpr uint16_t kMaxDrivers = 64;
+
+// The electrical chain between the amplifier and the cones. With a pair arrangement, N counts
+// pairs, each wired within itself as the arrangement says.
+struct ChainPart {
+  double RG = 0;  // ohm, in series with the drivers: amplifier output, cable, crossover coil
+  uint16_t N = 1;
+  uint8_t wiring = kWiringParallel;
+  uint16_t strings = 1;  // series-parallel only: the parallel strings; N is a multiple of it
+  uint8_t coils = kOneCoil;
+  bool operator==(const ChainPart&) const = default;
+};
+
 struct SystemRecord {
   DriverPart driver;
   BoxPart box;
@@ -81,6 +103,7 @@ struct SystemRecord {
   std::string name = "Default";
   bool maxFlat = false;
   bool loadIsRe = true;
+  ChainPart chain;
   bool operator==(const SystemRecord&) const = default;
 };
 

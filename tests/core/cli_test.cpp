@@ -191,6 +191,53 @@ std::string StderrOf(const std::function<void()>& call) {
   return text;
 }
 
+TEST_F(CliTest, ASweepBySetGivesTheCsvOfTheSameDesignsSavedInSessionFiles) {
+  for (const char* VB : {"0.01", "0.0283", "0.05", "0.125"}) {
+    SCOPED_TRACE(VB);
+    const std::string swept = Out(std::string("swept-") + VB + ".csv");
+    ASSERT_EQ(
+        Run({"plot", "freq", "--session", session, "--set", std::string("system.A.box.VB=") + VB,
+             "--set", "system.C.chain.RG=0.5", "-o", swept}),
+        kExitDone);
+    SessionState saved = state;
+    saved.systems[0].box.VB = std::stod(VB);
+    saved.systems[2].chain.RG = 0.5;
+    const std::string file = Out(std::string("saved-") + VB + ".ses");
+    std::ofstream(file) << SerializeSession(saved);
+    const std::string direct = Out(std::string("direct-") + VB + ".csv");
+    ASSERT_EQ(Run({"plot", "freq", "--session", file, "-o", direct}), kExitDone);
+    EXPECT_EQ(Read(swept), Read(direct));
+    EXPECT_FALSE(Read(swept).empty());
+  }
+  // The settings apply in order, the last one counts, and the session file is not changed.
+  const std::string before = Read(session);
+  const std::string report = Out("report.csv");
+  ASSERT_EQ(Run({"report", "--session", session, "--systems", "A", "--format", "csv", "--set",
+                 "system.A.box.VB=0.07", "--set", "system.A.box.VB=0.04", "-o", report}),
+            kExitDone);
+  EXPECT_NE(Read(report).find("\nbox.VB,m^3,0.04\n"), std::string::npos) << Read(report);
+  EXPECT_EQ(Read(session), before);
+}
+
+TEST_F(CliTest, ABadSettingIsRefusedWithItsKeyAndStatusTwo) {
+  for (const auto& [setting, fault] : std::vector<std::pair<std::string, std::string>>{
+           {"system.A.box.VBB=1", "unknown key system.A.box.VBB"},
+           {"system.A.box.VB", "--set system.A.box.VB: KEY=VALUE expected"},
+           {"system.A.box.VB=-1", "system.A.box.VB=-1 must be above 0"},
+           {"system.B.chain.wiring=delta", "system.B.chain.wiring=delta is none of"}}) {
+    for (const char* command : {"plot", "report"}) {
+      SCOPED_TRACE(setting + " " + command);
+      const std::string out = Out("bad.csv");
+      testing::internal::CaptureStderr();
+      std::vector<std::string> args = {command, "--session", session, "--set", setting, "-o", out};
+      if (std::string(command) == "plot") args.insert(args.begin() + 1, "freq");
+      EXPECT_EQ(Run(args), kExitUsage);
+      EXPECT_NE(testing::internal::GetCapturedStderr().find(fault), std::string::npos);
+      EXPECT_FALSE(fs::exists(out));
+    }
+  }
+}
+
 TEST_F(CliTest, ACurveTheEngineRefusesGivesItsMessageAndStatusTwo) {
   state.systems[3].driver.VAS = 0;  // no compliance: no excursion or power figures
   std::ofstream(session) << SerializeSession(state);

@@ -16,6 +16,7 @@
 #include <memory>
 #include <set>
 #include <sstream>
+#include <tuple>
 
 #include "platform/fifo_fixture.h"
 
@@ -115,6 +116,12 @@ SessionState Exotic() {
     r.name = std::string(21 - i, static_cast<char>('a' + i));
     r.maxFlat = true;
     r.loadIsRe = false;
+    r.driver.LE = i == 0 ? 0.0 : 0.00042 * k;
+    r.chain.RG = 0.25 * i;
+    r.chain.N = static_cast<uint16_t>(i == 3 ? 64 : 2 * i + 1);
+    r.chain.wiring = static_cast<uint8_t>(i % 3);
+    r.chain.strings = static_cast<uint16_t>(i == 2 ? 5 : i + 1);  // C: 5 strings of 1
+    r.chain.coils = static_cast<uint8_t>(i % 3);
   }
   return s;
 }
@@ -218,15 +225,17 @@ TEST(SessionFormat, RoundTripIsExact) {
 
 TEST(SessionFormat, TextIsTheDocumentedForm) {
   const std::string text = SerializeSession(SessionState{});
-  EXPECT_TRUE(text.starts_with("WOOFCALC-SESSION 1\nactive = 0\nmetric = 1\n"));
+  EXPECT_TRUE(text.starts_with("WOOFCALC-SESSION 2\nactive = 0\nmetric = 1\n"));
   for (const char* line :
        {"\nambient.T = 20\n", "\nambient.P = 0.751\n", "\nplot.A = 1\n", "\nplot.D = 0\n",
         "\nprinter = \"EPSON2H.PRD\"\n", "\nsystem.A.driver.Mfr = \"Default\"\n",
         "\nsystem.B.driver.Mdl = \"\"\n", "\nsystem.C.driver.VAS = 0.0283\n",
         "\nsystem.C.box.kind = 3\n", "\nsystem.D.driver.dbRef = 2147483647\n",
-        "\nsystem.D.eq.Dmp = 1.4142135623730951\n", "\nsystem.D.loadIsRe = 1\n"})
+        "\nsystem.D.eq.Dmp = 1.4142135623730951\n", "\nsystem.D.loadIsRe = 1\n",
+        "\nsystem.A.driver.LE = 0\n", "\nsystem.B.chain.RG = 0\n", "\nsystem.C.chain.N = 1\n",
+        "\nsystem.D.chain.wiring = parallel\n", "\nsystem.D.chain.coils = single\n"})
     EXPECT_NE(text.find(line), std::string::npos) << line;
-  EXPECT_EQ(KeyLines(text).size(), 9u + 4 * 32);
+  EXPECT_EQ(KeyLines(text).size(), 9u + 4 * 38);
   EXPECT_EQ(Resign(text), text);  // the last line is FNV-1a 64 of every byte before it
 
   const std::string exotic = SerializeSession(Exotic());
@@ -313,6 +322,16 @@ TEST(SessionFormat, OutOfRangeAndMalformedValuesAreRefused) {
       {"system.A.driver.Mfr", "\"a\\\""},
       {"system.A.name", "\"0123456789012345678901\""},
       {"printer", "\"EPSON2H.PRD.X\""},
+      // The chain and the coil inductance.
+      {"system.A.driver.LE", "-0.001"},
+      {"system.A.chain.RG", "-0.5"},
+      {"system.A.chain.N", "0"},
+      {"system.A.chain.N", "65"},
+      {"system.A.chain.strings", "0"},
+      {"system.A.chain.wiring", "Series"},
+      {"system.A.chain.wiring", "\"series\""},
+      {"system.A.chain.wiring", "2"},
+      {"system.A.chain.coils", "dual"},
   };
   for (const auto& [key, value] : cases) {
     std::string why;
@@ -411,7 +430,7 @@ TEST(SessionFormat, FirstLineNamesTheFormatVersion) {
   const std::string base = SerializeSession(SessionState{});
   const std::string body = base.substr(base.find('\n'));
   for (const char* first : {"WOOFCALC-SESSION 0", "WOOFCALC-SESSION", "WOOFCALC-SESSION 1 ",
-                            "WOOFCALC-SESSION  1", "woofcalc-session 1", "WOOFCALC-SESSION 2",
+                            "WOOFCALC-SESSION  1", "woofcalc-session 1", "WOOFCALC-SESSION 3",
                             "WOOFCALC-SESSION 99999999999", "WOOFCALC-SESSION -1"})
     EXPECT_FALSE(ParseSession(Resign(first + body), nullptr)) << first;
   EXPECT_EQ(SessionFileVersion("WOOFCALC-SESSION 7\nanything"), 7u);
@@ -431,6 +450,104 @@ TEST(SessionFormat, CheckNamesTheFirstValueOutOfRange) {
   s.systems[1].eq.Cr1 = 20;
   s.ambient.T = std::nan("");
   EXPECT_EQ(CheckSession(s), "ambient.T = nan is not a finite number");
+}
+
+// The text a version-1 program wrote for the state: the first line says 1, and the keys that
+// version 2 brought are not there.
+std::string VersionOneText(const SessionState& s) {
+  std::string text = SerializeSession(s);
+  text.replace(0, text.find('\n'), "WOOFCALC-SESSION 1");
+  std::string out;
+  std::istringstream in(text);
+  std::string line;
+  while (std::getline(in, line))
+    if (line.find(".driver.LE = ") == std::string::npos &&
+        line.find(".chain.") == std::string::npos)
+      out += line + "\n";
+  return Resign(out);
+}
+
+TEST(SessionFormat, VersionOneReadsWithTheNewKeysAtTheirStartValues) {
+  SessionState old = Exotic();
+  for (SystemRecord& r : old.systems) {
+    r.driver.LE = 0;
+    r.chain = ChainPart{};
+  }
+  std::string why;
+  const auto back = ParseSession(VersionOneText(Exotic()), &why);
+  ASSERT_TRUE(back) << why;
+  EXPECT_EQ(*back, old);
+  EXPECT_EQ(SessionFileVersion(SerializeSession(*back)), kSessionFormatVersion);
+
+  // A version-1 file holds no key of version 2, and a version-2 file lacks none.
+  std::string withNew = VersionOneText(SessionState{});
+  withNew.insert(withNew.find("\nsystem.A.name") + 1, "system.A.chain.RG = 0\n");
+  EXPECT_FALSE(ParseSession(Resign(withNew), &why));
+  EXPECT_NE(why.find("the key system.A.chain.RG is unknown"), std::string::npos) << why;
+  std::string two = VersionOneText(SessionState{});
+  two.replace(0, two.find('\n'), "WOOFCALC-SESSION 2");
+  EXPECT_FALSE(ParseSession(Resign(two), &why));
+  EXPECT_NE(why.find("the key system.A.driver.LE is missing"), std::string::npos) << why;
+}
+
+TEST(SessionFormat, SeriesParallelStringsMustDivideTheDrivers) {
+  SessionState s;
+  s.systems[2].chain = ChainPart{0, 6, kWiringSeriesParallel, 4, kOneCoil};
+  EXPECT_EQ(CheckSession(s), "system.C.chain.strings = 4 does not divide chain.N = 6");
+  EXPECT_FALSE(ParseSession(SerializeSession(s), nullptr));
+  s.systems[2].chain.strings = 3;
+  EXPECT_EQ(CheckSession(s), std::nullopt);
+  s.systems[2].chain.wiring = kWiringParallel;  // the strings count only for series-parallel
+  s.systems[2].chain.strings = 4;
+  EXPECT_EQ(CheckSession(s), std::nullopt);
+}
+
+TEST(SessionKeys, SetTakesEachKindOfValueInTheFilesUnits) {
+  SessionState s;
+  for (const auto& [key, value] :
+       std::vector<std::pair<std::string, std::string>>{{"system.A.box.VB", "0.05"},
+                                                        {"system.B.driver.Mfr", "Acme \"Pro\""},
+                                                        {"system.C.chain.wiring", "series"},
+                                                        {"system.C.chain.N", "4"},
+                                                        {"system.D.loadIsRe", "0"},
+                                                        {"plot.C", "1"},
+                                                        {"ambient.T", "-10.5"},
+                                                        {"system.A.driver.LE", "1.5e-3"}})
+    EXPECT_EQ(SetSessionKey(s, key, value), std::nullopt) << key;
+  EXPECT_EQ(s.systems[0].box.VB, 0.05);
+  EXPECT_EQ(s.systems[1].driver.Mfr, "Acme \"Pro\"");
+  EXPECT_EQ(s.systems[2].chain.wiring, kWiringSeries);
+  EXPECT_EQ(s.systems[2].chain.N, 4);
+  EXPECT_FALSE(s.systems[3].loadIsRe);
+  EXPECT_TRUE(s.plot[2]);
+  EXPECT_EQ(s.ambient.T, -10.5);
+  EXPECT_EQ(s.systems[0].driver.LE, 0.0015);
+
+  // Each refusal names the key and leaves the state as it was.
+  const SessionState before = s;
+  for (const auto& [key, value, fault] :
+       std::vector<std::tuple<std::string, std::string, std::string>>{
+           {"system.A.box.vb", "0.05", "unknown key system.A.box.vb"},
+           {"system.E.box.VB", "0.05", "unknown key"},
+           {"system.A.box", "0.05", "unknown key"},
+           {"system.A.box.VB", "50 l", "system.A.box.VB=50 l is not a number (in m³)"},
+           {"system.A.box.VB", "0", "system.A.box.VB=0 must be above 0"},
+           {"system.A.box.VB", "nan", "is not a finite number"},
+           {"system.A.chain.N", "65", "system.A.chain.N=65 is outside 1..64"},
+           {"system.A.chain.N", "2.5", "is not a whole number"},
+           {"system.A.chain.wiring", "star", "is none of series, parallel, series-parallel"},
+           {"system.A.maxFlat", "yes", "is neither 0 nor 1"},
+           {"system.A.name", std::string(22, 'n'), "is longer than 21 bytes"},
+           {"system.C.chain.wiring", "series-parallel",
+            "system.C.chain.strings = 3 does not divide chain.N = 4"},
+       }) {
+    if (key == "system.C.chain.wiring") s.systems[2].chain.strings = 3;  // 3 into N = 4
+    const auto refused = SetSessionKey(s, key, value);
+    ASSERT_TRUE(refused) << key << "=" << value;
+    EXPECT_NE(refused->find(fault), std::string::npos) << *refused;
+    if (key == "system.C.chain.wiring") s.systems[2].chain.strings = 1;
+    EXPECT_EQ(s, before) << key;
+  }
 }
 
 // --- where the file lives --------------------------------------------------------------------
@@ -624,7 +741,7 @@ TEST_F(SessionFileTest, UnreadableFileIsReportedAndKeptAside) {
 }
 
 TEST_F(SessionFileTest, NewerFormatIsNeverOverwritten) {
-  const std::string newer = "WOOFCALC-SESSION 2\nsomething = \"we cannot read\"\n";
+  const std::string newer = "WOOFCALC-SESSION 3\nsomething = \"we cannot read\"\n";
   WriteFile(path, newer);
   SessionLock lock(path, posix);
   const LoadResult r = LoadSession(path, posix, lock);
@@ -638,6 +755,27 @@ TEST_F(SessionFileTest, NewerFormatIsNeverOverwritten) {
   EXPECT_TRUE(refused->starts_with("Session not saved: ")) << *refused;
   EXPECT_EQ(ReadFile(path), newer);
   EXPECT_EQ(Names(), (std::set<std::string>{"woofcalc.ses", "woofcalc.ses.lock"}));
+}
+
+TEST_F(SessionFileTest, VersionOneFileIsUpgradedOnceAndKeptAsBackup) {
+  const std::string old = VersionOneText(SessionState{});
+  WriteFile(path, old);
+  {
+    SessionLock lock(path, posix);
+    const LoadResult r = LoadSession(path, posix, lock);
+    EXPECT_EQ(r.kind, LoadResult::Loaded);
+    EXPECT_TRUE(r.mayWrite);
+    EXPECT_EQ(r.state, SessionState{});
+    EXPECT_EQ(r.message, UpgradeMessage(1, path, true));
+    EXPECT_NE(r.message.find("version 1"), std::string::npos);
+    EXPECT_NE(r.message.find(path + ".bak"), std::string::npos);
+    ASSERT_EQ(SaveSession(path, r.state, posix), std::nullopt);
+  }
+  EXPECT_EQ(ReadFile(path + ".bak"), old);
+  EXPECT_EQ(SessionFileVersion(ReadFile(path)), 2u);
+  // Said once: the saved file is of the present version.
+  SessionLock lock(path, posix);
+  EXPECT_EQ(LoadSession(path, posix, lock).message, "");
 }
 
 TEST_F(SessionFileTest, EachFailingStepOfTheWriteLeavesTheOldFileIntact) {
@@ -848,6 +986,35 @@ TEST_F(SessionFileTest, SecondInstanceLoadsButWillNotSave) {
   EXPECT_EQ(childSees(), SessionLock::Status::Held);
   SessionLock third(path, posix);
   EXPECT_TRUE(third.held());
+}
+
+// --- the key table ---------------------------------------------------------------------------
+
+// The row docs/session.md gives a key.
+std::string DocRow(const SessionKey& k) {
+  const std::string field = k.key.starts_with("system.X.") ? k.key.substr(9) : k.key;
+  return "| `" + field + "` | " + k.type + " | " + k.unit + " | " + k.allowed + " | " + k.start +
+         " |";
+}
+
+TEST(SessionKeys, TheDocumentedTablesAreTheKeyTable) {
+  const std::string doc = ReadFile(fs::path(WOOF_SOURCE_DIR) / "docs/session.md");
+  ASSERT_FALSE(doc.empty());
+  std::set<std::string> rows;
+  for (const SessionKey& k : SessionKeys()) {
+    const std::string row = DocRow(k);
+    rows.insert(row);
+    EXPECT_NE(doc.find("\n" + row + "\n"), std::string::npos) << "docs/session.md lacks\n" << row;
+  }
+  // No row of the key tables names a key the program does not have.
+  const size_t keys = doc.find("\n## Keys\n");
+  ASSERT_NE(keys, std::string::npos);
+  std::istringstream in(doc.substr(keys, doc.find("\n## ", keys + 1) - keys));
+  std::string line;
+  while (std::getline(in, line))
+    if (line.starts_with("| `")) {
+      EXPECT_TRUE(rows.count(line)) << "stale row\n" << line;
+    }
 }
 
 }  // namespace
