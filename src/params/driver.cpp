@@ -97,7 +97,8 @@ void Raise(double& x) {
 
 bool DriverWindow(SystemRecord& r, int col, int row) {
   DriverPart& d = r.driver;
-  Window w = OpenDataWindow(col, row, col + 20, row + 11);
+  // Wide enough for a name of the whole stored width.
+  Window w = OpenDataWindow(col, row, col + 23, row + 11);
   const char* volume = metric ? " l" : " cu ft";
   const char* area = metric ? " sq cm" : " sq in";
   const char* excursion = metric ? " mm" : " in";
@@ -119,18 +120,30 @@ bool DriverWindow(SystemRecord& r, int col, int row) {
   }
 
   const uint16_t usDecimals = metric ? 1 : 2;
+  const std::string vol = metric ? "l" : "cu ft";
+  const std::string sq = metric ? "sq cm" : "sq in";
+  const std::string len = metric ? "mm" : "in";
+  constexpr auto kWide = static_cast<uint16_t>(kTextFieldMax);
+  // What a driver can be (refused outside) and what a woofer usually is (taken with a note);
+  // PE and xmx of 0 mean "not known".
   std::vector<FieldDesc> fields = {
       // In DriverField order.
-      TextField(5, 1, 12, d.Mfr.substr(0, 50)),
-      TextField(5, 2, 12, d.Mdl.substr(0, 50)),
-      RealField(6, 3, 1, 5, d.fS),
-      RealField(6, 4, usDecimals, 5, ShownVolume(d.VAS)),
-      RealField(6, 5, 3, 5, d.QES),
-      RealField(6, 6, 3, 5, d.QMS),
-      RealField(6, 7, 2, 5, d.RE),
-      RealField(6, 8, usDecimals, 5, ShownArea(d.SD)),
-      RealField(6, 9, 1, 5, d.PE),
-      RealField(6, 10, 3, 5, ShownExcursion(d.xmx)),
+      TextField(5, 1, kWide, d.Mfr.substr(0, 50)),
+      TextField(5, 2, kWide, d.Mdl.substr(0, 50)),
+      Usual(Ranged(RealField(6, 3, 1, 5, d.fS), "fS", "Hz", 1, false, 1000), 10, 300),
+      Usual(Ranged(RealField(6, 4, usDecimals, 5, ShownVolume(d.VAS)), "VAS", vol, 0, true,
+                   ShownVolume(10)),
+            ShownVolume(0.001), ShownVolume(1)),
+      Usual(Ranged(RealField(6, 5, 3, 5, d.QES), "QES", "", 0, true, 100), 0.1, 3),
+      Usual(Ranged(RealField(6, 6, 3, 5, d.QMS), "QMS", "", 0, true, 1000), 0.5, 30),
+      Usual(Ranged(RealField(6, 7, 2, 5, d.RE), "RE", "ohms", 0, true, 1000), 1, 20),
+      Usual(
+          Ranged(RealField(6, 8, usDecimals, 5, ShownArea(d.SD)), "SD", sq, 0, true, ShownArea(1)),
+          ShownArea(0.002), ShownArea(0.2)),
+      Ranged(RealField(6, 9, 1, 5, d.PE), "PE", "W", 0, false, 100000),
+      Usual(Ranged(RealField(6, 10, 3, 5, ShownExcursion(d.xmx)), "xmx", len, 0, false,
+                   ShownExcursion(0.1)),
+            0, ShownExcursion(0.03)),
   };
   const std::vector<FieldDesc> entry = fields;
   const bool changed = DataWindow(w, fields, DriverItemHelp, true);

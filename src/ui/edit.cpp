@@ -3,10 +3,14 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
+#include <limits>
+#include <optional>
 
 #include "base/fixedtext.h"
 #include "ui/colors.h"
 #include "ui/kb.h"
+#include "ui/msg.h"
 #include "ui/realio.h"
 
 namespace woof {
@@ -44,60 +48,249 @@ bool IsScan(const Key& k, uint8_t scan) {
   return k.ch == 0 && k.scan == scan;
 }
 
-// Home, End, Left and Right over positions 0..width-1, wrapping at both ends.
-bool MoveInWidth(const Key& k, int width, int& pos) {
-  if (IsScan(k, kScanHome)) {
-    pos = 0;
-  } else if (IsScan(k, kScanEnd)) {
-    pos = width - 1;
-  } else if (IsScan(k, kScanLeft)) {
-    pos = pos == 0 ? width - 1 : pos - 1;
-  } else if (IsScan(k, kScanRight)) {
-    pos = pos == width - 1 ? 0 : pos + 1;
-  } else {
-    return false;
-  }
-  return true;
-}
-
 std::string PrintableCharacters() {
   std::string s;
   for (int c = 32; c <= 126; ++c) s += static_cast<char>(c);
   return s;
 }
 
-// Reads the digits of a whole-number field: leading blanks dropped, then digits only, at most
-// 65535.
+// The shortest text of a range's bound: "1000", "0.05".
+std::string BoundText(double v) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.6g", v);
+  return buf;
+}
+
+std::string WithUnit(const FieldDesc& f, double v) {
+  std::string t = BoundText(v);
+  if (!f.unit.empty()) t += " " + f.unit;
+  return t;
+}
+
+// Reads a whole number typed into a field: digits only, at most 65535.
 bool ParseWhole(const std::string& s, uint16_t& out) {
-  const size_t start = s.find_first_not_of(' ');
-  if (start == std::string::npos) return false;
+  if (s.empty()) return false;
   unsigned long n = 0;
-  for (size_t i = start; i < s.size(); ++i) {
-    if (s[i] < '0' || s[i] > '9') return false;
-    n = n * 10 + static_cast<unsigned long>(s[i] - '0');
+  for (char c : s) {
+    if (c < '0' || c > '9') return false;
+    n = n * 10 + static_cast<unsigned long>(c - '0');
     if (n > 65535) return false;
   }
   out = static_cast<uint16_t>(n);
   return true;
 }
 
-// Reads the template of a REAL field: leading zeros and blanks dropped, the rest must be one
-// number (a leading point is fine).
-bool ParseReal(const std::string& s, double& out) {
-  const size_t start = s.find_first_not_of("0 ");
-  if (start == std::string::npos) {
-    // Only zeros and blanks: zero when there was at least one zero.
-    if (s.find('0') == std::string::npos) return false;
-    out = 0;
-    return true;
-  }
-  const char* first = s.data() + start;
+// Reads a number typed into a REAL field: an optional minus sign, digits with at most one point
+// (".25" is a quarter, "5." is five).
+bool ParseReal(std::string s, double& out) {
+  const size_t start = s.find_first_not_of(' ');
+  if (start == std::string::npos) return false;
+  s.erase(0, start);
+  s.erase(s.find_last_not_of(' ') + 1);
+  const bool negative = s[0] == '-';
+  if (negative) s.erase(0, 1);
+  if (s.find_first_of("0123456789") == std::string::npos) return false;
+  const char* first = s.data();
   const char* end = s.data() + s.size();
   double v = 0;
   const auto [ptr, ec] = std::from_chars(first, end, v, std::chars_format::fixed);
   if (ec != std::errc() || ptr != end || !std::isfinite(v)) return false;
-  out = v;
+  out = negative ? -v : v;
   return true;
+}
+
+// How an editor ended: Enter (or Tab) takes the value and moves on, Esc restores it, Up and Down
+// take it and move to the field above or below.
+enum class EditExit { Take, Cancel, Up, Down };
+
+// One line of text being edited: the cursor goes between characters, typing inserts (or
+// overwrites after Ins), Backspace and Delete remove, Home and End go to the ends. Until the
+// first key that edits, the whole old value is still there to be replaced: a typed character
+// starts a new value, while a cursor key, Backspace or Delete edits the old one in place.
+struct LineEditor {
+  std::string text;
+  size_t pos = 0;
+  size_t room = 1;  // characters the field holds
+  bool fresh = true;
+  bool overwrite = false;
+  bool typed = false;  // the text differs from the old value's
+
+  // Handles an editing key; FALSE for a key that is not one (the caller decides).
+  bool Handle(const Key& k, std::string_view allowed) {
+    if (k.ch >= 32 && k.ch < 127) {
+      if (allowed.find(static_cast<char>(k.ch)) == std::string_view::npos) return true;
+      if (fresh) text.clear(), pos = 0;
+      fresh = false;
+      if (overwrite && pos < text.size()) {
+        text[pos] = static_cast<char>(k.ch);
+      } else if (text.size() < room) {
+        text.insert(pos, 1, static_cast<char>(k.ch));
+      } else {
+        return true;  // the field is full: what was typed first stays
+      }
+      ++pos;
+      typed = true;
+    } else if (k.ch == kBackspace) {
+      fresh = false;
+      if (pos > 0) text.erase(--pos, 1), typed = true;
+    } else if (IsScan(k, kScanDel)) {
+      fresh = false;
+      if (pos < text.size()) text.erase(pos, 1), typed = true;
+    } else if (IsScan(k, kScanHome)) {
+      fresh = false, pos = 0;
+    } else if (IsScan(k, kScanEnd)) {
+      fresh = false, pos = text.size();
+    } else if (IsScan(k, kScanLeft)) {
+      fresh = false;
+      if (pos > 0) --pos;
+    } else if (IsScan(k, kScanRight)) {
+      fresh = false;
+      if (pos < text.size()) ++pos;
+    } else if (IsScan(k, kScanIns)) {
+      overwrite = !overwrite;
+    } else {
+      return false;
+    }
+    return true;
+  }
+};
+
+// The exit an ending key gives, or nothing for a key that does not end the edit.
+std::optional<EditExit> ExitOf(const Key& k) {
+  if (k.ch == kEnter || k.ch == kTab) return EditExit::Take;
+  if (k.ch == kEsc) return EditExit::Cancel;
+  if (IsScan(k, kScanUp)) return EditExit::Up;
+  if (IsScan(k, kScanDown)) return EditExit::Down;
+  return std::nullopt;
+}
+
+// Shows the editor's text in the field: a number right-aligned in its cells, a text from the
+// left; the cursor at its place between characters.
+void ShowLine(const LineEditor& e, int x, int y, int cells, bool right) {
+  const int pad = right ? std::max(cells - static_cast<int>(e.text.size()), 0) : 0;
+  std::string shown = std::string(static_cast<size_t>(pad), ' ') + e.text;
+  if (static_cast<int>(shown.size()) < cells) shown.resize(static_cast<size_t>(cells), ' ');
+  SetPosition(x, y);
+  WriteText(shown);
+  SetPosition(x + pad + static_cast<int>(e.pos), y);
+}
+
+constexpr std::string_view kDigits = "0123456789";
+
+// Edits a number of field f at (x, y) in `cells` characters; `first`, when given, is the key
+// that opened the field. The value is refused outside the field's range (the message names the
+// range and the field stays open); an unusual value is taken and *note says so.
+EditExit EditNumber(Window w, FieldDesc& f, int cells, int x, int y, int index,
+                    const FieldHelp& help, std::optional<Key> first, std::string* note) {
+  TopGuard top(w);
+  cells = std::max(cells, 1);
+  const bool real = f.kind == FieldKind::Real;
+  LineEditor e;
+  e.room = static_cast<size_t>(cells);
+  if (real) {
+    const std::string shown = RealText(f.value, f.decimals, cells - 1);
+    e.text = shown.substr(std::min(shown.find_first_not_of(' '), shown.size()));
+    if (e.text == "?") e.text.clear();  // too large to show: the field starts empty
+  } else {
+    e.text = std::to_string(f.whole);
+  }
+  e.pos = e.text.size();
+  std::string allowed(kDigits);
+  if (real) {
+    allowed += '-';
+    if (f.decimals > 0) allowed += '.';
+  }
+  ShowLine(e, x, y, cells, true);
+  for (;;) {
+    const Key k = first ? *first : ReadWithCursor();
+    first.reset();
+    if (IsScan(k, kScanF1)) {
+      if (real && help) help(index);
+      UseWindow(w);
+      ShowLine(e, x, y, cells, true);
+      continue;
+    }
+    const std::optional<EditExit> exit = ExitOf(k);
+    if (!exit) {
+      e.Handle(k, allowed);
+      ShowLine(e, x, y, cells, true);
+      continue;
+    }
+    if (*exit == EditExit::Cancel) return *exit;
+    std::string refusal;
+    if (real) {
+      double v = f.value;
+      // Untouched, the value reads back as the field shows it, rounded to its decimals; a
+      // field emptied, or holding no digit, keeps the old value.
+      const bool read =
+          e.typed ? ParseReal(e.text, v) : ParseReal(FixedText(f.value, f.decimals), v);
+      const bool empty = e.text.find_first_of(kDigits) == std::string::npos;
+      if (!read && !empty && e.typed) {
+        refusal = (f.name.empty() ? std::string("The field") : f.name) + " takes a number; \"" +
+                  e.text + "\" is not one.";
+      } else if (read && e.typed) {
+        refusal = RangeRefusal(f, v);
+        if (refusal.empty()) {
+          if (note) *note = UnusualNote(f, v);
+          f.value = v;
+        }
+      } else if (read) {
+        f.value = v;
+      }
+    } else if (e.typed && !e.text.empty()) {
+      uint16_t v = 0;
+      if (!ParseWhole(e.text, v)) {
+        refusal = (f.name.empty() ? std::string("The field") : f.name) +
+                  " takes a whole number up to 65535.";
+      } else if (refusal = RangeRefusal(f, v); refusal.empty()) {
+        f.whole = v;
+      }
+    }
+    if (refusal.empty()) return *exit;
+    ShowError(refusal);
+    UseWindow(w);
+    e.fresh = false;
+    ShowLine(e, x, y, cells, true);
+  }
+}
+
+// Edits a text of the printable characters `allowed` in `width` cells; `first`, when given, is
+// the key that opened the field.
+EditExit EditLine(Window w, std::string& text, int width, std::string_view allowed, int x, int y,
+                  std::string_view exitScans, std::optional<Key> first, bool fresh) {
+  editExitScan = 0;
+  TopGuard top(w);
+  width = std::max(width, 1);
+  const std::string copy = text;
+  LineEditor e;
+  e.room = std::min(static_cast<size_t>(width), kMaxText);
+  e.text = text.substr(0, e.room);
+  e.pos = e.text.size();
+  e.fresh = fresh;
+  ShowLine(e, x, y, width, false);
+  for (;;) {
+    const Key k = first ? *first : ReadWithCursor();
+    first.reset();
+    if (k.ch == 0 && exitScans.find(static_cast<char>(k.scan)) != std::string_view::npos) {
+      text = e.text;
+      editAccepted = true;
+      editExitScan = k.scan;
+      return EditExit::Take;
+    }
+    if (const std::optional<EditExit> exit = ExitOf(k)) {
+      if (*exit == EditExit::Cancel) {
+        text = copy;
+        editAccepted = false;
+      } else {
+        // A text longer than the field, loaded from elsewhere, keeps its end unless edited.
+        text = e.typed ? e.text : copy;
+        editAccepted = true;
+      }
+      return *exit;
+    }
+    e.Handle(k, allowed);
+    ShowLine(e, x, y, width, false);
+  }
 }
 
 void DrawField(const FieldDesc& f, bool clearText) {
@@ -128,264 +321,142 @@ bool SameContents(const FieldDesc& a, const FieldDesc& b) {
   return true;
 }
 
-void EditField(Window w, FieldDesc& f, int index, const FieldHelp& help) {
+EditExit EditField(Window w, FieldDesc& f, int index, const FieldHelp& help,
+                   std::optional<Key> first, std::string* note) {
   switch (f.kind) {
     case FieldKind::Text:
-      EditText(w, f.text, f.width, PrintableCharacters(), f.x + 1, f.y);
-      break;
+      // Opened by Right or Tab, a text is edited in place from its end; opened by a typed
+      // character, that character starts a new text.
+      return EditLine(w, f.text, f.width, PrintableCharacters(), f.x + 1, f.y, {}, first,
+                      first.has_value());
     case FieldKind::Real:
-      EditReal(w, f.value, f.decimals, f.width + 1, f.x + 1, f.y, index, help);
-      break;
+      return EditNumber(w, f, f.width + 1, f.x + 1, f.y, index, help, first, note);
     case FieldKind::Whole:
-      EditWhole(w, f.whole, f.width, f.x + 1, f.y);
-      break;
+      return EditNumber(w, f, f.width, f.x + 1, f.y, index, help, first, note);
   }
+  return EditExit::Cancel;
+}
+
+// The one-line key help at the foot of the screen while a data window is open; a note (a value
+// taken though unusual) shows in its place until the next key.
+class KeyHelpLine {
+ public:
+  KeyHelpLine() {
+    WindowSpec s;
+    s.X1 = 0, s.Y1 = 24, s.X2 = 79, s.Y2 = 24;
+    s.Fore = White, s.Back = Blue;
+    w_ = OpenWindow(s);
+  }
+  ~KeyHelpLine() { CloseWindow(w_); }
+  KeyHelpLine(const KeyHelpLine&) = delete;
+  KeyHelpLine& operator=(const KeyHelpLine&) = delete;
+
+  void Show(std::string_view text) {
+    const Window out = OutputWindow();
+    UseWindow(w_);
+    SetPosition(1, 1);
+    std::string t(text.substr(0, 79));
+    t.insert(0, 1, ' ');
+    t.resize(80, ' ');
+    WriteText(t);
+    UseWindow(out);
+  }
+
+ private:
+  Window w_ = nullptr;
+};
+
+// A key typed on a highlighted field that opens it and is the first key of its edit.
+bool OpensField(const FieldDesc& f, const Key& k) {
+  if (k.ch == kBackspace || IsScan(k, kScanDel)) return true;
+  if (k.ch < 32 || k.ch >= 127) return false;
+  if (f.kind == FieldKind::Text) return true;
+  if (k.ch >= '0' && k.ch <= '9') return true;
+  return f.kind == FieldKind::Real && (k.ch == '-' || (k.ch == '.' && f.decimals > 0));
 }
 
 }  // namespace
 
 uint8_t editExitScan = 0;
 
+std::string RangeRefusal(const FieldDesc& f, double v) {
+  const bool below = f.loOpen ? !(v > f.lo) : !(v >= f.lo);
+  if (!below && v <= f.hi) return {};
+  const std::string name = f.name.empty() ? std::string("The value") : f.name;
+  std::string range;
+  const bool bounded = std::isfinite(f.hi);
+  if (f.loOpen)
+    range = "above " + BoundText(f.lo) + (bounded ? " and at most " + WithUnit(f, f.hi) : "");
+  else if (bounded)
+    range = "from " + BoundText(f.lo) + " to " + WithUnit(f, f.hi);
+  else
+    range = "at least " + WithUnit(f, f.lo);
+  if (f.loOpen && !bounded && !f.unit.empty()) range += " " + f.unit;
+  return name + " must be " + range + "; " + BoundText(v) + " is not.";
+}
+
+std::string UnusualNote(const FieldDesc& f, double v) {
+  if (v >= f.usualLo && v <= f.usualHi) return {};
+  const std::string name = f.name.empty() ? std::string("The value") : f.name;
+  return name + " " + WithUnit(f, v) + " is unusual for a woofer (usually " + BoundText(f.usualLo) +
+         " to " + WithUnit(f, f.usualHi) + "); taken.";
+}
+
 void EditText(Window w, std::string& text, int width, std::string_view allowed, int x, int y,
               std::string_view exitScans) {
-  editExitScan = 0;
-  TopGuard top(w);
-  width = std::max(width, 1);
-  const std::string copy = text.substr(0, 80);
-  SetPosition(x, y);
-  WriteText(text);
-  SetPosition(x, y);
-  int pos = 0;
-  // Typing stops at the field's last cell: a text longer than the field (typed on, or pasted)
-  // keeps its first characters instead of wrapping round over them. Moving the cursor types on.
-  bool full = false;
-  for (;;) {
-    const Key k = ReadWithCursor();
-    if (k.ch == kEnter || k.ch == kEsc) {
-      if (k.ch == kEsc) {
-        text = copy;
-        editAccepted = false;
-      } else {
-        editAccepted = true;
-      }
-      return;
-    }
-    if (k.ch == 0 && exitScans.find(static_cast<char>(k.scan)) != std::string_view::npos) {
-      editAccepted = true;
-      editExitScan = k.scan;
-      return;
-    }
-    if (k.ch != 0 && allowed.find(static_cast<char>(k.ch)) != std::string_view::npos) {
-      if (full) continue;
-      // Typing past the end of a shorter text extends it, with blanks in any gap.
-      if (static_cast<size_t>(pos) < kMaxText) {
-        if (text.size() <= static_cast<size_t>(pos)) text.resize(pos + 1, ' ');
-        text[pos] = static_cast<char>(k.ch);
-      }
-      WriteChar(k.ch);
-      if (pos == width - 1)
-        full = true;
-      else
-        ++pos;
-    } else if (MoveInWidth(k, width, pos)) {
-      full = false;
-    }
-    SetPosition(x + pos, y);
-  }
+  EditLine(w, text, width, allowed, x, y, exitScans, std::nullopt, true);
 }
 
 void EditWhole(Window w, uint16_t& value, int width, int x, int y) {
-  TopGuard top(w);
-  width = std::max(width, 1);
-  std::string s = std::to_string(value);
-  if (s.size() < static_cast<size_t>(width)) s.insert(0, width - s.size(), ' ');
-  SetPosition(x, y);
-  WriteTextAligned(s, width);
-  SetPosition(x, y);
-  int pos = 0;
-  const int last = width - 1;
-  // As in a real field, digits typed before any other key are a new number as on a
-  // calculator: the field clears and fills from the right, with the cursor on its last cell; a
-  // digit beyond the field's room is not taken and a blank among them is ignored. A blank or a
-  // cursor key first edits the number in place; keys that edit nothing are ignored.
-  bool fresh = true;
-  bool entering = false;
-  std::string digits;
-  for (;;) {
-    const Key k = ReadWithCursor();
-    if (k.ch == kEnter) {
-      uint16_t v;
-      if (ParseWhole(s, v)) value = v;
-      return;
-    }
-    if (k.ch == kEsc) return;
-    const bool digit = k.ch >= '0' && k.ch <= '9';
-    const bool edits = digit || k.ch == ' ' || IsScan(k, kScanHome) || IsScan(k, kScanEnd) ||
-                       IsScan(k, kScanLeft) || IsScan(k, kScanRight);
-    if (!edits || (entering && k.ch == ' ')) continue;
-    if ((fresh || entering) && digit) {
-      fresh = false;
-      entering = true;
-      std::string next = digits + static_cast<char>(k.ch);
-      next.erase(0, std::min(next.find_first_not_of('0'), next.size() - 1));
-      if (static_cast<int>(next.size()) <= width) digits = next;
-      s = std::string(static_cast<size_t>(width) - digits.size(), ' ') + digits;
-      SetPosition(x, y);
-      WriteText(s);
-      pos = last;
-      SetPosition(x + pos, y);
-      continue;
-    }
-    fresh = entering = false;
-    // A blank is accepted only among the leading blanks.
-    const bool blank = k.ch == ' ' && (pos == 0 || s[pos - 1] == ' ');
-    if (digit || blank) {
-      s[pos] = static_cast<char>(k.ch);
-      WriteChar(k.ch);
-      pos = pos == last ? 0 : pos + 1;
-    } else {
-      MoveInWidth(k, width, pos);
-    }
-    SetPosition(x + pos, y);
-  }
+  FieldDesc f = WholeField(0, 0, static_cast<uint16_t>(std::max(width, 1)), value);
+  f.lo = 0, f.hi = 65535;
+  EditNumber(w, f, f.width, x, y, 0, nullptr, std::nullopt, nullptr);
+  value = f.whole;
 }
 
 void EditReal(Window w, double& value, int decimals, int fieldWidth, int x, int y, int index,
               const FieldHelp& help) {
-  TopGuard top(w);
-  fieldWidth = std::max(fieldWidth, 1);
-  // The value as the field shows it, never wider (a value too long for the field comes with
-  // fewer decimals); Enter without typing reads back the value rounded to its own decimals.
-  std::string s = RealText(value, decimals, fieldWidth - 1);
-  bool typed = false;
-  const size_t pointAt = s.find('.');
-  bool hasPoint = pointAt != std::string::npos;
-  int point = hasPoint ? static_cast<int>(pointAt) : -1;
-  const int last = fieldWidth - 1;
-  int pos = static_cast<int>(s.find_first_not_of(' '));
-  if (pos < 0 || pos > last) pos = 0;
-  SetPosition(x, y);
-  WriteText(s);
-  SetPosition(x + pos, y);
-
-  auto leftOfPoint = [&](int p) { return !hasPoint || p < point; };
-  auto forward = [&](int p) { return p == last ? 0 : p + 1; };
-  auto back = [&](int p) { return p == 0 ? last : p - 1; };
-
-  // Digits or the point typed before any other key enter a new number as on a calculator: the
-  // first clears the field, each digit joins the whole part from the right until the point is
-  // typed, which moves the cursor to the first decimal place (so ".42" is 0.42, not the old
-  // whole part with new decimals). A cursor key or a blank first leaves the template as it
-  // stands to be edited in place; keys that edit nothing (a sign, letters) are ignored and end
-  // neither way of typing.
-  bool fresh = true;
-  bool entering = false;
-  bool newNumber = false;  // the field was cleared for a new number: a digit makes it typed
-  std::string whole;       // the digits of the whole part typed so far
-  const bool newHasPoint = decimals > 0 && decimals < fieldWidth;
-  const int wholeWidth = newHasPoint ? fieldWidth - decimals - 1 : fieldWidth;
-
-  for (;;) {
-    const Key k = ReadWithCursor();
-    if (k.ch == kEnter) {
-      double v;
-      if (ParseReal(typed ? s : FixedText(value, decimals), v)) value = v;
-      return;
-    }
-    if (k.ch == kEsc) return;
-    const bool digit = k.ch >= '0' && k.ch <= '9';
-    // The point means something only where the number has one.
-    const bool pointKey = k.ch == '.' && (fresh ? newHasPoint : hasPoint);
-    const bool edits = digit || pointKey || k.ch == ' ' || IsScan(k, kScanHome) ||
-                       IsScan(k, kScanEnd) || IsScan(k, kScanLeft) || IsScan(k, kScanRight);
-    if (!edits && !IsScan(k, kScanF1)) continue;
-    if (fresh && (digit || pointKey)) {
-      // The template of a new number: a blank whole part, zero decimals.
-      s = std::string(static_cast<size_t>(std::max(wholeWidth, 0)), ' ');
-      hasPoint = newHasPoint;
-      if (hasPoint) s += '.' + std::string(static_cast<size_t>(decimals), '0');
-      point = hasPoint ? wholeWidth : -1;
-      fresh = false;
-      entering = true;
-      newNumber = true;
-      if (!digit) {
-        SetPosition(x, y);
-        WriteText(s);
-      }
-    }
-    if (entering && digit) {
-      typed = true;
-      std::string next = whole + static_cast<char>(k.ch);
-      next.erase(0, std::min(next.find_first_not_of('0'), next.size() - 1));
-      if (static_cast<int>(next.size()) <= wholeWidth) {
-        whole = next;
-        s.replace(0, static_cast<size_t>(wholeWidth),
-                  std::string(static_cast<size_t>(wholeWidth) - whole.size(), ' ') + whole);
-      }
-      SetPosition(x, y);
-      WriteText(s);
-      pos = hasPoint ? point : last;
-      SetPosition(x + pos, y);
-      continue;
-    }
-    if (!IsScan(k, kScanF1)) fresh = entering = false;
-    if (IsScan(k, kScanF1)) {
-      if (help) help(index);
-    } else if (k.ch == '.') {
-      if (hasPoint && point < last) pos = point + 1;
-    } else if ((k.ch == ' ' || digit) && pos != point) {
-      char c = static_cast<char>(k.ch);
-      const bool leading =
-          leftOfPoint(pos) && s.find_first_not_of("0 ") >= static_cast<size_t>(pos);
-      if (leading) {
-        if (c == '0') c = ' ';
-      } else if (c == ' ') {
-        c = s[pos];  // the blank only steps over the character
-      }
-      typed = typed || s[pos] != c || (newNumber && digit);
-      s[pos] = c;
-      WriteChar(static_cast<uint8_t>(c));
-      pos = forward(pos);
-      if (pos == point) pos = forward(pos);
-    } else if (IsScan(k, kScanHome)) {
-      pos = 0;
-      if (pos == point) pos = forward(pos);
-    } else if (IsScan(k, kScanEnd)) {
-      pos = last;
-      if (pos == point) pos = back(pos);
-    } else if (IsScan(k, kScanLeft)) {
-      pos = back(pos);
-      if (pos == point) pos = back(pos);
-    } else if (IsScan(k, kScanRight)) {
-      pos = forward(pos);
-      if (pos == point) pos = forward(pos);
-    }
-    SetPosition(x + pos, y);
-  }
+  FieldDesc f = RealField(0, 0, static_cast<uint16_t>(std::max(decimals, 0)),
+                          static_cast<uint16_t>(std::max(fieldWidth - 1, 0)), value);
+  f.lo = -std::numeric_limits<double>::infinity();
+  EditNumber(w, f, fieldWidth, x, y, index, help, std::nullopt, nullptr);
+  value = f.value;
 }
 
 bool DataWindow(Window w, std::vector<FieldDesc>& fields, const FieldHelp& help, bool hideAtEnd) {
   const std::vector<FieldDesc> copy = fields;
   const Window remembered = TopWindow();
+  KeyHelpLine keyHelp;
   RaiseWindow(w);
   const int n = static_cast<int>(fields.size());
   for (const FieldDesc& f : fields) DrawField(f, false);
 
   int cur = 0;
+  std::string note;
+  auto edit = [&](int i, std::optional<Key> first) {
+    keyHelp.Show(kFieldKeysHelp);
+    note.clear();
+    const EditExit exit = EditField(w, fields[i], i, help, first, &note);
+    keyHelp.Show(note.empty() ? kWindowKeysHelp : std::string_view(note));
+    return exit;
+  };
+  keyHelp.Show(kWindowKeysHelp);
   for (bool done = n == 0; !done;) {
     UseWindow(w);  // item help may have shown a window of its own
     SwapColours(w);
     DrawField(fields[cur], false);
     const int prev = cur;
     if (n == 1) {
-      EditField(w, fields[0], 0, help);
+      edit(0, std::nullopt);
       done = true;
     } else {
       SetPosition(fields[cur].x, fields[cur].y);
       const Key k = ReadWithCursor();
-      if (k.ch == kTab || IsScan(k, kScanRight)) {
-        EditField(w, fields[cur], cur, help);
-        cur = cur == n - 1 ? 0 : cur + 1;
+      if (!note.empty()) keyHelp.Show(kWindowKeysHelp), note.clear();
+      const bool opens = OpensField(fields[cur], k);
+      if (k.ch == kTab || IsScan(k, kScanRight) || opens) {
+        const EditExit exit = edit(cur, opens ? std::optional<Key>(k) : std::nullopt);
+        cur = exit == EditExit::Up ? (cur == 0 ? n - 1 : cur - 1) : (cur == n - 1 ? 0 : cur + 1);
       } else if (k.ch == kEsc) {
         fields = copy;
         done = true;
@@ -401,6 +472,11 @@ bool DataWindow(Window w, std::vector<FieldDesc>& fields, const FieldHelp& help,
         cur = cur == 0 ? n - 1 : cur - 1;
       } else if (IsScan(k, kScanDown)) {
         cur = cur == n - 1 ? 0 : cur + 1;
+      } else if (k.ch > 32 && k.ch < 127) {
+        const FieldDesc& f = fields[cur];
+        note = (f.name.empty() ? std::string("This field") : f.name) + " takes " +
+               (f.kind == FieldKind::Real ? "a number" : "a whole number") + ": type its digits.";
+        keyHelp.Show(note);
       }
     }
     SwapColours(w);

@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,8 +25,42 @@ struct FieldDesc {
   std::string text;       // text only, at most 50 characters
   double value = 0;       // real
   uint16_t whole = 0;     // whole
+  // What a typed number may be. Outside lo..hi (lo itself refused when loOpen) it is refused,
+  // with the range in the message, and the field stays open; outside usualLo..usualHi it is
+  // taken and the status line says it is unusual. name and unit name the field in messages.
+  std::string name;
+  std::string unit;
+  double lo = 0, hi = std::numeric_limits<double>::infinity();
+  bool loOpen = false;
+  double usualLo = -std::numeric_limits<double>::infinity();
+  double usualHi = std::numeric_limits<double>::infinity();
   bool operator==(const FieldDesc&) const = default;
 };
+
+// The field with the name and unit its messages use, and what it may hold: lo..hi, lo itself
+// refused when loOpen.
+inline FieldDesc Ranged(FieldDesc f, std::string_view name, std::string_view unit, double lo,
+                        bool loOpen, double hi) {
+  f.name = std::string(name), f.unit = std::string(unit);
+  f.lo = lo, f.loOpen = loOpen, f.hi = hi;
+  return f;
+}
+// The same field with the values usual for a woofer: others are taken with a note.
+inline FieldDesc Usual(FieldDesc f, double lo, double hi) {
+  f.usualLo = lo, f.usualHi = hi;
+  return f;
+}
+
+// Why a value typed into f is refused ("fS must be from 1 to 1000 Hz; 2817.9 is not."), or empty.
+std::string RangeRefusal(const FieldDesc& f, double v);
+// The note for a value that is taken but unusual for a woofer, or empty.
+std::string UnusualNote(const FieldDesc& f, double v);
+
+// The status line of an open data window: which keys do what, between fields and inside one.
+constexpr std::string_view kWindowKeysHelp =
+    "Type or Right: edit  Up/Down: field  Enter: done  Esc: cancel all  F1: help";
+constexpr std::string_view kFieldKeysHelp =
+    "Enter: take  Esc: undo  Bksp/Del  Home/End  Ins: overwrite  Up/Down/Tab: next";
 
 constexpr FieldDesc TextField(uint16_t x, uint16_t y, uint16_t width, std::string_view text) {
   FieldDesc f;

@@ -53,9 +53,8 @@ TEST_F(PowerInTest, EnteredPowerIsLimitedToTheRatedPower) {
     r.powerIn = c.start;
     const bool limited = c.typed && c.powerIn < 120;
     if (c.typed) {
-      // "  80.0" opens with the cursor on the 8: one to the left, then 1, 2, 0, (point), 0.
-      Push(kLeftKey);
-      Type("1200");
+      // Typed over "  80.0" as written: a new value.
+      Type("120");
       Push(kEnterKey);
       if (limited) Push(kEnterKey);  // reads the word about the limit
     } else {

@@ -108,7 +108,6 @@ TEST_F(BoxDimTest, FixedDimensionsFromTypedSides) {
       {"12 and 10",
        [this] {
          Push(kRightKey);
-         Push(kLeftKey);  // from the 8 to the blank before it
          Type("12");
          Push(kEnterKey);
          Push(kRightKey);
@@ -116,11 +115,10 @@ TEST_F(BoxDimTest, FixedDimensionsFromTypedSides) {
          Push(kEnterKey);
        },
        "12 0/16 \"", "10 0/16 \"", "10 3/16 \""},
-      // A three-digit entry fills the field from its first column: no digit of it stays.
+      // A three-digit entry typed over the old value: no digit of it stays.
       {"100 and 14",
        [this] {
          Push(kRightKey);
-         Push(kLeftKey, 2);
          Type("100");
          Push(kEnterKey);
        },

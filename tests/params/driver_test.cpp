@@ -21,8 +21,8 @@ class DriverTest : public ParamsTest {
     ParamsTest::SetUp();
     SetDefaults(r);
   }
-  // Inner row i of the driver window opened at (27, 2), inner columns 1..19.
-  static std::string WindowRow(const TextPage& p, int i) { return Text(p, 2 + i, 28, 46); }
+  // Inner row i of the driver window opened at (27, 2), inner columns 1..22.
+  static std::string WindowRow(const TextPage& p, int i) { return Text(p, 2 + i, 28, 49); }
 };
 
 TEST_F(DriverTest, WindowShowsLabelsValuesAndUnitsInBothUnitSystems) {
@@ -32,8 +32,8 @@ TEST_F(DriverTest, WindowShowsLabelsValuesAndUnitsInBothUnitSystems) {
     const char* sd;
     const char* xmx;
   } cases[] = {
-      {true, "VAS =   28.3 l     ", " SD =  220.0 sq cm ", "xmx =  4.000 mm    "},
-      {false, "VAS =   1.00 cu ft ", " SD =  34.10 sq in ", "xmx =  0.157 in    "},
+      {true, "VAS =   28.3 l        ", " SD =  220.0 sq cm    ", "xmx =  4.000 mm       "},
+      {false, "VAS =   1.00 cu ft    ", " SD =  34.10 sq in    ", "xmx =  0.157 in       "},
   };
   for (const Case& c : cases) {
     ResetWindows();
@@ -44,19 +44,20 @@ TEST_F(DriverTest, WindowShowsLabelsValuesAndUnitsInBothUnitSystems) {
     ASSERT_EQ(pages.size(), 1u);
     const TextPage& p = pages[0];
     EXPECT_EQ(p.At(27, 2).ch, 218) << Dump(p);
-    EXPECT_EQ(p.At(47, 13).ch, 217) << Dump(p);
-    EXPECT_EQ(WindowRow(p, 1), "Mfr: Default       ");
-    EXPECT_EQ(WindowRow(p, 2), "Mdl:               ");
-    EXPECT_EQ(WindowRow(p, 3), " fS =   40.0 Hz    ");
+    // Wide enough for a name of 16 characters.
+    EXPECT_EQ(p.At(50, 13).ch, 217) << Dump(p);
+    EXPECT_EQ(WindowRow(p, 1), "Mfr: Default          ");
+    EXPECT_EQ(WindowRow(p, 2), "Mdl:                  ");
+    EXPECT_EQ(WindowRow(p, 3), " fS =   40.0 Hz       ");
     EXPECT_EQ(WindowRow(p, 4), c.vas);
-    EXPECT_EQ(WindowRow(p, 5), "QES =  0.399       ");
-    EXPECT_EQ(WindowRow(p, 6), "QMS =  9.350       ");
-    EXPECT_EQ(WindowRow(p, 7), " RE =   6.00 ohms  ");
+    EXPECT_EQ(WindowRow(p, 5), "QES =  0.399          ");
+    EXPECT_EQ(WindowRow(p, 6), "QMS =  9.350          ");
+    EXPECT_EQ(WindowRow(p, 7), " RE =   6.00 ohms     ");
     EXPECT_EQ(WindowRow(p, 8), c.sd);
-    EXPECT_EQ(WindowRow(p, 9), " PE =   80.0 W     ");
+    EXPECT_EQ(WindowRow(p, 9), " PE =   80.0 W        ");
     EXPECT_EQ(WindowRow(p, 10), c.xmx);
     // The window is gone afterwards.
-    EXPECT_EQ(Text(Page(), 3, 27, 47), std::string(21, ' '));
+    EXPECT_EQ(Text(Page(), 3, 27, 50), std::string(24, ' '));
   }
 }
 
@@ -71,18 +72,63 @@ TEST_F(DriverTest, EscAfterEditingChangesNothing) {
   EXPECT_EQ(r, before);
 }
 
-TEST_F(DriverTest, ZeroQmsIsStoredAsTheFloor) {
-  r.driver.dbRef = 12;
-  Push(kDownKey, 5);  // QMS shows " 9.350": the cursor starts on the 9
-  Push(kRightKey);
-  Type("0000");  // a leading 0 turns into a blank; then .000
+TEST_F(DriverTest, ValuesADriverCannotHaveAreRefusedWithTheRange) {
+  // Typed over the highlighted field; refused with the range, the field stays open, and Esc
+  // there keeps the old value.
+  struct Case {
+    int field;  // Down presses from Mfr
+    const char* typed;
+    const char* message;
+  } cases[] = {
+      {2, "2817.9", "fS must be from 1 to 1000 Hz; 2817.9 is not."},
+      {3, "0", "VAS must be above 0 and at most 10000 l; 0 is not."},
+      {4, "-0.4", "QES must be above 0 and at most 100; -0.4 is not."},
+      {5, "0", "QMS must be above 0 and at most 1000; 0 is not."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    pages.clear();
+    SetDefaults(r);
+    r.driver.dbRef = 12;
+    const SystemRecord before = r;
+    Push(kDownKey, c.field);
+    Type(c.typed);
+    Push(kEnterKey);
+    Push(kEnterKey);  // answers the message
+    Push(kEscKey);    // the field: the old value back
+    Push(kEnterKey);  // the window
+    EXPECT_FALSE(DriverWindow(r, 27, 2));
+    EXPECT_TRUE(Seen(c.message));
+    EXPECT_EQ(r, before);
+    EXPECT_EQ(term.Pending(), 0u);
+  }
+  // A valid value that is unusual for a woofer is taken, and the status line says so.
+  pages.clear();
+  Push(kDownKey, 2);
+  Type("450");
   Push(kEnterKey);
   Push(kEnterKey);
   EXPECT_TRUE(DriverWindow(r, 27, 2));
-  EXPECT_EQ(r.driver.QMS, 0.0001);
-  EXPECT_NEAR(QTS(r.driver), 0.0001, 1e-7);
-  EXPECT_EQ(r.driver.dbRef, kNoDbRef);
-  EXPECT_EQ(r.driver.QES, 0.399);
+  EXPECT_EQ(r.driver.fS, 450);
+  EXPECT_TRUE(Seen("fS 450 Hz is unusual for a woofer (usually 10 to 300 Hz); taken."));
+}
+
+TEST_F(DriverTest, ANameOfTheWholeStoredWidthIsRenamed) {
+  r.driver.Mfr = "Dayton Audio Aud";
+  Type("Acme Audio");
+  Push(kEnterKey);
+  Push(kEnterKey);
+  EXPECT_TRUE(DriverWindow(r, 27, 2));
+  EXPECT_EQ(r.driver.Mfr, "Acme Audio");
+  // Edited in place at its end, the sixteenth character is reached.
+  r.driver.Mdl = "RSS265HF-4 Sub";
+  Push(kDownKey);
+  Push(kRightKey);
+  Type("xx");
+  Push(kEnterKey);
+  Push(kEnterKey);
+  EXPECT_TRUE(DriverWindow(r, 27, 2));
+  EXPECT_EQ(r.driver.Mdl, "RSS265HF-4 Subxx");
 }
 
 TEST_F(DriverTest, DivisorsAreRaisedEvenWhenTheWindowIsCancelled) {
@@ -322,8 +368,8 @@ TEST_F(DriverTest, AValueTooLongForItsFieldStaysInsideIt) {
   // Untouched, it keeps its own two decimals, not the one shown.
   EXPECT_NEAR(ShownArea(r.driver.SD), 1549.99, 1e-9);
   ASSERT_EQ(pages.size(), 10u);
-  for (size_t i : {0u, 8u, 9u}) EXPECT_EQ(WindowRow(pages[i], 8), " SD = 1550.0 sq in ") << i;
-  EXPECT_EQ(WindowRow(Page(), 8), std::string(19, ' '));  // the window is gone
+  for (size_t i : {0u, 8u, 9u}) EXPECT_EQ(WindowRow(pages[i], 8), " SD = 1550.0 sq in    ") << i;
+  EXPECT_EQ(WindowRow(Page(), 8), std::string(22, ' '));  // the window is gone
 
   // Typed into, it takes the new value and shows it whole.
   ResetWindows();
@@ -335,7 +381,7 @@ TEST_F(DriverTest, AValueTooLongForItsFieldStaysInsideIt) {
   Push(kEnterKey);
   EXPECT_TRUE(DriverWindow(r, 27, 2));
   EXPECT_DOUBLE_EQ(r.driver.SD, FromSquareInches(35));
-  EXPECT_EQ(WindowRow(pages.back(), 8), " SD =  35.00 sq in ");
+  EXPECT_EQ(WindowRow(pages.back(), 8), " SD =  35.00 sq in    ");
 }
 
 TEST_F(DriverTest, UnknownRatingAndExcursionShowAsQuestionMarks) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <span>
+#include <string>
 #include <vector>
 
 #include "ui/colors.h"
@@ -12,6 +14,14 @@ namespace {
 
 constexpr uint8_t kNormal = Attr(Black, White);
 constexpr uint8_t kSwapped = Attr(White, Black);
+
+struct RealCase {
+  double value;
+  int decimals, fieldWidth;
+  std::vector<Key> keys;  // before Enter
+  const char* shown;      // the field as it shows before Enter
+  double result;
+};
 
 class EditTest : public ScreenTest {
  protected:
@@ -37,6 +47,23 @@ class EditTest : public ScreenTest {
     for (Key k : keys) term.Push(k);
   }
 
+  // Each case in EditReal: the field as shown at the last key, and the value after Enter.
+  void RunRealCases(std::span<const RealCase> cases) {
+    for (const RealCase& c : cases) {
+      SCOPED_TRACE(c.shown);
+      for (Key k : c.keys) term.Push(k);
+      term.Push(CharKey(kEnter));
+      double v = c.value;
+      EditReal(w, v, c.decimals, c.fieldWidth, 2, 3, 0, nullptr);
+      EXPECT_EQ(Text(Shown(), Row(3), Col(2), Col(2) + static_cast<int>(strlen(c.shown)) - 1),
+                c.shown);
+      EXPECT_DOUBLE_EQ(v, c.result);
+      EXPECT_FALSE(Page().cursorVisible);
+      UseWindow(w);
+      ClearWindow();
+    }
+  }
+
   Window w = nullptr;
   std::vector<int> cursors, rows;
 };
@@ -45,85 +72,60 @@ const Key kRight = ScanKey(kScanRight), kLeft = ScanKey(kScanLeft), kHome = Scan
           kEnd = ScanKey(kScanEnd), kUp = ScanKey(kScanUp), kDown = ScanKey(kScanDown),
           kF1 = ScanKey(kScanF1), kEnterKey = CharKey(kEnter), kEscKey = CharKey(kEsc);
 
-TEST_F(EditTest, RealFieldStartsOnTheFirstDigitAndTakesANumberAsTyped) {
+const Key kBack = CharKey(kBackspace), kDel = ScanKey(kScanDel), kIns = ScanKey(kScanIns),
+          kTabKey = CharKey(kTab);
+
+TEST_F(EditTest, RealFieldOpensAtTheEndAndTakesANumberAsTyped) {
   std::vector<FieldDesc> f = {RealField(10, 1, 1, 5, 40.0), RealField(10, 2, 1, 5, 7.0)};
   Keys({kRight});
   term.PushText("125");
   Keys({kEnterKey, kEnterKey});
   EXPECT_TRUE(DataWindow(w, f, nullptr, true));
   EXPECT_TRUE(editAccepted);
-  // "  40.0" at inner 11..16: the editor starts on the 4; the digits then build the whole part
-  // from the right, with the cursor at the point.
+  // "  40.0" at inner 11..16: the editor opens with the cursor after the value; the digits then
+  // make a new number, right-aligned, the cursor after them.
   ASSERT_EQ(cursors.size(), 6u);
   EXPECT_EQ(cursors[0], Col(10));  // in the window: the cell left of the value
-  EXPECT_EQ(cursors[1], Col(13));
-  EXPECT_EQ(cursors[2], Col(15));
-  EXPECT_EQ(cursors[3], Col(15));
-  EXPECT_EQ(cursors[4], Col(15));
+  EXPECT_EQ(cursors[1], Col(17));
+  EXPECT_EQ(cursors[4], Col(17));
   EXPECT_EQ(f[0].value, 125.0);
   EXPECT_EQ(f[1].value, 7.0);
   EXPECT_FALSE(IsShown(w));
 }
 
-struct RealCase {
-  double value;
-  int decimals, fieldWidth;
-  std::vector<Key> keys;  // before Enter
-  const char* shown;      // the field as it shows before Enter
-  double result;
-};
-
-TEST_F(EditTest, RealTemplateEditing) {
-  // Right then Left come back to the first digit and leave the template to be edited in place.
+TEST_F(EditTest, RealFieldEditsInPlace) {
+  // A cursor key, Backspace or Delete first edits the old value: typing inserts at the cursor
+  // (Ins switches to overwriting), Backspace and Delete remove, Home and End go to the ends.
   const RealCase cases[] = {
-      // 0 on the leading digit turns into a blank; " .50" reads as 0.5.
-      {0.5, 2, 6, {kRight, kLeft, CharKey('0')}, "   .50", 0.5},
-      // A blank in the middle steps over the digit.
-      {123.4, 1, 7, {kRight, kLeft, CharKey('9'), CharKey(' '), CharKey('7')}, "  927.4", 927.4},
-      // A leading blank stays blank; zeros before the cursor keep it in leading position.
-      {5.25, 2, 6, {kHome, CharKey('0'), CharKey('0'), CharKey('3')}, "  3.25", 3.25},
-      {5.25, 2, 6, {kHome, CharKey('1'), CharKey('0'), CharKey('0')}, "100.25", 100.25},
-      // Past the point nothing is leading: 0 stays 0.
-      {5.25, 2, 6, {kEnd, CharKey('0')}, "  5.20", 5.2},
-      // Keys that are no digits change nothing; in place, the point moves to the first decimal
-      // place.
-      {5.25, 2, 6, {CharKey('-'), CharKey('a'), kUp}, "  5.25", 5.25},
-      {5.25, 2, 6, {kEnd, CharKey('.'), CharKey('1'), CharKey('2')}, "  5.12", 5.12},
-      {5.25, 2, 6, {kHome, CharKey('.'), CharKey('7')}, "  5.75", 5.75},
-      // Without decimals there is no point and every position is left of it.
-      {760, 0, 4, {kRight, kLeft, CharKey('0'), CharKey('4')}, "  40", 40},
-      {40, 0, 3, {kRight, kLeft, CharKey('0')}, "  0", 0},
-      {42, 0, 3, {kRight, kLeft, CharKey('0'), CharKey('0')}, "   ", 42},  // all blank keeps the
-                                                                           // old value
-      {7, 0, 3, {kHome, CharKey(' '), CharKey(' '), CharKey('0')}, "   ", 7},  // all blank
-      {7, 0, 3, {kRight, kLeft, CharKey('0')}, "   ", 7},
-      {3.5, 1, 5, {kLeft, kLeft, CharKey('0'), CharKey('0')}, "  3.5", 3.5},
-      {3.5, 1, 5, {kRight, kLeft, CharKey('0'), CharKey('0')}, "   .0", 0},
-      // A text longer than the field shows in the field's width with fewer decimals, and nothing
-      // beyond it; untouched, Enter reads back the value rounded to its own decimals.
-      {12345.678, 2, 6, {}, " 12346  ", 12345.68},
-      {12345.678, 2, 6, {kRight, kLeft, CharKey('9')}, " 92346  ", 92346},
-      {1e18, 2, 6, {}, "     ?", 1e18},
-      {1e18, 2, 6, {kHome, CharKey('9')}, "9    ?", 1e18},
+      // Typing after Home inserts: 28 before 17.9 is 2817.9, as written.
+      {17.9, 1, 6, {kHome, CharKey('2'), CharKey('8')}, "2817.9", 2817.9},
+      {17.9, 1, 6, {kLeft, kLeft, CharKey('5')}, " 175.9", 175.9},
+      {5.25, 2, 6, {kBack}, "   5.2", 5.2},
+      {5.25, 2, 6, {kBack, kBack, kBack, CharKey('7')}, "    57", 57},
+      {123.4, 1, 7, {kHome, kDel, CharKey('9')}, "  923.4", 923.4},
+      {123.4, 1, 7, {kHome, kIns, CharKey('9'), CharKey('8')}, "  983.4", 983.4},
+      {5.25, 2, 6, {kEnd, CharKey('1')}, " 5.251", 5.251},  // more decimals than shown
+      // Emptied, or holding no digit, the field keeps the old value.
+      {5.25, 2, 6, {kBack, kBack, kBack, kBack}, "      ", 5.25},
+      {5.25, 2, 6, {kHome, kDel, kDel, kDel, kDel, CharKey('.')}, "     .", 5.25},
+      // The field holds as many characters as it shows: what was typed first stays.
+      {40.0, 1, 6, {kHome, CharKey('1'), CharKey('2'), CharKey('3')}, "1240.0", 1240},
+      // Keys that edit nothing change nothing.
+      {5.25, 2, 6, {CharKey('a'), kF1}, "  5.25", 5.25},
+      // Untouched, Enter reads back the value rounded to its decimals; a value too long for
+      // the field shows with fewer decimals.
+      {12345.678, 2, 6, {}, " 12346", 12345.68},
+      {12345.678, 2, 6, {kBack, CharKey('9')}, " 12349", 12349},
+      // A value that cannot be shown in the field starts an empty one.
+      {1e18, 2, 6, {}, "      ", 1e18},
+      {1e18, 2, 6, {kEnd, CharKey('9')}, "     9", 9},
   };
-  for (const RealCase& c : cases) {
-    SCOPED_TRACE(c.shown);
-    for (Key k : c.keys) term.Push(k);
-    term.Push(kEnterKey);
-    double v = c.value;
-    EditReal(w, v, c.decimals, c.fieldWidth, 2, 3, 0, nullptr);
-    EXPECT_EQ(Text(Shown(), Row(3), Col(2), Col(2) + static_cast<int>(strlen(c.shown)) - 1),
-              c.shown);
-    EXPECT_DOUBLE_EQ(v, c.result);
-    EXPECT_FALSE(Page().cursorVisible);
-    UseWindow(w);
-    ClearWindow();
-  }
+  RunRealCases(cases);
 }
 
 TEST_F(EditTest, RealFieldTakesANewNumberAsTyped) {
-  // Digits typed first replace the value: the whole part fills from the right, the point moves
-  // to the decimals, and the user needs no rules of the template.
+  // A character typed first replaces the value: the number as written, a sign and a point
+  // included, right-aligned with the cursor after it.
   const RealCase cases[] = {
       {45.8,
        1,
@@ -131,65 +133,48 @@ TEST_F(EditTest, RealFieldTakesANewNumberAsTyped) {
        {CharKey('1'), CharKey('2'), CharKey('0'), CharKey('.'), CharKey('5')},
        " 120.5",
        120.5},
-      {45.8, 1, 6, {CharKey('1'), CharKey('2'), CharKey('3')}, " 123.0", 123},
+      {45.8, 1, 6, {CharKey('1'), CharKey('2'), CharKey('3')}, "   123", 123},
       {40.0,
        1,
        6,
-       {CharKey('9'), CharKey('8'), CharKey('7'), CharKey('6'), CharKey('5')},
-       "9876.0",
-       9876},  // a digit beyond the whole part's room is not taken
-      {5.25, 2, 6, {CharKey('0'), CharKey('0'), CharKey('7')}, "  7.00", 7},
-      {5.25, 2, 6, {CharKey('0')}, "  0.00", 0},
+       {CharKey('9'), CharKey('8'), CharKey('7'), CharKey('6'), CharKey('5'), CharKey('4'),
+        CharKey('3')},
+       "987654",
+       987654},  // a character beyond the field's room is not taken
+      {5.25, 2, 6, {CharKey('0'), CharKey('0'), CharKey('7')}, "   007", 7},
+      {5.25, 2, 6, {CharKey('0')}, "     0", 0},
       {0.5, 2, 6, {CharKey('.'), CharKey('2'), CharKey('5')}, "   .25", 0.25},
-      // A number typed from its point is that number: the old whole part and decimals go.
-      {0.399, 3, 6, {CharKey('.'), CharKey('4'), CharKey('2')}, "  .420", 0.42},
-      {5.25, 2, 6, {CharKey('.'), CharKey('7')}, "   .70", 0.7},
-      {5.25, 2, 6, {CharKey('.'), CharKey('0')}, "   .00", 0},
-      {5.25, 2, 6, {CharKey('.')}, "   .00", 5.25},  // no digit: the old value stays
-      // A sign or a letter typed first is ignored and the digits still make a new number.
-      {220.0, 1, 6, {CharKey('-'), CharKey('5')}, "   5.0", 5},
-      {0.399, 3, 6, {CharKey('x'), CharKey('.'), CharKey('4')}, "  .400", 0.4},
-      // Without decimals the point is ignored as well.
+      {0.399, 3, 6, {CharKey('.'), CharKey('4'), CharKey('2')}, "   .42", 0.42},
+      {5.25, 2, 6, {CharKey('.')}, "     .", 5.25},  // no digit: the old value stays
+      // A sign makes a negative number (a field without a range takes it).
+      {220.0, 1, 6, {CharKey('-'), CharKey('5')}, "    -5", -5},
+      // A letter is not taken and the digits still make a new number.
+      {0.399, 3, 6, {CharKey('x'), CharKey('.'), CharKey('4')}, "    .4", 0.4},
+      // Without decimals there is no point to type.
       {760, 0, 4, {CharKey('.'), CharKey('1'), CharKey('2')}, "  12", 12},
-      {760, 0, 4, {CharKey('1'), CharKey('2')}, "  12", 12},
-      {12345.678, 2, 6, {CharKey('7')}, "  7.00", 7},  // a text too long for the field goes
-      {1e18, 2, 6, {CharKey('3')}, "  3.00", 3},
-      // A key other than a digit or the point hands over to editing in place.
-      {45.8, 1, 6, {CharKey('1'), kLeft, CharKey('9')}, "   9.0", 9},
-      {45.8, 1, 6, {kLeft, CharKey('1'), CharKey('2')}, " 125.8", 125.8},
+      {12345.678, 2, 6, {CharKey('7')}, "     7", 7},
+      {1e18, 2, 6, {CharKey('3')}, "     3", 3},
+      // A cursor key after the first digit edits what was typed.
+      {45.8, 1, 6, {CharKey('1'), kLeft, CharKey('9')}, "    91", 91},
   };
-  for (const RealCase& c : cases) {
-    SCOPED_TRACE(c.shown);
-    for (Key k : c.keys) term.Push(k);
-    term.Push(kEnterKey);
-    double v = c.value;
-    EditReal(w, v, c.decimals, c.fieldWidth, 2, 3, 0, nullptr);
-    EXPECT_EQ(Text(Shown(), Row(3), Col(2), Col(2) + static_cast<int>(strlen(c.shown)) - 1),
-              c.shown);
-    EXPECT_DOUBLE_EQ(v, c.result);
-    UseWindow(w);
-    ClearWindow();
-  }
+  RunRealCases(cases);
 }
 
-TEST_F(EditTest, RealCursorMovesWrapAndSkipThePoint) {
+TEST_F(EditTest, CursorStaysInsideTheValue) {
   struct Case {
     std::vector<Key> keys;
-    int pos;  // cursor index in "  40.0" after the keys
+    int pos;  // cursor column after the keys, from the field's first cell of "  40.0"
   } cases[] = {
-      {{}, 2},
-      {{kEnd}, 5},
-      {{kEnd, kLeft}, 3},
-      {{kLeft}, 1},
-      {{kHome}, 0},
-      {{kHome, kLeft}, 5},
-      {{kEnd, kRight}, 0},
-      {{kRight}, 3},
-      {{kRight, kRight}, 5},
-      {{kRight, kLeft, CharKey('4'), CharKey('4')}, 5},
-      {{CharKey('4')}, 4},  // a new number: the cursor waits at the point
-      {{CharKey('4'), CharKey('.')}, 5},
-      {{CharKey('.')}, 5},
+      {{}, 6},
+      {{kEnd}, 6},
+      {{kLeft}, 5},
+      {{kHome}, 2},
+      {{kHome, kLeft}, 2},  // no wrapping round
+      {{kEnd, kRight}, 6},
+      {{kHome, kRight}, 3},
+      {{CharKey('4')}, 6},
+      {{kBack}, 6},  // "40." shown right-aligned, the cursor still after it
+      {{kHome, kDel}, 3},
   };
   for (const Case& c : cases) {
     cursors.clear();
@@ -203,89 +188,164 @@ TEST_F(EditTest, RealCursorMovesWrapAndSkipThePoint) {
   }
 }
 
-TEST_F(EditTest, WholeFieldTakesBlanksOnlyInFront) {
+TEST_F(EditTest, WholeFieldTakesDigits) {
   struct Case {
     uint16_t value;
     int width;
-    const char* keys;
+    std::vector<Key> keys;
     const char* shown;
     uint16_t result;
   } cases[] = {
-      {760, 3, " 75", " 75", 75},   // a blank first: edited in place, digit over digit
-      {760, 3, "   ", "   ", 760},  // all blank keeps the old value
-      {5, 5, "99999", "99999", 5},  // beyond 65535 keeps the old value
-      {5, 5, "65535", "65535", 65535},
-      {12, 4, "x.-", "  12", 12},
-      // Digits typed first are a new number, as written: the field fills from the right, a
-      // blank among them is ignored, and a digit beyond the field's room is not taken.
-      {751, 3, "76", " 76", 76},
-      {5, 3, "7", "  7", 7},
-      {760, 3, "7 5", " 75", 75},
-      {751, 3, "007", "  7", 7},
-      {751, 3, "1013", "101", 101},
-      {751, 3, "-7", "  7", 7},  // a sign first is ignored like any key that edits nothing
+      {751, 3, {CharKey('7'), CharKey('6')}, " 76", 76},
+      {5, 3, {CharKey('7')}, "  7", 7},
+      {760, 3, {CharKey('7'), CharKey(' '), CharKey('5')}, " 75", 75},  // a blank is not taken
+      {751, 3, {CharKey('1'), CharKey('0'), CharKey('1'), CharKey('3')}, "101", 101},
+      {751, 3, {CharKey('-'), CharKey('7')}, "  7", 7},
+      {12, 4, {CharKey('x'), CharKey('.')}, "  12", 12},
+      {5,
+       5,
+       {CharKey('6'), CharKey('5'), CharKey('5'), CharKey('3'), CharKey('5')},
+       "65535",
+       65535},
+      // In place: Backspace, Delete, insert after Home.
+      {760, 3, {kBack, CharKey('5')}, "765", 765},
+      {760, 4, {kHome, CharKey('1')}, "1760", 1760},
+      {760, 3, {kHome, kDel}, " 60", 60},
+      {760, 3, {kBack, kBack, kBack}, "   ", 760},  // emptied: the old value stays
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.keys);
-    term.PushText(c.keys);
+    SCOPED_TRACE(c.shown);
+    for (Key k : c.keys) term.Push(k);
     term.Push(kEnterKey);
     uint16_t v = c.value;
     EditWhole(w, v, c.width, 4, 2);
     EXPECT_EQ(Text(Shown(), Row(2), Col(4), Col(4) + c.width - 1), c.shown);
     EXPECT_EQ(v, c.result);
   }
-  // Esc keeps the value; a new number keeps the cursor on the last cell, and a blank after
-  // its digit leaves it there.
-  cursors.clear();
-  term.PushText("1 ");
-  term.Push(kEscKey);
-  uint16_t v = 760;
-  EditWhole(w, v, 3, 4, 2);
-  EXPECT_EQ(v, 760);
-  EXPECT_EQ(cursors, (std::vector<int>{Col(4), Col(6), Col(6)}));
-  // A cursor key first edits in place from the cursor.
-  cursors.clear();
-  Keys({kRight});
-  term.PushText("5");
-  term.Push(kEnterKey);
-  EditWhole(w, v, 3, 4, 2);
-  EXPECT_EQ(v, 750);
-  EXPECT_EQ(cursors, (std::vector<int>{Col(4), Col(5), Col(6)}));
+  // Beyond 65535 the number is refused with a message and the field stays open; Esc then
+  // keeps the value.
+  bool named = false;
+  term.onRead = [&](const TextPage& p) {
+    for (int y = 0; y < kRows; ++y)
+      named = named || Text(p, y).find("up to 65535") != std::string::npos;
+  };
+  term.PushText("99999");
+  Keys({kEnterKey, kEnterKey, kEscKey});  // the second Enter answers the message
+  uint16_t v = 5;
+  EditWhole(w, v, 5, 4, 2);
+  EXPECT_EQ(v, 5);
+  EXPECT_TRUE(named);
+  EXPECT_EQ(term.Pending(), 0u);
 }
 
-TEST_F(EditTest, TextFieldOverwritesStopsAtItsEndAndExtends) {
-  std::string t = "ab";
-  Keys({kEnd});
-  term.PushText("xyZ");
-  Keys({kLeft, kLeft, kLeft});
-  term.PushText("q");
-  Keys({kEnterKey});
-  EditText(w, t, 6, "abcdefghijklmnopqrstuvwxyz ", 2, 1);
-  // x went to the last cell (the gap filled with blanks); the field is full, so y is not taken
-  // (it does not wrap round over the a); Z is not allowed; three steps left from the last cell
-  // land on 2.
-  EXPECT_EQ(t, "abq  x");
-  EXPECT_TRUE(editAccepted);
-  EXPECT_EQ(Text(Page(), Row(1), Col(2), Col(7)), "abq  x");
-
-  // A text longer than the field, typed in one go as a paste delivers it, keeps its start;
-  // Home then types over the first cell again.
-  std::string m = "Default", printable;
+TEST_F(EditTest, TextFieldInsertsDeletesAndReplaces) {
+  std::string printable;
   for (char c = 32; c < 127; ++c) printable += c;
-  term.PushText("Dayton Audio RSS265HF");
-  Keys({kHome});
-  term.PushText("d");
-  Keys({kEnterKey});
-  EditText(w, m, 12, printable, 2, 3);
-  EXPECT_EQ(m, "dayton Audio");
-  EXPECT_EQ(Text(Page(), Row(3), Col(2), Col(14)), "dayton Audio ");
-
+  struct Case {
+    const char* start;
+    int width;
+    std::vector<Key> keys;  // before Enter
+    const char* keysText;   // then typed
+    const char* result;
+  } cases[] = {
+      // A character typed first starts a new text.
+      {"Dayton Audio Aud", 16, {}, "Acme Audio", "Acme Audio"},
+      // A whole-width name is edited in place: End, Backspace, insert after Home.
+      {"Dayton Audio Aud", 16, {kBack, kBack, kBack}, "Inc", "Dayton Audio Inc"},
+      {"Woofer", 16, {kHome}, "Sub", "SubWoofer"},
+      {"Woofer", 16, {kHome, kDel, kDel}, "Ha", "Haofer"},
+      {"Woofer", 16, {kHome, kIns}, "Ka", "Kaofer"},
+      {"ab", 6, {kLeft}, "xyz", "axyzb"},
+      // The field holds its width: what was typed first stays.
+      {"", 12, {}, "Dayton Audio RSS265HF", "Dayton Audio"},
+      // Untouched, a text longer than the field is kept whole.
+      {"A name longer than the field", 8, {}, "", "A name longer than the field"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.result);
+    std::string t = c.start;
+    for (Key k : c.keys) term.Push(k);
+    term.PushText(c.keysText);
+    Keys({kEnterKey});
+    EditText(w, t, c.width, printable, 2, 1);
+    EXPECT_EQ(t, c.result);
+    EXPECT_TRUE(editAccepted);
+  }
   std::string u = "keep";
   term.PushText("zz");
   Keys({kEscKey});
   EditText(w, u, 10, "z", 2, 2);
   EXPECT_EQ(u, "keep");
   EXPECT_FALSE(editAccepted);
+  // Letters outside the allowed set are not taken.
+  std::string letters = "A";
+  term.PushText("bZc");
+  Keys({kEnterKey});
+  EditText(w, letters, 4, " ABCDabcd", 2, 2);
+  EXPECT_EQ(letters, "bc");
+}
+
+TEST_F(EditTest, TypingOnAHighlightedFieldStartsANewValue) {
+  std::vector<FieldDesc> f = {TextField(4, 1, 16, "Dayton Audio Aud"), RealField(10, 2, 1, 5, 17.9),
+                              WholeField(10, 3, 3, 760), RealField(10, 4, 2, 5, 0.37)};
+  term.PushText("Acme Audio");
+  Keys({kEnterKey});  // the highlight moves on to the next field
+  term.PushText("28");
+  Keys({kTabKey});  // Tab takes the value and moves on as Enter does
+  term.PushText("75");
+  Keys({kDown});  // so does Down
+  Keys({kBack, kBack, CharKey('5'), kEnterKey, kEnterKey});
+  EXPECT_TRUE(DataWindow(w, f, nullptr, true));
+  EXPECT_EQ(f[0].text, "Acme Audio");
+  EXPECT_EQ(f[1].value, 28);
+  EXPECT_EQ(f[2].whole, 75);
+  EXPECT_DOUBLE_EQ(f[3].value, 0.5);
+}
+
+TEST_F(EditTest, ValuesOutsideTheRangeAreRefusedWithTheRange) {
+  std::vector<FieldDesc> f = {
+      Usual(Ranged(RealField(10, 1, 1, 5, 17.9), "fS", "Hz", 1, false, 1000), 10, 200),
+      Ranged(RealField(10, 2, 3, 5, 0.4), "QES", "", 0, true, 100)};
+  std::vector<std::string> seen;
+  term.onRead = [&](const TextPage& p) {
+    for (int y = 0; y < kRows; ++y) seen.push_back(Text(p, y));
+  };
+  auto saw = [&](std::string_view s) {
+    for (const std::string& row : seen)
+      if (row.find(s) != std::string::npos) return true;
+    return false;
+  };
+  // 2817.9 Hz is refused: the message names the range, the field stays open with the typed
+  // text, and a new number is taken. Then a negative QES is refused, Esc keeps the old one.
+  term.PushText("2817.9");
+  Keys({kEnterKey, kEnterKey});  // the second answers the message
+  Keys({kBack, kBack, kBack, kBack, kBack, kBack});
+  term.PushText("300");
+  Keys({kEnterKey});
+  term.PushText("-1");
+  Keys({kEnterKey, kEnterKey, kEscKey, kEnterKey});
+  EXPECT_TRUE(DataWindow(w, f, nullptr, true));
+  EXPECT_TRUE(saw("fS must be from 1 to 1000 Hz; 2817.9 is not."));
+  EXPECT_TRUE(saw("QES must be above 0 and at most 100; -1 is not."));
+  // 300 Hz is taken, and the status line said it is unusual.
+  EXPECT_EQ(f[0].value, 300);
+  EXPECT_TRUE(saw("fS 300 Hz is unusual for a woofer (usually 10 to 200 Hz); taken."));
+  EXPECT_EQ(f[1].value, 0.4);
+}
+
+TEST_F(EditTest, StatusLineSaysWhichKeysDoWhat) {
+  std::vector<FieldDesc> f = {RealField(10, 1, 1, 5, 1), RealField(10, 2, 1, 5, 2)};
+  std::vector<std::string> shown;
+  term.onRead = [&](const TextPage& p) { shown.push_back(Text(p, 24)); };
+  Keys({kRight, kEnterKey, kEnterKey});
+  DataWindow(w, f, nullptr, true);
+  // Between fields, inside one, and back between fields; the status line goes when the window
+  // closes.
+  ASSERT_EQ(shown.size(), 3u);
+  EXPECT_NE(shown[0].find(kWindowKeysHelp), std::string::npos) << shown[0];
+  EXPECT_NE(shown[1].find(kFieldKeysHelp), std::string::npos) << shown[1];
+  EXPECT_NE(shown[2].find(kWindowKeysHelp), std::string::npos) << shown[2];
+  EXPECT_EQ(Text(Page(), 24).find("Enter"), std::string::npos);
 }
 
 TEST_F(EditTest, EscInTheWindowRestoresEveryField) {
@@ -322,7 +382,7 @@ TEST_F(EditTest, EnterInFieldsKeepsValuesAndReportsTheChange) {
   term.PushText("\t 75");
   Keys({kEnterKey, kEnterKey});
   EXPECT_TRUE(DataWindow(w, f, nullptr, true));
-  EXPECT_EQ(f[0].text, "Subfer");
+  EXPECT_EQ(f[0].text, "WooferSub");  // Right opens a text in place, at its end
   EXPECT_EQ(f[1].value, 0.37);
   EXPECT_EQ(f[2].whole, 75);
   EXPECT_FALSE(IsShown(w));
@@ -354,7 +414,7 @@ TEST_F(EditTest, SingleFieldWindowEditsAtOnce) {
   EXPECT_TRUE(DataWindow(w, f, nullptr, true));
   EXPECT_EQ(f[0].whole, 42);  // typed as written (in place over " 10" it used to give 420)
   EXPECT_EQ(term.KeysRead(), 3);
-  EXPECT_EQ(cursors.front(), Col(11));  // the editor's cursor, not the window's
+  EXPECT_EQ(cursors.front(), Col(14));  // the editor's cursor, after the value
   // While it was edited the field showed highlighted.
   EXPECT_TRUE(AllAttr(Shown(), Row(1), Col(11), Col(13), kSwapped));
   EXPECT_FALSE(IsShown(w));
