@@ -399,7 +399,7 @@ TEST(PosixRunnerTest, TheDeadlineHoldsWhateverTheProgramDoes) {
   }
 }
 
-TEST(PosixRunnerTest, TheWaitEndsWithTheProgramThoughItsChildHoldsItsOutput) {
+TEST(PosixRunnerTest, TheWaitEndsWithTheProgramAndWhatItLeftInItsGroupEndsToo) {
   FakeSpooler fake;
   fake.Program("quick", "cat > \"$D/got\"\nsleep 30 &\necho $! > \"$D/child\"\necho done\nexit 0");
   PosixProcessRunner run;
@@ -411,7 +411,10 @@ TEST(PosixRunnerTest, TheWaitEndsWithTheProgramThoughItsChildHoldsItsOutput) {
   EXPECT_EQ(r.status, 0);
   EXPECT_TRUE(r.inputTaken);
   EXPECT_EQ(r.out, "done\n");
+  // A spooler that exits 0 leaving a child behind: the child is ended with the group.
   const pid_t child = fake.PidIn("child");
+  ASSERT_NE(child, 0);
+  EXPECT_FALSE(FakeSpooler::StillRunning(child));
   if (child != 0) ::kill(child, SIGKILL);
 }
 
