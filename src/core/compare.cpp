@@ -119,6 +119,10 @@ std::vector<CompareRow> CompareTable(const std::array<SystemRecord, 4>& systems,
     if (!c.Get("ventSpeed")) return std::string("-");
     return c.Text("ventSpeed") + " @" + c.Bare("ventSpeedAt", "%.0f");
   });
+  row("Amp power", [](const Cells& c, const SystemRecord&) {
+    if (!c.Get("ampPower")) return std::string("-");
+    return c.Text("ampPower") + " @" + c.Bare("ampPowerAt", "%.0f");
+  });
   key("Maximally flat", "maxFlat");
   return rows;
 }

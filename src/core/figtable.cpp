@@ -123,6 +123,9 @@ std::vector<Figure> Figures(bool metric) {
     return r.box.kind == kVented && r.box.nVents > 0 && r.box.VD > 0 &&
            ArrangementFiguresMeaningful(r.driver);
   };
+  auto boosting = [](const SystemRecord& r) {
+    return LargestOverGrid(r, AmplifierPowerAtPowerIn).value > r.powerIn * (1 + 1e-9);
+  };
   auto orderIn = [](std::initializer_list<int> orders) {
     return [orders = std::vector<int>(orders)](const SystemRecord& r) {
       for (int o : orders)
@@ -292,6 +295,17 @@ std::vector<Figure> Figures(bool metric) {
       {"Output", "Vent speed at", "ventSpeedAt", "Hz", ventSpeed,
        [](const SystemRecord& r) {
          const double f = LargestOverGrid(r, VentSpeedOrPrExcursion).at;
+         return Number(f, f, 0, "Hz");
+       }},
+      // The power a signal at Power In ahead of the equaliser asks of the amplifier, where a
+      // boosting equaliser makes it more than Power In.
+      {"Output", "Amp power at Power In", "ampPower", "W", boosting,
+       [](const SystemRecord& r) {
+         return Watts(LargestOverGrid(r, AmplifierPowerAtPowerIn).value);
+       }},
+      {"Output", "Amp power at", "ampPowerAt", "Hz", boosting,
+       [](const SystemRecord& r) {
+         const double f = LargestOverGrid(r, AmplifierPowerAtPowerIn).at;
          return Number(f, f, 0, "Hz");
        }},
       {"Misc", "Vent length", "ventLength", "m", kindIs({kVented}),

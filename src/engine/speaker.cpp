@@ -269,10 +269,27 @@ double ExcursionPerVoltAt(const SystemRecord& r, double f) {
   return CAbs(CMul(cone, EqResponse(r, f)));
 }
 
+double ChainGainAt(const SystemRecord& r, double f) {
+  return CAbs(EqResponse(r, f));
+}
+
 double MaxLinearVoltage(const SystemRecord& r, double f) {
-  const double byPower = PowerVoltage(r, f);
+  // Power In is what the amplifier may deliver: sqrt(powerIn load) at its output, that over the
+  // gain of the chain at its input. A chain that passes nothing (or whose gain overflows) leaves
+  // no signal the amplifier could be driven with.
+  const double gain = ChainGainAt(r, f);
+  if (!(gain > 0) || !std::isfinite(gain)) return 0;
+  const double byPower = PowerVoltage(r, f) / gain;
   const double perVolt = ExcursionPerVoltAt(r, f);
   // A cone that does not move is never limited by its excursion.
+  if (!(perVolt > 0)) return byPower;
+  const double v = MinReal(byPower, r.driver.xmx / perVolt);
+  return v > 0 ? v : 0;
+}
+
+double SignalVoltageAtPowerIn(const SystemRecord& r, double f) {
+  const double byPower = PowerVoltage(r, f);
+  const double perVolt = ExcursionPerVoltAt(r, f);
   if (!(perVolt > 0)) return byPower;
   const double v = MinReal(byPower, r.driver.xmx / perVolt);
   return v > 0 ? v : 0;
@@ -281,8 +298,14 @@ double MaxLinearVoltage(const SystemRecord& r, double f) {
 double MaxLinearPower(const SystemRecord& r, double f) {
   const double load = SourceLoad(r, f);
   if (!(load > 0)) return 0;
-  const double v = MaxLinearVoltage(r, f);
-  return v * v / load;
+  // The amplifier's output voltage: the input voltage times the chain's gain.
+  const double v = MaxLinearVoltage(r, f) * ChainGainAt(r, f);
+  return std::isfinite(v) ? v * v / load : 0;
+}
+
+double AmplifierPowerAtPowerIn(const SystemRecord& r, double f) {
+  const double gain = ChainGainAt(r, f);
+  return r.powerIn * gain * gain;
 }
 
 double ExcursionAtInput(const SystemRecord& r, double f) {
@@ -308,7 +331,8 @@ double VentFlow(const SystemRecord& r, double f) {
   const Complex vent =
       CDiv(AtJx(DividedByPower(rs.ventNum, 1), kBoxDegree, r, f), AtJx(rs.den, kBoxDegree, r, f));
   const double gain = CAbs(CMul(vent, EqResponse(r, f)));
-  return 2 * std::numbers::pi * FS(r) * VolumePerVolt(r.driver) * gain * MaxLinearVoltage(r, f);
+  return 2 * std::numbers::pi * FS(r) * VolumePerVolt(r.driver) * gain *
+         SignalVoltageAtPowerIn(r, f);
 }
 
 double VentSpeedOrPrExcursion(const SystemRecord& r, double f) {

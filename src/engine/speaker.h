@@ -24,15 +24,25 @@ Complex CoilImpedance(const SystemRecord& r, double f);  // ohms
 // The amplifier load: EffectiveRE when loadIsRe, else |CoilImpedance|.
 double SourceLoad(const SystemRecord& r, double f);
 double ExcursionPerVoltAt(const SystemRecord& r, double f);  // m/V
-// The voltage that reaches either powerIn into SourceLoad or the excursion xmx, whichever is
-// smaller; never below 0.
+// The gain of the signal chain ahead of the amplifier at f: |EqResponse|.
+double ChainGainAt(const SystemRecord& r, double f);
+// The largest voltage at the input of the chain (ahead of the equaliser) that keeps the amplifier
+// within powerIn into SourceLoad, sqrt(powerIn load) / ChainGainAt, and the cone within xmx,
+// whichever is smaller; never below 0, and 0 where the chain passes nothing.
 double MaxLinearVoltage(const SystemRecord& r, double f);
-double MaxLinearPower(const SystemRecord& r, double f);    // W
+// The voltage at the input of the chain that powerIn sets, sqrt(powerIn load), or less where the
+// cone would move more than xmx: the signal level of the graphs "at Input Power". A chain that
+// boosts asks the amplifier for more than powerIn at it (AmplifierPowerAtPowerIn).
+double SignalVoltageAtPowerIn(const SystemRecord& r, double f);
+// W the amplifier delivers at MaxLinearVoltage: never more than powerIn.
+double MaxLinearPower(const SystemRecord& r, double f);
+// W the amplifier delivers when the signal ahead of the chain is at powerIn: powerIn |E|^2.
+double AmplifierPowerAtPowerIn(const SystemRecord& r, double f);
 double ExcursionAtInput(const SystemRecord& r, double f);  // mm at powerIn, not limited by xmx
 // dB re 20 uPa at 1 m: the physical level, the normalised response over gainNorm.
 double MaxLinearSplAt(const SystemRecord& r, double f);
 double GroupDelayAt(const SystemRecord& r, double f);  // s
-double VentFlow(const SystemRecord& r, double f);      // m^3/s at MaxLinearVoltage
+double VentFlow(const SystemRecord& r, double f);      // m^3/s at SignalVoltageAtPowerIn
 // VENTED: vent air speed in per cent of the speed of sound (0 when there is no vent area);
 // every other kind: passive-radiator excursion in mm.
 double VentSpeedOrPrExcursion(const SystemRecord& r, double f);

@@ -128,16 +128,22 @@ constexpr std::array<std::string_view, kPlotItems> kPlotHelp = {
     "Voice-coil impedance magnitude plot.",
     "Voice-coil impedance phase plot.",
     "Systen group-delay plot; i.e., derivative of phase function.",
-    "Maximum input power at given frequency that\r"
-    "does not cause cone excursions greater than\r"
-    "xmax.  Load can be toggled between driver\r"
-    "impedance magnitude and driver resistance.",
+    "Maximum power the amplifier delivers at given\r"
+    "frequency that does not cause cone excursions\r"
+    "greater than xmax, at most Power In.  Load can be\r"
+    "toggled between driver impedance magnitude and\r"
+    "driver resistance.",
     "The highest SPL that can be achieved at a given\r"
-    "frequency without cone excursions exceeding xmax.",
+    "frequency without cone excursions exceeding xmax\r"
+    "or amplifier power exceeding Power In.",
     "The cone excursion at each frequency caused\r"
-    "by an input power of Power In in data menu.",
+    "by an input power of Power In in data menu,\r"
+    "taken ahead of the equalizer: a boosting\r"
+    "equalizer asks the amplifier for more power.",
     "Vent air speed as a percent of c at each\r"
-    "frequency at an input power of Power In.",
+    "frequency at an input power of Power In,\r"
+    "taken ahead of the equalizer: a boosting\r"
+    "equalizer asks the amplifier for more power.",
     "Passive-radiator excursion at a given frequency\r"
     "caused by an input power of Max Power.",
     "System transient response, i.e., system time\r"

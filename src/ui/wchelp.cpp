@@ -115,7 +115,9 @@ const HelpTable& ProgramHelp() {
       // Load
       {"Toggle between calculating power using Re or |Zvc|",
        "as the amplifier load.  Power related graphs are",
-       "different.  Choose Re if you assume a constant", "voltage source."},
+       "different.  Choose Re if you assume a constant",
+       "voltage source.  With |Zvc| the power is the",
+       "apparent power, not the power heating the voice", "coil."},
   };
   return table;
 }
@@ -296,17 +298,18 @@ constexpr std::array<std::string_view, kPageCount> kManual = {
     "Step Response is the output for a step of one volt at the\n"
     "input, over the first 50 ms; its title gives the overshoot\n"
     "in percent; with several systems the legend gives each.\n"
-    "Max Power is the largest input power, at each frequency,\n"
-    "that keeps the cone excursion within xmx, and never more\n"
-    "than Power In; Max SPL is the sound pressure level at 1 m\n"
-    "that it gives. Both depend on the amplifier load set with\n"
+    "Max Power is the largest power the amplifier delivers, at\n"
+    "each frequency, that keeps the cone excursion within xmx,\n"
+    "never more than Power In; Max SPL is the level at 1 m it\n"
+    "gives. The equalizer sits ahead of the amplifier and does\n"
+    "not raise either. Both depend on the amplifier load of\n"
     "Config > Program > Load: Re, the voice-coil resistance (a\n"
-    "constant-voltage source), or |Zvc|, the magnitude of the\n"
-    "voice-coil impedance. The main screen shows the choice.\n"
-    "Driver Excur is the cone excursion at Power In. Vent Air\n"
-    "Spd (in percent of the speed of sound) and PR Excur are\n"
-    "taken at Power In or at the excursion limit, whichever is\n"
-    "lower.\n"
+    "constant-voltage source), or |Zvc|, whose power is the\n"
+    "apparent power, not the power heating the voice coil.\n"
+    "Driver Excur, Vent Air Spd (percent of c) and PR Excur\n"
+    "take Power In as the signal ahead of the equalizer (the\n"
+    "last two held at xmx): a boosting equalizer then asks the\n"
+    "amplifier for more than Power In (report: ampPower).\n"
     "Group Delay is the derivative of the phase. A passive-\n"
     "radiator system has a notch at the radiator's resonance fP,\n"
     "below the box tuning; there the phase jumps and the group\n"

@@ -97,11 +97,31 @@ TEST_F(CompareTest, FiguresAreTheReportsAndTheEngines) {
   EXPECT_EQ(*cell("ventSpeed", 2).si, *std::max_element(x.begin(), x.end()));
   EXPECT_FALSE(cell("ventSpeed", 1).applies);    // a closed box has no vent
   EXPECT_FALSE(cell("maxSpl.40Hz", 3).applies);  // a driver without VAS has no output figures
+  // No equaliser of these four boosts: no row of the amplifier's power at Power In.
+  EXPECT_TRUE(std::none_of(t.rows.begin(), t.rows.end(),
+                           [](const FigureRow& r) { return r.key == "ampPower"; }));
+
+  // A boosting equaliser: 80 W ahead of it ask the amplifier for 242 W at 40 Hz, more at its peak.
+  SystemRecord boost = systems[0];
+  boost.box.kind = kVented;
+  boost.eq.order = 2;
+  boost.eq.Cr2 = 30;
+  boost.eq.Dmp = 0.5;
+  const FigureTable b = SystemFigureTable({{'A', boost}}, true);
+  const FigureCell* amp = nullptr;
+  for (const FigureRow& r : b.rows)
+    if (r.key == "ampPower") amp = &r.cells[0];
+  ASSERT_TRUE(amp && amp->si);
+  EXPECT_GT(*amp->si, 242);
+  double peak = 0;
+  for (int k = 0; k < kGridPoints; ++k)
+    peak = std::max(peak, AmplifierPowerAtPowerIn(boost, GridFrequency(k)));
+  EXPECT_EQ(*amp->si, peak);
 
   // Every text of the window is a cell of the table (or built of them), in the active units.
   const std::vector<CompareRow> si = CompareTable(systems, true);
   const std::vector<CompareRow> us = CompareTable(systems, false);
-  ASSERT_EQ(si.size(), 20u);
+  ASSERT_EQ(si.size(), 21u);
   ASSERT_EQ(us.size(), si.size());
   EXPECT_EQ(si[3].values[0], cell("box.VB", 0).text);
   EXPECT_EQ(si[3].values[0], "20.00 l");

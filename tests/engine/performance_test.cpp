@@ -224,8 +224,8 @@ TEST(Vent, FlowFollowsTheCone) {
     const double x = f / r.driver.fS;
     const double ratio =
         CAbs(EvalRealPolyJw(rs.ventNum, 5, x)) / CAbs(EvalRealPolyJw(rs.drvNum, 5, x));
-    const double coneFlow =
-        2 * kPi * f * EffectiveSD(r.driver) * ExcursionPerVoltAt(r, f) * MaxLinearVoltage(r, f);
+    const double coneFlow = 2 * kPi * f * EffectiveSD(r.driver) * ExcursionPerVoltAt(r, f) *
+                            SignalVoltageAtPowerIn(r, f);
     EXPECT_NEAR(VentFlow(r, f), coneFlow * ratio, 1e-12 * coneFlow) << f;
     const double area = kPi * r.box.VD * r.box.VD / 4;
     EXPECT_NEAR(VentSpeedOrPrExcursion(r, f), 100 * VentFlow(r, f) / area / SoundSpeed(ambient),
@@ -464,6 +464,57 @@ TEST(PhysicsCrossCheck, MaxSplIsTheCircuitsLevel) {
       EXPECT_NEAR(MaxLinearSplAt(r, f), spl, 1e-6) << k.name << " " << f << " Hz";
       EXPECT_NEAR(ExcursionPerVoltAt(r, f), c.excursionPerVolt, 1e-9 * c.excursionPerVolt)
           << k.name << " " << f << " Hz";
+    }
+  }
+}
+
+// The equaliser sits ahead of the amplifier: Power In is what the amplifier delivers into the
+// load, so where power (not xmx) limits, the level is that of sqrt(powerIn RE) volts at the
+// driver, whatever the equaliser does; where xmx limits, the equaliser cancels as well. The
+// circuit here has no equaliser at all. Published figures: the default system reads 102.4 dB at
+// 40 Hz, and so does a vented box behind a boosting second-order equaliser (Cr2 30 Hz, Dmp 0.5),
+// whose 80 W ahead of the equaliser would ask the amplifier for 242 W.
+TEST(PhysicsCrossCheck, MaxSplAndPowerAreTheAmplifiersBehindTheEqualiser) {
+  SystemRecord boosting = DefaultRecord();
+  boosting.box.kind = kVented;
+  boosting.eq.order = 2;
+  boosting.eq.Cr2 = 30;
+  boosting.eq.Dmp = 0.5;
+  struct Case {
+    const char* name;
+    SystemRecord r;
+    double splAt40, ampPowerAt40;
+  };
+  // The default equaliser, (s + 20) (s^2 + sqrt(2) 20 s + 20^2), at 40 Hz.
+  const cplx s40(0, 40);
+  const double defaultGain = std::abs(
+      s40 * s40 * s40 / ((s40 + 20.0) * (s40 * s40 + std::sqrt(2.0) * 20.0 * s40 + 400.0)));
+  const Case cases[] = {{"default", DefaultRecord(), 102.4, 80 * defaultGain * defaultGain},
+                        {"boosting equaliser", boosting, 102.4, 242}};
+  for (const Case& k : cases) {
+    SystemRecord r = k.r;
+    EXPECT_NEAR(MaxLinearSplAt(r, 40), k.splAt40, 0.1) << k.name;
+    EXPECT_NEAR(MaxLinearPower(r, 40), r.powerIn, 1e-9) << k.name;
+    EXPECT_NEAR(AmplifierPowerAtPowerIn(r, 40), k.ampPowerAt40, 0.01 * k.ampPowerAt40) << k.name;
+    for (bool loadIsRe : {true, false}) {
+      r.loadIsRe = loadIsRe;
+      for (double f : {12.0, 20.0, 30.0, 40.0, 63.0, 100.0, 250.0}) {
+        const AbsoluteFigures c = SolvePairCircuit(r, f);
+        const double load = loadIsRe ? EffectiveRE(r.driver) : CAbs(CoilImpedance(r, f));
+        const double amplifier =
+            std::min(std::sqrt(r.powerIn * load), r.driver.xmx / c.excursionPerVolt);
+        const double spl = 20 * std::log10(c.pressurePerVolt * amplifier / 0.00002);
+        EXPECT_NEAR(MaxLinearSplAt(r, f), spl, 1e-9) << k.name << " " << f << " Hz";
+        EXPECT_NEAR(MaxLinearPower(r, f), amplifier * amplifier / load, 1e-9 * r.powerIn)
+            << k.name << " " << f << " Hz";
+        EXPECT_LE(MaxLinearPower(r, f), r.powerIn * (1 + 1e-12)) << k.name << " " << f << " Hz";
+        // The excursion at Power In keeps the signal level ahead of the equaliser.
+        EXPECT_NEAR(
+            ExcursionAtInput(r, f),
+            1000 * std::sqrt(r.powerIn * load) * c.excursionPerVolt * CAbs(EqResponse(r, f)),
+            1e-9 * ExcursionAtInput(r, f))
+            << k.name << " " << f << " Hz";
+      }
     }
   }
 }

@@ -137,9 +137,10 @@ TEST_F(PlotMenuTest, F1ShowsTheItemsHelp) {
         "all three of equalizer, box and system are plotted."}},
       {4, {"Systen group-delay plot; i.e., derivative of phase function."}},
       {5,
-       {"Maximum input power at given frequency that",
-        "does not cause cone excursions greater than", "xmax.  Load can be toggled between driver",
-        "impedance magnitude and driver resistance."}},
+       {"Maximum power the amplifier delivers at given",
+        "frequency that does not cause cone excursions",
+        "greater than xmax, at most Power In.  Load can be",
+        "toggled between driver impedance magnitude and", "driver resistance."}},
       {10,  // Vent Air Spd, disabled for the default passive radiator, is passed over
        {"Separate frequency response of driver, vent/PR",
         "leakage and system, including equalizer effects."}},
