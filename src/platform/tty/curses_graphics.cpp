@@ -180,6 +180,7 @@ std::string CursesTerminal::Impl::MoveTo(int row, int col) {
 }
 
 void CursesTerminal::Impl::BlankScreen(bool now) {
+  HandBackToCurses();
   SetCursor(false);
   cchar_t bg;
   const wchar_t blank[2] = {L' ', L'\0'};
@@ -280,7 +281,13 @@ bool CursesTerminal::Impl::UpdateSixel(const ScaledImage& image) {
 void CursesTerminal::Impl::EraseGraph() {
   if (!shown.on) return;
   if (graphics == GraphicsMode::Kitty) WriteAll(kKittyDeleteAll);
-  BlankScreen(false);
+  if (painter.on) {
+    // The page is painted from a cleared screen; stdscr stays untouched, or curses would clear
+    // the screen again at its next key read.
+    clearok(curscr, TRUE);
+  } else {
+    BlankScreen(false);
+  }
   lastValid = false;
   shown.on = false;
 }

@@ -49,9 +49,32 @@ struct CursesTerminal::Impl {
     shown.termCols = COLS;
   }
 
+  // The text page is written by the program itself, with the terminal description's own
+  // strings, where it has what that needs: a colour or attribute is sent only when it changes
+  // and the attributes are not reset after every update, as curses does. Curses then draws only
+  // the graph in braille and the too-small screen, each from a cleared screen.
+  struct Painter {
+    bool on = false;
+    std::string sgr0, bold, rev, clear;
+    const char* cup = nullptr;  // with parameters: for tiparm
+    const char* setaf = nullptr;
+    const char* setab = nullptr;
+    bool bce = false;              // clearing fills with the background colour
+    bool lastCellScrolls = false;  // writing the bottom right cell scrolls the screen
+    bool styleKnown = false;       // the terminal's attributes are `style`
+    CellStyle style;
+  } painter;
+
   ~Impl();
   void Setup();
+  void SetUpPainter();
   void DrawCells(const TextPage& page, int ox, int oy);
+  // The program's own painting of the changed cells (Painter) into `bytes`.
+  void PaintCells(const TextPage& page, int ox, int oy, std::string& bytes);
+  void SendStyle(const CellStyle& s, std::string& bytes);
+  // Before curses writes again: the terminal's attributes back to normal, as curses believes
+  // them, and curses told that the screen must be cleared before it draws.
+  void HandBackToCurses();
   void ShowTooSmall(int rows, int cols);
   bool TooSmall() const { return LINES < kRows || COLS < kCols; }
   // While the terminal is too small only the keys that end the program count: Esc, q and

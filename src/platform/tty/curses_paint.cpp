@@ -1,7 +1,9 @@
 #include <sys/ioctl.h>
+#include <term.h>
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <string>
 
 #include "platform/cp437.h"
@@ -71,6 +73,131 @@ void CursesTerminal::Impl::SetCursor(bool visible) {
   cursorState = want;
 }
 
+namespace {
+
+// A terminal description's string, the delays of old terminals ("$<5>") left out: a terminal
+// of today needs none.
+void AppendWithoutDelays(std::string& out, const char* s) {
+  if (s == nullptr) return;
+  for (; *s != '\0'; ++s) {
+    if (s[0] == '$' && s[1] == '<') {
+      const char* end = std::strchr(s, '>');
+      if (end != nullptr) {
+        s = end;
+        continue;
+      }
+    }
+    out += *s;
+  }
+}
+
+// A terminal description's string without parameters; empty when it has none.
+std::string Capability(const char* name) {
+  const char* s = tigetstr(name);
+  if (s == nullptr || s == reinterpret_cast<const char*>(-1)) return {};
+  std::string out;
+  AppendWithoutDelays(out, s);
+  return out;
+}
+
+const char* ParameterCapability(const char* name) {
+  const char* s = tigetstr(name);
+  return s == nullptr || s == reinterpret_cast<const char*>(-1) ? nullptr : s;
+}
+
+void AppendUtf8(std::string& out, char32_t u) {
+  if (u < 0x80) {
+    out += static_cast<char>(u);
+  } else if (u < 0x800) {
+    out += static_cast<char>(0xC0 | (u >> 6));
+    out += static_cast<char>(0x80 | (u & 0x3F));
+  } else if (u < 0x10000) {
+    out += static_cast<char>(0xE0 | (u >> 12));
+    out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (u & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (u >> 18));
+    out += static_cast<char>(0x80 | ((u >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (u & 0x3F));
+  }
+}
+
+}  // namespace
+
+void CursesTerminal::Impl::SetUpPainter() {
+  Painter p;
+  p.cup = ParameterCapability("cup");
+  p.sgr0 = Capability("sgr0");
+  p.clear = Capability("clear");
+  p.bold = Capability("bold");
+  p.rev = Capability("rev");
+  p.setaf = ParameterCapability("setaf");
+  p.setab = ParameterCapability("setab");
+  p.bce = tigetflag("bce") > 0;
+  p.lastCellScrolls = tigetflag("am") > 0 && tigetflag("xenl") <= 0;
+  const bool colourStrings = colours < 8 || (p.setaf != nullptr && p.setab != nullptr);
+  p.on = p.cup != nullptr && !p.sgr0.empty() && !p.clear.empty() && colourStrings;
+  painter = std::move(p);
+}
+
+void CursesTerminal::Impl::SendStyle(const CellStyle& s, std::string& bytes) {
+  Painter& p = painter;
+  CellStyle& now = p.style;
+  if (!p.styleKnown || (now.bold && !s.bold) || (now.reverse && !s.reverse)) {
+    bytes += p.sgr0;
+    now = CellStyle{};
+    p.styleKnown = true;
+  }
+  if (s.bold && !now.bold) bytes += p.bold;
+  if (s.reverse && !now.reverse) bytes += p.rev;
+  now.bold = s.bold;
+  now.reverse = s.reverse;
+  if (colours < 8) return;
+  // The foreground of a blank cell cannot be seen: whatever is set stays.
+  if (!s.blank && s.fore != now.fore) {
+    AppendWithoutDelays(bytes, tiparm(p.setaf, s.fore));
+    now.fore = s.fore;
+  }
+  if (s.back != now.back) {
+    AppendWithoutDelays(bytes, tiparm(p.setab, s.back));
+    now.back = s.back;
+  }
+}
+
+void CursesTerminal::Impl::PaintCells(const TextPage& page, int ox, int oy, std::string& bytes) {
+  const bool bottomRight = oy + kRows == LINES && ox + kCols == COLS;
+  for (int y = 0; y < kRows; ++y) {
+    for (int x = 0; x < kCols;) {
+      if (lastValid && page.At(x, y) == last.At(x, y)) {
+        ++x;
+        continue;
+      }
+      AppendWithoutDelays(bytes, tiparm(painter.cup, oy + y, ox + x));
+      while (x < kCols && (!lastValid || !(page.At(x, y) == last.At(x, y)))) {
+        // On a terminal that scrolls when the last cell is written, that cell is left as it is.
+        if (bottomRight && painter.lastCellScrolls && y == kRows - 1 && x == kCols - 1) break;
+        const Cell c = page.At(x, y);
+        const CellStyle s = StyleForAttr(c.attr, colours, pairs);
+        SendStyle(s, bytes);
+        const char32_t u = s.blank ? U' ' : Cp437ToUnicode(c.ch);
+        if (utf8)
+          AppendUtf8(bytes, u);
+        else
+          bytes += static_cast<char>(AsciiStandIn(u));
+        ++x;
+      }
+    }
+  }
+}
+
+void CursesTerminal::Impl::HandBackToCurses() {
+  if (!painter.on) return;
+  if (painter.styleKnown) WriteAll(painter.sgr0);
+  painter.styleKnown = false;
+  clearok(curscr, TRUE);
+}
+
 void CursesTerminal::Impl::DrawCells(const TextPage& page, int ox, int oy) {
   std::array<cchar_t, kCols> run;
   for (int y = 0; y < kRows; ++y) {
@@ -101,6 +228,7 @@ void CursesTerminal::Impl::DrawCells(const TextPage& page, int ox, int oy) {
 }
 
 void CursesTerminal::Impl::ShowTooSmall(int rows, int cols) {
+  HandBackToCurses();
   SetCursor(false);
   wbkgdset(stdscr, ' ');
   werase(stdscr);
@@ -148,22 +276,44 @@ void CursesTerminal::Paint(const TextPage& page) {
   }
   const int ox = (COLS - kCols) / 2;
   const int oy = (LINES - kRows) / 2;
-  if (!m.lastValid) {
-    // Around a centred page the screen is black, as the rest of a PC screen would be.
-    cchar_t bg;
-    const wchar_t blank[2] = {L' ', L'\0'};
-    const CellStyle s = StyleForAttr(0x07, m.colours, m.pairs);
-    setcchar(&bg, blank, A_NORMAL, static_cast<short>(s.pair), nullptr);
-    wbkgrndset(stdscr, &bg);
-    werase(stdscr);
-  }
-  m.DrawCells(page, ox, oy);
   const bool cursorOn = page.cursorVisible && page.cursorX >= 0 && page.cursorX < kCols &&
                         page.cursorY >= 0 && page.cursorY < kRows;
-  m.SetCursor(cursorOn);
-  if (cursorOn) wmove(stdscr, oy + page.cursorY, ox + page.cursorX);
-  wnoutrefresh(stdscr);
-  doupdate();
+  if (m.painter.on) {
+    std::string bytes;
+    if (!m.lastValid) {
+      // Around a centred page the screen is black, as the rest of a PC screen would be.
+      m.SendStyle(StyleForAttr(0x07, m.colours, m.pairs), bytes);
+      if (!m.painter.bce) {
+        bytes += m.painter.sgr0;
+        m.painter.style = CellStyle{};
+      }
+      bytes += m.painter.clear;
+    }
+    m.PaintCells(page, ox, oy, bytes);
+    if (cursorOn) {
+      AppendWithoutDelays(bytes, tiparm(m.painter.cup, oy + page.cursorY, ox + page.cursorX));
+    }
+    if (!bytes.empty()) m.WriteAll(bytes);
+    m.SetCursor(cursorOn);
+    // Nothing of stdscr counts as changed (a resize marks all of it), or curses would draw it
+    // over the page at its next key read. This sends nothing.
+    wnoutrefresh(stdscr);
+  } else {
+    if (!m.lastValid) {
+      // Around a centred page the screen is black, as the rest of a PC screen would be.
+      cchar_t bg;
+      const wchar_t blank[2] = {L' ', L'\0'};
+      const CellStyle s = StyleForAttr(0x07, m.colours, m.pairs);
+      setcchar(&bg, blank, A_NORMAL, static_cast<short>(s.pair), nullptr);
+      wbkgrndset(stdscr, &bg);
+      werase(stdscr);
+    }
+    m.DrawCells(page, ox, oy);
+    m.SetCursor(cursorOn);
+    if (cursorOn) wmove(stdscr, oy + page.cursorY, ox + page.cursorX);
+    wnoutrefresh(stdscr);
+    doupdate();
+  }
   m.last = page;
   m.lastValid = true;
 }

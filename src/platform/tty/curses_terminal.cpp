@@ -26,7 +26,10 @@ bool LocaleIsUtf8() {
 // the program's page does not stay beneath the shell.
 void LeaveCurses() {
   if (!CursesActive()) return;
-  if (activeTerminal != nullptr) activeTerminal->EraseGraph();
+  if (activeTerminal != nullptr) {
+    activeTerminal->EraseGraph();
+    activeTerminal->HandBackToCurses();
+  }
   wbkgdset(stdscr, ' ');
   werase(stdscr);
   curs_set(1);
@@ -163,9 +166,14 @@ void CursesTerminal::Impl::Setup() {
     colours = 2;
     pairs = 0;
   }
+  SetUpPainter();
   SetCursor(false);
   leaveok(stdscr, TRUE);
   lastValid = false;
+  // Curses sends its start (the alternate screen, the keypad mode) with its first update: made
+  // here, before the program writes the page itself.
+  wnoutrefresh(stdscr);
+  doupdate();
   // Pasted text comes marked, so that it is typed as text; terminals that do not know the mode
   // ignore the request.
   std::fflush(out);
