@@ -7,6 +7,7 @@
 #   fuzz           and the compiler and runtime of the fuzzers
 set -euo pipefail
 pkgs=(cmake ninja-build g++ make pkg-config libncurses-dev libpng-dev libcairo2-dev
+      libeigen3-dev
       libgtest-dev libgmock-dev libbenchmark-dev console-setup-linux fonts-dejavu-core)
 for what in "$@"; do
   case "$what" in
