@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "core/cli_fit.h"
 #include "core/cli_plot.h"
 #include "core/cli_report.h"
 #include "core/program.h"
@@ -38,6 +39,7 @@ struct Subcommand {
 constexpr Subcommand kSubcommands[] = {
     {"plot", PlotCommand, "draw one graph into a file: CSV values, PNG, SVG or PDF"},
     {"report", ReportCommand, "the figures of the systems side by side: text, CSV or JSON"},
+    {"fit", FitCommand, "fit a driver's parameters to measured impedance files"},
     {"db", RunDb, "the driver database: import CSV, export, list (db --help)"},
 };
 

@@ -44,7 +44,7 @@ completion_of() {
 MAN=$(MANWIDTH=200 man -l "$SRC/docs/woofcalc.1" 2>/dev/null | col -b)
 [[ -n $MAN ]] || fail "the manual page does not render"
 
-for cmd in "" plot report "db import" "db export" "db list"; do
+for cmd in "" plot report fit "db import" "db export" "db list"; do
   # shellcheck disable=SC2086  # the command's words are split on purpose
   opts=$(options_of $cmd)
   [[ -n $opts ]] || fail "woofcalc $cmd --help lists no options"
