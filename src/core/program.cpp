@@ -64,6 +64,8 @@ void UndoOrRedo(bool undo) {
   statusNote = (undo ? "Undid: " : "Redid: ") + step->what;
 }
 
+constexpr std::string_view kLeaveQuestion = "Leave Woofcalc? (Y/N)";
+
 void ClearMaxFlat() {
   Active().maxFlat = false;
 }
@@ -280,7 +282,11 @@ void MainLoop() {
       UndoOrRedo(menuExitKey == kCtrlZ);
       continue;
     }
-    if (!menuAccepted) return;
+    if (!menuAccepted) {
+      // Esc on the bar: a key pressed once too often must not end the program.
+      if (AskYesNo(kLeaveQuestion)) return;
+      continue;
+    }
     barItem = item;
     leaveMenu = false;
     const DesignState before = CurrentDesign();
@@ -313,7 +319,10 @@ void MainLoop() {
         break;
     }
     history.Record(before, CurrentDesign(), changeName);
-    if (exitRequest) return;
+    if (exitRequest) {
+      exitRequest = false;
+      if (AskYesNo(kLeaveQuestion)) return;
+    }
   }
 }
 

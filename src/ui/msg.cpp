@@ -90,6 +90,17 @@ void ShowMessage(std::string_view text, std::string_view title) {
   ShowMessageWindow(text, title, Blue, White, false);
 }
 
+bool AskYesNo(std::string_view question) {
+  const int width = static_cast<int>(std::min<size_t>(question.size() + 4, 78));
+  const int x1 = (80 - width) / 2;
+  Window w = OpenWindow(FramedDef(x1, 11, x1 + width - 1, 13, Blue, White, kDoubleFrame));
+  WindowCloser closer{w};
+  SetPosition(2, 1);
+  WriteText(question.substr(0, static_cast<size_t>(width - 4)));
+  const uint8_t answer = ReadKeyIn("YyNn\r\x1B");
+  return answer == 'Y' || answer == 'y' || answer == '\r';
+}
+
 void NoItemHelp(int) {
   ShowHelp("No help available.");
 }

@@ -15,6 +15,10 @@ void ShowMessage(std::string_view text, std::string_view title);  // Blue on Whi
 void ShowMessageWindow(std::string_view text, std::string_view title, Color fore, Color back,
                        bool top);
 
+// Asks a question in a framed window until Y or N is typed: TRUE for Y (and Enter), FALSE for N
+// (and Esc); other keys are not taken.
+bool AskYesNo(std::string_view question);
+
 // The default item help: "No help available.", whatever the item.
 void NoItemHelp(int item);
 // The item help from a table: texts[item], or the default help for an item beyond the table.

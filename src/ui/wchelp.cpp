@@ -195,7 +195,7 @@ constexpr std::array<std::string_view, kPageCount> kManual = {
     "\n"
     "Choose a menu item with the arrow keys and Enter, or type\n"
     "its hot letter (in red). Esc backs out one menu level; Esc\n"
-    "on the main menu leaves the program. F1 explains the item.\n",
+    "on the main menu asks to leave. F1 explains the item.\n",
     // Page 2
     "^The Main Menu Choices\n"
     "\n"

@@ -101,17 +101,37 @@ TEST_F(ProgramTest, MainScreenBlocksOfEachBoxKind) {
   EXPECT_EQ(Text(Page(), 3, 59, 74), "Date:  5- 3-1995");
 }
 
-TEST_F(ProgramTest, EscOnTheBarEndsAndEscInAPullDownClosesOnlyIt) {
-  Key1(CharKey(kEsc));
-  EXPECT_TRUE(Run());
+TEST_F(ProgramTest, LeavingAsksAndEscInAPullDownClosesOnlyIt) {
+  // Esc on the bar and Files > Exit ask; Y or Enter leaves, N or Esc stays, other keys are not
+  // taken.
+  struct Case {
+    const char* keys;  // after the key that asks
+    bool leaves;
+  } cases[] = {{"y", true},  {"Y", true},     {"\r", true},
+               {"n", false}, {"\x1B", false}, {"qN", false}};
+  for (bool viaExit : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.keys);
+      bool asked = false;
+      term.onRead = [&](const TextPage& p) {
+        for (int y = 0; y < kRows; ++y)
+          asked = asked || Text(p, y).find("Leave Woofcalc? (Y/N)") != std::string::npos;
+      };
+      if (viaExit)
+        Keys("Fx");
+      else
+        Key1(CharKey(kEsc));
+      Keys(c.keys);
+      EXPECT_EQ(Run(), c.leaves);
+      EXPECT_TRUE(asked);
+      term.onRead = nullptr;
+    }
+  }
 
   Keys("F");
   Key1(CharKey(kEsc));
   EXPECT_FALSE(Run());  // back on the bar, waiting
   EXPECT_FALSE(IsShown(mainScreen.filesMenu->window));
-
-  Keys("Fx");
-  EXPECT_TRUE(Run());  // Files > Exit
 }
 
 TEST_F(ProgramTest, DataWindowClearsMaxFlatOnlyWhenSomethingChanged) {

@@ -105,5 +105,6 @@ STEP="exit"
 key F
 wait_for "Exit"
 key x
+key y  # answers "Leave Woofcalc? (Y/N)"
 wait_shell
 echo "PASS: driver database end-to-end"

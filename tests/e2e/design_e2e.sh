@@ -76,5 +76,6 @@ wait_for ">> SYSTEM A DATA <<"
 
 STEP=exit
 key Escape
+key y  # answers "Leave Woofcalc? (Y/N)"
 wait_shell
 echo "PASS: design helpers in tmux"

@@ -65,6 +65,7 @@ STEP="a directory that is gone"
 # The program's current directory removed under it: nothing can be written there.
 mkdir "$WORK/gone"
 T send-keys Escape
+T send-keys y  # answers "Leave Woofcalc? (Y/N)"
 wait_shell
 T send-keys "cd $(printf %q "$WORK/gone") && bash $(printf %q "$WORK/launch.sh")" Enter
 wait_for "Press any key"
@@ -77,5 +78,6 @@ expect_text "No such file or directory"
 key Enter
 wait_for ">> SYSTEM A DATA <<"
 key Escape
+key y  # answers "Leave Woofcalc? (Y/N)"
 wait_shell
 echo "export_e2e: ok"

@@ -132,6 +132,7 @@ wait_for ">> SYSTEM A DATA <<"
 
 STEP="exit"
 key Escape
+key y  # answers "Leave Woofcalc? (Y/N)"
 expect_restored
 
 STEP="sigterm during a graph"
@@ -154,6 +155,7 @@ key x
 wait_for ">> SYSTEM A DATA <<"
 [[ $(main_screen) == "$main_before" ]] || fail "the main screen did not come back after sixel"
 key Escape
+key y  # answers "Leave Woofcalc? (Y/N)"
 expect_restored
 
 STEP="bad option"

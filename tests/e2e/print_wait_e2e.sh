@@ -95,6 +95,7 @@ wait_for "GPrint"
 key P
 wait_for ">> SYSTEM A DATA <<"
 key Escape
+key y  # answers "Leave Woofcalc? (Y/N)"
 wait_shell
 [[ -s $WORK/out/data.txt && -s $WORK/out/data-2.txt ]] || fail "no printout files: $(ls "$WORK/out")"
 [[ $(stat -c %s "$WORK/out/data.txt") == 1135 ]] || fail "the text print is not 14 x 81 + 1 bytes"

@@ -48,6 +48,7 @@ STEP="exit"
 key F
 wait_for "Exit"
 key x
+key y  # answers "Leave Woofcalc? (Y/N)"
 wait_shell
 [[ $(T display -p '#{cursor_flag}') == 1 ]] || fail "the cursor is hidden after exit"
 [[ -s $WORK/state/woofcalc/woofcalc.ses ]] || fail "no session file was written"
@@ -85,6 +86,7 @@ start_program
 expect_text "Using U.S. Standard units."
 expect_text "VB =    0.64 cu ft"
 key Escape
+key y  # answers "Leave Woofcalc? (Y/N)"
 wait_shell
 
 # A signal sent from outside saves the session like SIGTERM does: each one toggles the units and
@@ -107,6 +109,7 @@ for sig in INT QUIT USR1 PIPE ALRM; do
   start_program
   expect_text "${units[n % 2]}"
   key Escape
+  key y  # answers "Leave Woofcalc? (Y/N)"
   wait_shell
   n=$((n + 1))
 done

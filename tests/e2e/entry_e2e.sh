@@ -1,0 +1,109 @@
+#!/usr/bin/env bash
+# Entering a driver in a real terminal (tmux on a private socket, 80x25): a name typed over the
+# highlighted field, a name of the whole 16 characters renamed, fS 2817.9 refused with its range,
+# Backspace and insert after Home inside a field, the unusual value taken with a note, and Esc on
+# the menu bar asking before the program ends.
+#
+# Usage: entry_e2e.sh <woofcalc binary> [<directory of the built binaries>]
+set -u
+BIN="${1:?usage: entry_e2e.sh <woofcalc>}"
+NAME=entry
+source "$(dirname "${BASH_SOURCE[0]}")/tmux_lib.bash"
+e2e_setup
+
+cat >"$WORK/launch.sh" <<SH
+echo \$\$ > $(printf %q "$WORK/pid")
+exec $(printf %q "$BIN") --no-session --graphics=braille
+SH
+T send-keys "bash $(printf %q "$WORK/launch.sh")" Enter
+wait_for "Press any key"
+key x
+wait_for ">> SYSTEM A DATA <<"
+
+# Opens Data > Driver with the highlight on Mfr.
+driver_window() {
+  key D
+  key D
+  wait_for "Type or Right: edit"
+}
+typed() { T send-keys -l "$1"; sleep 0.25; }
+
+STEP=status-help
+driver_window
+expect_text "Type or Right: edit  Up/Down: field  Enter: done"
+
+STEP=type-over-name
+typed "Dayton Audio Aud"
+expect_text "Enter: take  Esc: undo  Bksp/Del"
+key Enter
+key Enter
+wait_for "Mfr : Dayton Audio Aud"
+
+STEP=rename-16
+driver_window
+typed "Acme Audio"
+key Enter
+key Enter
+wait_for "Mfr : Acme Audio "
+reject_text "Aud "
+reject_text "Acme Audio   Aud"
+
+STEP=refuse-fs
+driver_window
+key Down
+key Down
+typed "2817.9"
+key Enter
+wait_for "fS must be from 1 to 1000 Hz; 2817.9 is not."
+key Enter
+# The field is still open with what was typed: Backspace it away and type the value meant.
+for _ in 1 2 3 4 5 6; do key BSpace; done
+typed "28"
+key Enter
+key Enter
+wait_for "fS  =   28.0 Hz"
+
+STEP=insert-after-home
+driver_window
+key Down
+key Down
+key Right
+key Home
+typed "1"
+key Enter
+key Enter
+wait_for "fS  =  128.0 Hz"
+
+STEP=backspace
+driver_window
+key Down
+key Down
+key Right
+key BSpace
+key BSpace
+key BSpace
+key Enter
+key Enter
+wait_for "fS  =   12.0 Hz"
+
+STEP=unusual
+driver_window
+key Down
+key Down
+typed "450"
+key Enter
+wait_for "fS 450 Hz is unusual for a woofer"
+key Enter
+wait_for "fS  =  450.0 Hz"
+
+STEP=esc-asks
+key Escape
+wait_for "Leave Woofcalc? (Y/N)"
+key n
+wait_for ">> SYSTEM A DATA <<"
+reject_text "Leave Woofcalc?"
+key Escape
+wait_for "Leave Woofcalc? (Y/N)"
+key y
+wait_shell
+echo "PASS: entry in tmux"
