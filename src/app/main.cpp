@@ -15,6 +15,7 @@
 #include "db/dbcli.h"
 #include "db/dbpath.h"
 #include "platform/datafile.h"
+#include "platform/regularfile.h"
 #include "platform/tty/curses_terminal.h"
 #include "print/printer.h"
 #include "ui/colors.h"
@@ -128,6 +129,8 @@ int main(int argc, char** argv) {
     sessionPath = DefaultSessionPath(ProcessEnv);
     if (!sessionPath) useSession = false;
   }
+  // The null device as the session file: nothing is kept, as with --no-session.
+  if (useSession && NamesNullDevice(*sessionPath)) useSession = false;
 
   // Data files not in the current directory come from the installation the program belongs to,
   // wherever it was installed, or from the build tree beside it.

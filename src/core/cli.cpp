@@ -104,6 +104,7 @@ bool ReadSessionState(const SessionChoice& s, SessionState& state, std::string& 
   std::optional<std::string> path = s.path;
   if (!path) path = DefaultSessionPath(ProcessEnv);
   if (!path) return true;  // no home directory: the program would start from the start values
+  if (NamesNullDevice(*path)) return true;  // the null device: no session, as --no-session
   PosixFileSystem fs;
   std::string text;
   const int err = fs.ReadWholeFile(*path, text, kMaxSessionBytes);

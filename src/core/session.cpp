@@ -1,5 +1,7 @@
 #include "core/session.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstdlib>
 #include <ctime>
@@ -75,6 +77,12 @@ std::optional<std::string> DefaultSessionPath(const EnvLookup& env) {
 }
 
 SessionLock::SessionLock(const std::string& sessionPath, FileSystem& fs) : fs_(fs) {
+  // A directory, a FIFO or a device at the session's name is not ours: no lock file beside it.
+  struct stat st {};
+  if (fs.Status(sessionPath, true, st) == 0 && !S_ISREG(st.st_mode)) {
+    reason_ = sessionPath + " is not a regular file";
+    return;
+  }
   const std::string dir = DirectoryOf(sessionPath);
   if (const int err = MakeDirs(dir, fs)) {
     reason_ = "cannot create " + dir + ": " + ErrorText(err);
@@ -127,6 +135,14 @@ LoadResult LoadSession(const std::string& path, FileSystem& fs, const SessionLoc
 
   std::string text;
   const int err = fs.ReadWholeFile(path, text, kMaxSessionBytes);
+  if (err == kNotRegularFile || err == EISDIR) {
+    // Never moved aside nor replaced: it may be a user's folder or a device the system needs.
+    r.kind = LoadResult::NotRegular;
+    r.mayWrite = false;
+    r.detail = ReadErrorText(err);
+    r.message = "The session file " + path + " is " + kNotRegularMessage;
+    return r;
+  }
   if (err == ENOENT || err == ENOTDIR) {  // ENOTDIR: a file stands where a directory would be
     r.kind = LoadResult::Missing;
     return finish("");
@@ -159,7 +175,10 @@ LoadResult LoadSession(const std::string& path, FileSystem& fs, const SessionLoc
                                ? "The session file was damaged"
                                : "The session file could not be read (" + r.detail + ")";
   if (!lock.held()) return finish(what + "; starting with the default systems.");
-  if (const int keepErr = KeepAside(path, fs, r.keptAs)) {
+  std::string target;
+  int keepErr = ResolveLinks(path, fs, target);
+  if (keepErr == 0) keepErr = KeepAside(target, fs, r.keptAs);
+  if (keepErr != 0) {
     r.mayWrite = false;
     return finish(what + " and could not be kept aside (" + ErrorText(keepErr) +
                   "); starting with the default systems; it will not be changed.");

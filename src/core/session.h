@@ -25,6 +25,8 @@ constexpr size_t kMaxSessionBytes = 1 << 20;
 
 constexpr const char* kSessionBusyMessage =
     "Another Woofcalc is using the session file; this one will not save it.";
+// After "The session file PATH is ": a directory, a FIFO or a device is left as it is.
+constexpr const char* kNotRegularMessage = "not a regular file: this Woofcalc will not save it.";
 constexpr const char* kSessionNewerMessage =
     "The session file was written by a newer Woofcalc; it will not be changed.";
 
@@ -45,6 +47,8 @@ class SessionLock {
   enum class Status { Held, Busy, Failed };
 
   // Creates the session file's directory (mode 0700) when missing and tries once, without waiting.
+  // When something other than a regular file has the session's name, no lock file is made and
+  // the status is Failed.
   SessionLock(const std::string& sessionPath, FileSystem& fs);
   ~SessionLock();
   SessionLock(const SessionLock&) = delete;
@@ -68,7 +72,7 @@ std::string UpgradeMessage(unsigned version, const std::string& path, bool willS
 
 struct LoadResult {
   SessionState state;  // the file's state when Loaded, the start values otherwise
-  enum Kind { Loaded, Missing, Damaged, Newer, Unreadable } kind = Missing;
+  enum Kind { Loaded, Missing, Damaged, Newer, Unreadable, NotRegular } kind = Missing;
   std::string message;   // one message for the user; empty when there is nothing to say
   std::string detail;    // why a damaged or unreadable file was refused
   std::string keptAs;    // where a damaged or unreadable file now is, when it was moved aside
@@ -80,6 +84,9 @@ struct LoadResult {
 // "<file>.damaged-YYYYMMDD-HHMMSS" (UTC; "-2", "-3", ... appended when that name is taken), or
 // left alone with mayWrite false when that fails. Newer format version: the start values, a
 // message and mayWrite false. Without the lock nothing on disk is touched and mayWrite is false.
+// What is not a regular file (a directory, a FIFO, a device) is NotRegular: the start values, a
+// message, mayWrite false, and it is never moved. A symbolic link is read and kept aside through:
+// the file it leads to is moved, the link stays.
 LoadResult LoadSession(const std::string& path, FileSystem& fs, const SessionLock& lock);
 
 // Writes the state atomically: a new "<file>.tmp", synced; the old file kept as "<file>.bak"

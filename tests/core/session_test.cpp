@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <limits>
 #include <map>
 #include <memory>
@@ -722,22 +723,73 @@ TEST_F(SessionFileTest, UnreadableFileIsReportedAndKeptAside) {
                   r.keptAs + "; starting with the default systems.");
     EXPECT_EQ(ReadFile(r.keptAs), good);
   }
-  for (const bool fifo : {false, true}) {
-    fs::remove_all(path);
-    if (fifo) {
-      ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);  // must not block the start-up
-    } else {
-      fs::create_directory(path);
+}
+
+TEST_F(SessionFileTest, WhatIsNotARegularFileIsNeverMovedNorReplaced) {
+  FifoDir guard;  // its alarm ends the test should the start-up wait on the FIFO
+  std::vector<std::pair<std::string, std::function<bool()>>> kinds = {
+      {"directory", [&] { return fs::create_directory(path) && fs::is_directory(path); }},
+      {"FIFO", [&] { return mkfifo(path.c_str(), 0600) == 0 && FifoDir::IsFifo(path); }},
+  };
+  // The zero device: writing to it would succeed and lose everything, renaming it breaks others.
+  const bool root = geteuid() == 0;
+  if (root) kinds.push_back({"device", [&] { return FifoDir::MakeDevice(path, 1, 5); }});
+  for (const auto& [kind, make] : kinds) {
+    std::error_code ec;
+    fs::remove_all(path, ec);
+    ASSERT_TRUE(make()) << kind;
+    if (kind == "directory") WriteFile(path + "/a project", "the user's");
+    {
+      SessionLock lock(path, posix);
+      EXPECT_FALSE(lock.held()) << kind;
+      const LoadResult r = LoadSession(path, posix, lock);
+      EXPECT_EQ(r.kind, LoadResult::NotRegular) << kind;
+      EXPECT_FALSE(r.mayWrite) << kind;
+      EXPECT_TRUE(r.keptAs.empty()) << kind;
+      EXPECT_EQ(r.state, SessionState{}) << kind;
+      EXPECT_EQ(r.message, "The session file " + path +
+                               " is not a regular file: this Woofcalc will not save it.");
+      // Even a caller that ignores mayWrite cannot replace it.
+      EXPECT_TRUE(SaveSession(path, Exotic(), posix)) << kind;
     }
-    FaultyFs faulty;
-    faulty.now += fifo;
-    SessionLock lock(path, faulty);
-    const LoadResult r = LoadSession(path, faulty, lock);
-    EXPECT_EQ(r.kind, LoadResult::Unreadable) << fifo;
-    EXPECT_EQ(r.detail, fifo ? "it is not a regular file" : "Is a directory");
-    EXPECT_FALSE(r.keptAs.empty());
-    EXPECT_FALSE(fs::exists(path));
+    EXPECT_EQ(Names(), (std::set<std::string>{"woofcalc.ses"})) << kind << ": nothing beside it";
+    const bool leftAsItWas = kind == "directory" ? ReadFile(path + "/a project") == "the user's"
+                             : kind == "FIFO"    ? FifoDir::IsFifo(path)
+                                                 : FifoDir::IsDevice(path, 1, 5);
+    EXPECT_TRUE(leftAsItWas) << kind;
   }
+  if (!root) GTEST_SKIP() << "device nodes need root: only the directory and the FIFO tried";
+}
+
+TEST_F(SessionFileTest, ASymbolicLinkIsWrittenAndKeptAsideThrough) {
+  // The session kept under a dotfile manager: the link stays and its target is the file.
+  fs::create_directory(dir / "dotfiles");
+  const std::string target = (dir / "dotfiles" / "woofcalc.ses").string();
+  WriteFile(target, SerializeSession(SessionState{}));
+  fs::create_symlink("dotfiles/woofcalc.ses", path);
+  {
+    SessionLock lock(path, posix);
+    ASSERT_TRUE(lock.held()) << lock.reason();
+    ASSERT_EQ(LoadSession(path, posix, lock).kind, LoadResult::Loaded);
+    ASSERT_EQ(SaveSession(path, Exotic(), posix), std::nullopt);
+  }
+  EXPECT_TRUE(fs::is_symlink(path));
+  EXPECT_EQ(ParseSession(ReadFile(target), nullptr), Exotic());
+  EXPECT_EQ(ParseSession(ReadFile(target + ".bak"), nullptr), SessionState{});
+
+  // A damaged target is kept aside beside itself; the link stays and the next save reaches it.
+  WriteFile(target, "garbage");
+  FaultyFs clock;
+  SessionLock lock(path, clock);
+  ASSERT_TRUE(lock.held()) << lock.reason();
+  const LoadResult r = LoadSession(path, clock, lock);
+  EXPECT_EQ(r.kind, LoadResult::Damaged);
+  EXPECT_EQ(r.keptAs, target + ".damaged-20231114-221320");
+  EXPECT_EQ(ReadFile(r.keptAs), "garbage");
+  EXPECT_TRUE(fs::is_symlink(path));
+  ASSERT_EQ(SaveSession(path, Exotic(), clock), std::nullopt);
+  EXPECT_TRUE(fs::is_symlink(path));
+  EXPECT_EQ(ParseSession(ReadFile(target), nullptr), Exotic());
 }
 
 TEST_F(SessionFileTest, NewerFormatIsNeverOverwritten) {
