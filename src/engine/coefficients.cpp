@@ -100,18 +100,33 @@ Coefficients CoefficientsOf(const NormalisedSet& n, double& gainNorm) {
 
 }  // namespace
 
+double DriveShare(const SystemRecord& r) {
+  const double RG = r.chain.RG;
+  if (!(RG > 0)) return 1;
+  const double RE = EffectiveRE(r.driver);
+  return RE / (RE + RG);
+}
+
+double ChainQES(const SystemRecord& r) {
+  const double QES = AtLeastFloor(r.driver.QES);
+  // The series resistance takes its share of the current the back EMF drives, so the electrical
+  // damping falls: QES' = QES (RE + RG) / RE. Without RG the driver's own QES stands as it is.
+  if (!(r.chain.RG > 0)) return QES;
+  const double RE = EffectiveRE(r.driver);
+  return QES * ((RE + r.chain.RG) / RE);
+}
+
 NormalisedSet NormaliseSystem(const SystemRecord& r) {
   const DriverPart& d = r.driver;
   const BoxPart& b = r.box;
   const double fS = AtLeastFloor(d.fS);
-  const double QES = AtLeastFloor(d.QES);
   const double QMS = AtLeastFloor(d.QMS);
   const double VB = AtLeastFloor(b.VB);
   NormalisedSet n;
   n.kind = b.kind;
   // An order outside 0..3 is never stored; it is read as "no equaliser".
   n.order = r.eq.order <= 3 ? r.eq.order : 0;
-  n.QTS = 1 / (1 / QES + 1 / QMS);
+  n.QTS = 1 / (1 / ChainQES(r) + 1 / QMS);
   // A pair of drivers is one driver of EffectiveVAS in the whole box: a compound pair (both cones
   // radiating) puts each driver in half the box, an isobaric pair works as one driver of twice
   // the stiffness, so in twice the box.
@@ -150,6 +165,14 @@ ResponseSet ComputeResponseSet(const SystemRecord& r) {
   }
   const std::array<double, 6> mech = BoxDenominator(n, AtLeastFloor(r.driver.QMS));
   for (int i = 0; i <= 5; ++i) rs.denMech[i] = mech[i];
+  rs.denCoil = rs.den;
+  rs.driveShare = DriveShare(r);
+  if (r.chain.RG > 0) {
+    // The drivers' own denominator has the driver's total Q, without RG.
+    const double QES = AtLeastFloor(r.driver.QES), QMS = AtLeastFloor(r.driver.QMS);
+    const std::array<double, 6> coil = BoxDenominator(n, 1 / (1 / QES + 1 / QMS));
+    for (int i = 0; i <= 5; ++i) rs.denCoil[i] = coil[i];
+  }
 
   if (n.kind == kAperiodic) {
     // The driver is the only radiator; there is no vent and no leakage path, so their outputs

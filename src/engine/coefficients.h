@@ -11,7 +11,7 @@ namespace woof {
 
 // Dimensionless parameters of one system.
 struct NormalisedSet {
-  double QTS = 0;         // 1 / (1/QES + 1/QMS)
+  double QTS = 0;         // 1 / (1/QES' + 1/QMS), QES' = QES (RE + RG) / RE of the wiring
   double alpha = 0;       // EffectiveVAS / VB: VB is the whole box, for a pair too
   double h = 0;           // fB / fS (vented and passive radiator)
   double boxPrRatio = 0;  // VB / VP (passive radiator)
@@ -36,13 +36,20 @@ struct Coefficients {
 
 // Polynomials of degree 5 (6 coefficients used) for the performance functions.
 struct ResponseSet {
-  RealPoly den{};      // A(s)
+  RealPoly den{};      // A(s) of the whole chain, RG included
   RealPoly denMech{};  // A(s) with QMS in place of QTS (voice-coil impedance)
   RealPoly num{};      // B(s)
   RealPoly drvNum{};   // driver's own output
   RealPoly ventNum{};  // vent's or passive radiator's output
   RealPoly leakNum{};  // leakage output
   double gainNorm = 1;
+  // A(s) of the drivers alone, without RG: the voice-coil impedance is RE denCoil / denMech.
+  // Equal to den when RG is 0.
+  RealPoly denCoil{};
+  // RE / (RE + RG): the share of the amplifier's voltage that drives the coils in the pass band.
+  // The responses are normalised to the pass band of the chain; a physical figure (excursion,
+  // flow, sound pressure) per volt of the amplifier is its figure per volt at the coils times this.
+  double driveShare = 1;
 };
 
 // The system the coefficient computation works on; callers store a set here before they call
@@ -53,6 +60,11 @@ struct AlignInput {
   double gainNorm = 1;
 };
 extern AlignInput alignInput;
+
+// RE / (RE + RG) of the wiring: 1 without RG.
+double DriveShare(const SystemRecord& r);
+// The electrical Q of the drivers with RG in series: QES (RE + RG) / RE; QES without RG.
+double ChainQES(const SystemRecord& r);
 
 // fS, QES, QMS, VB and VP are read with the floor of 0.0001 and the losses with the floor of 1.0
 // that the data windows give them (a database load or Align stores values without them); an

@@ -253,7 +253,7 @@ Complex LeakResponse(const SystemRecord& r, double f) {
 
 Complex CoilImpedance(const SystemRecord& r, double f) {
   const ResponseSet rs = ComputeResponseSet(r);
-  return CDiv(CScale(EffectiveRE(r.driver), AtJx(rs.den, kBoxDegree, r, f)),
+  return CDiv(CScale(EffectiveRE(r.driver), AtJx(rs.denCoil, kBoxDegree, r, f)),
               AtJx(rs.denMech, kBoxDegree, r, f));
 }
 
@@ -263,9 +263,9 @@ double SourceLoad(const SystemRecord& r, double f) {
 
 double ExcursionPerVoltAt(const SystemRecord& r, double f) {
   const ResponseSet rs = ComputeResponseSet(r);
-  const Complex cone =
-      CDiv(CScale(ExcursionPerVolt(r.driver), AtJx(DividedByPower(rs.drvNum, 2), kBoxDegree, r, f)),
-           AtJx(rs.den, kBoxDegree, r, f));
+  const Complex cone = CDiv(CScale(ExcursionPerVolt(r.driver) * rs.driveShare,
+                                   AtJx(DividedByPower(rs.drvNum, 2), kBoxDegree, r, f)),
+                            AtJx(rs.den, kBoxDegree, r, f));
   return CAbs(CMul(cone, EqResponse(r, f)));
 }
 
@@ -316,9 +316,10 @@ double MaxLinearSplAt(const SystemRecord& r, double f) {
   // The responses are normalised to tend to 1 at high frequency; the absolute gain is the
   // normalised one over gainNorm, since there the absorption and the leakage share the cone's
   // flow (1 / gainNorm of it radiates). The pass-band pressure per volt is that of the cone alone.
-  const double gainNorm = ComputeResponseSet(r).gainNorm;
-  return Decibels(PassbandPressurePerVolt(r.driver) * MaxLinearVoltage(r, f) *
-                  CAbs(SystemResponse(r, f)) / gainNorm / 0.00002);
+  // RG takes its share of the amplifier's voltage (driveShare of it reaches the coils).
+  const ResponseSet rs = ComputeResponseSet(r);
+  return Decibels(PassbandPressurePerVolt(r.driver) * rs.driveShare * MaxLinearVoltage(r, f) *
+                  CAbs(SystemResponse(r, f)) / rs.gainNorm / 0.00002);
 }
 
 double GroupDelayAt(const SystemRecord& r, double f) {
@@ -331,7 +332,7 @@ double VentFlow(const SystemRecord& r, double f) {
   const Complex vent =
       CDiv(AtJx(DividedByPower(rs.ventNum, 1), kBoxDegree, r, f), AtJx(rs.den, kBoxDegree, r, f));
   const double gain = CAbs(CMul(vent, EqResponse(r, f)));
-  return 2 * std::numbers::pi * FS(r) * VolumePerVolt(r.driver) * gain *
+  return 2 * std::numbers::pi * FS(r) * VolumePerVolt(r.driver) * rs.driveShare * gain *
          SignalVoltageAtPowerIn(r, f);
 }
 

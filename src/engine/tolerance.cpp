@@ -78,13 +78,13 @@ bool SquaredCurve(const SystemRecord& s, GraphKind kind, const CurveValues& eq2,
         const double x2 = f2[k] * perFS2;
         const double mech = ModulusSquared(rs.denMech, x2);
         zero |= mech == 0;
-        q[k] = RE * RE * ModulusSquared(rs.den, x2) / mech;
+        q[k] = RE * RE * ModulusSquared(rs.denCoil, x2) / mech;
       }
       break;
     }
     case DriverExcursion: {
       if (!ArrangementFiguresMeaningful(s.driver)) return false;
-      const double epv = ExcursionPerVolt(s.driver);
+      const double epv = ExcursionPerVolt(s.driver) * rs.driveShare;
       RealPoly cone{};  // the driver's numerator divided by s^2
       for (int i = 0; i + 2 <= MaxDegree; ++i) cone[i] = rs.drvNum[i + 2];
       const double scale = 1e6 * epv * epv;
@@ -95,7 +95,7 @@ bool SquaredCurve(const SystemRecord& s, GraphKind kind, const CurveValues& eq2,
         if (!s.loadIsRe) {
           const double mech = ModulusSquared(rs.denMech, x2);
           zero |= mech == 0;
-          load = RE * std::sqrt(den / mech);
+          load = RE * std::sqrt(ModulusSquared(rs.denCoil, x2) / mech);
         }
         zero |= den == 0;
         const double power = s.powerIn * load;

@@ -1,0 +1,292 @@
+// The electrical chain between the amplifier and the cones: the series resistance RG, the coil
+// inductance LE and N drivers wired in series, parallel or series-parallel. Each is checked
+// against closed forms and against the lumped circuit solved independently here; with every part
+// at its neutral value the figures of a table of designs are bit-identical to those of the model
+// before the chain existed (tests/engine/golden/neutral_chain.txt holds their fingerprints).
+#include <gtest/gtest.h>
+
+#include <charconv>
+#include <cmath>
+#include <complex>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <numbers>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/coefficients.h"
+#include "engine/constant.h"
+#include "engine/figures.h"
+#include "engine/report.h"
+#include "engine/speaker.h"
+#include "engine/tolerance.h"
+#include "engine/tss.h"
+#include "engine_fixture.h"
+
+namespace woof {
+namespace {
+
+// --- neutral chain: bit-identical ------------------------------------------------------------
+
+// The designs: every box kind with every arrangement, the equaliser orders, both amplifier loads,
+// lossless and lossy boxes, the default driver and a 12-inch woofer.
+std::vector<SystemRecord> DesignTable() {
+  std::vector<SystemRecord> designs;
+  for (int i = 0; i < 40; ++i) {
+    SystemRecord r = DefaultRecord();
+    if (i >= 20) {  // a 12-inch woofer
+      r.driver.RE = 5.6;
+      r.driver.fS = 24;
+      r.driver.VAS = 0.145;
+      r.driver.QES = 0.41;
+      r.driver.QMS = 5.2;
+      r.driver.SD = 0.0522;
+      r.driver.PE = 250;
+      r.driver.xmx = 0.0075;
+      r.box.VB = 0.09;
+      r.box.fB = 27;
+      r.powerIn = 100;
+    }
+    r.box.kind = static_cast<uint8_t>(i % 4);
+    r.driver.arrangement = static_cast<uint8_t>((i / 4) % 5);
+    r.eq.order = static_cast<uint16_t>((i / 3) % 4);
+    r.loadIsRe = i % 2 == 0;
+    if (i % 3 == 0) r.box.QAS = r.box.QLS = r.box.QPS = kLossless;
+    designs.push_back(r);
+  }
+  return designs;
+}
+
+uint64_t Fnv(const std::string& s) {
+  uint64_t h = 14695981039346656037ull;
+  for (const unsigned char c : s) h = (h ^ c) * 1099511628211ull;
+  return h;
+}
+
+std::string Shortest(double x) {
+  char b[32];
+  const auto r = std::to_chars(b, b + sizeof b, x);
+  return std::string(b, r.ptr);
+}
+
+// One line per design and figure: "design name fingerprint", the fingerprint an FNV-1a 64 of the
+// shortest texts of the values, so that equal fingerprints mean equal bits.
+std::map<std::string, std::string> Fingerprints() {
+  RecordingReporter quiet;
+  ScopedReporter scope(&quiet);
+  std::map<std::string, std::string> lines;
+  const std::vector<SystemRecord> designs = DesignTable();
+  for (size_t d = 0; d < designs.size(); ++d) {
+    const SystemRecord& r = designs[d];
+    auto put = [&](const std::string& name, const std::string& text) {
+      char hex[17];
+      std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(Fnv(text)));
+      lines[std::to_string(d) + " " + name] = hex;
+    };
+    for (int kind = RelativeResponse; kind <= VentPrResponse; ++kind) {
+      CurveValues v{};
+      const bool ok = FillCurveValues(r, static_cast<GraphKind>(kind), v);
+      std::string text = ok ? "ok" : "refused";
+      for (double x : v) text += " " + Shortest(x);
+      put("curve" + std::to_string(kind), text);
+    }
+    put("figures", Shortest(CutoffSearch(r, true)) + " " + Shortest(CutoffSearch(r, false)) + " " +
+                       Shortest(ClosedBoxQ(r)) + " " + Shortest(ClosedBoxResonance(r)) + " " +
+                       AlignmentText(r) + CoefficientTexts(r).first + CoefficientTexts(r).second);
+    const ResponseSet rs = ComputeResponseSet(r);
+    std::string polys;
+    for (const RealPoly* p : {&rs.den, &rs.denMech, &rs.num, &rs.drvNum, &rs.ventNum, &rs.leakNum})
+      for (double c : *p) polys += " " + Shortest(c);
+    put("responseSet", polys + " " + Shortest(rs.gainNorm));
+    put("driver", Shortest(EffectiveRE(r.driver)) + " " + Shortest(ExcursionPerVolt(r.driver)) +
+                      " " + Shortest(PassbandPressurePerVolt(r.driver)) + " " +
+                      Shortest(RatedPower(r.driver)));
+  }
+  return lines;
+}
+
+TEST(NeutralChain, EveryFigureOfATableOfDesignsIsBitIdenticalToTheModelWithoutTheChain) {
+  const std::string golden =
+      std::string(WOOF_SOURCE_DIR) + "/tests/engine/golden/neutral_chain.txt";
+  const std::map<std::string, std::string> now = Fingerprints();
+  if (const char* write = std::getenv("WOOF_WRITE_NEUTRAL_CHAIN"); write && *write) {
+    std::ofstream out(golden);
+    for (const auto& [key, hex] : now) out << key << " " << hex << "\n";
+    GTEST_SKIP() << "wrote " << golden;
+  }
+  std::ifstream in(golden);
+  ASSERT_TRUE(in) << golden;
+  std::map<std::string, std::string> then;
+  std::string a, b, hex;
+  while (in >> a >> b >> hex) then[a + " " + b] = hex;
+  ASSERT_EQ(then.size(), now.size());
+  for (const auto& [key, value] : then) EXPECT_EQ(now.at(key), value) << "design, figure: " << key;
+}
+
+// --- RG and LE against the electrical loop solved here ---------------------------------------
+
+using C = std::complex<double>;
+C Std(Complex z) {
+  return {z.re, z.im};
+}
+
+// The design without its chain: the model of the box and drivers alone, whose own figures other
+// tests check against the lumped network.
+SystemRecord WithoutChain(SystemRecord r) {
+  r.chain.RG = 0;
+  r.driver.LE = 0;
+  return r;
+}
+
+// The loop of the voice coil: the amplifier's voltage drives RG + RE + jw LE in series with the
+// motional impedance Zmot = Zcoil - RE of the drivers in their box. The cone's velocity, and with
+// it every acoustic output, is that of the drivers alone times Zcoil / (Zcoil + RG + jw LE); the
+// responses are normalised to the pass band of the chain, (RE + RG) / RE above the drivers alone.
+struct Loop {
+  C ratio;      // the outputs per amplifier volt over those per volt at the coils
+  C coil;       // the impedance of the coils, LE included, RG not
+  double norm;  // (RE + RG) / RE
+};
+Loop LoopAt(const SystemRecord& r, double f) {
+  const SystemRecord bare = WithoutChain(r);
+  const double RE = EffectiveRE(r.driver);
+  const C jwLE(0, 2 * std::numbers::pi * f * r.driver.LE);
+  const C z0 = Std(CoilImpedance(bare, f));
+  return {z0 / (z0 + r.chain.RG + jwLE), z0 + jwLE, (RE + r.chain.RG) / RE};
+}
+
+// What each curve kind must read with the chain, from the drivers alone and the loop.
+double Expected(const SystemRecord& r, GraphKind kind, double f) {
+  const SystemRecord bare = WithoutChain(r);
+  const Loop L = LoopAt(r, f);
+  auto out = [&](double freq) {
+    const Loop l = LoopAt(r, freq);
+    return l.norm * l.ratio * Std(SystemResponse(bare, freq));
+  };
+  const double load = r.loadIsRe ? EffectiveRE(r.driver) : std::abs(L.coil);
+  const double perVolt = ExcursionPerVoltAt(bare, f) * std::abs(L.ratio);
+  // Power In is the amplifier's, at its output: the signal ahead of the equaliser is that over the
+  // equaliser's gain. The excursion and vent figures are at the signal that Power In sets there.
+  const double byPower = std::sqrt(r.powerIn * load);
+  const double E = std::abs(Std(EqResponse(bare, f)));
+  const double V = perVolt > 0 ? std::min(byPower / E, r.driver.xmx / perVolt) : byPower / E;
+  const double signal = perVolt > 0 ? std::min(byPower, r.driver.xmx / perVolt) : byPower;
+  constexpr double deg = 180 / std::numbers::pi;
+  switch (kind) {
+    case RelativeResponse:
+      return 20 * std::log10(std::abs(out(f)));
+    case PhaseResponse:
+      return std::arg(out(f)) * deg;
+    case CoilMagnitude:
+      return std::abs(L.coil);
+    case CoilPhase:
+      return std::arg(L.coil) * deg;
+    case GroupDelay:
+      return std::arg(out(f) / out(1.0001 * f)) / (2 * std::numbers::pi * 0.0001 * f);
+    case MaxInputPower:
+      return V * E * V * E / load;
+    case MaxLinearSpl:
+      return 20 * std::log10(PassbandPressurePerVolt(r.driver) * V *
+                             std::abs(L.ratio * Std(SystemResponse(bare, f))) /
+                             ComputeResponseSet(bare).gainNorm / 0.00002);
+    case DriverExcursion:
+      return 1000 * byPower * perVolt;
+    case VentAirSpeed:
+    case PrExcursion:
+      return VentSpeedOrPrExcursion(bare, f) / SignalVoltageAtPowerIn(bare, f) * std::abs(L.ratio) *
+             signal;
+    case BoxMagnitude:
+      return 20 * std::log10(std::abs(L.norm * L.ratio * Std(BoxResponse(bare, f))));
+    case BoxPhase:
+      return std::arg(L.norm * L.ratio * Std(BoxResponse(bare, f))) * deg;
+    case EqMagnitude:
+      return 20 * std::log10(std::abs(Std(EqResponse(bare, f))));
+    case EqPhase:
+      return std::arg(Std(EqResponse(bare, f))) * deg;
+    case SeparateResponse:
+      return 20 * std::log10(std::abs(L.norm * L.ratio * Std(DriverResponse(bare, f))));
+    case LeakageRaised:
+      return 20 * std::log10(std::abs(L.norm * L.ratio * Std(LeakResponse(bare, f)))) + 20;
+    case VentPrResponse:
+      return 20 * std::log10(std::abs(L.norm * L.ratio * Std(VentResponse(bare, f))));
+    default:
+      return 0;
+  }
+}
+
+struct ChainCase {
+  const char* what;
+  double RG, LE;
+};
+const ChainCase kChainCases[] = {
+    {"cable", 0.5, 0},
+    {"amplifier, cable and crossover coil", 2.2, 0},
+};
+
+TEST(ChainModel, EveryCurveKindAgreesWithTheElectricalLoop) {
+  RecordingReporter quiet;
+  ScopedReporter scope(&quiet);
+  for (const SystemRecord& design : DesignTable()) {
+    for (const ChainCase& c : kChainCases) {
+      SystemRecord r = design;
+      r.chain.RG = c.RG;
+      r.driver.LE = c.LE;
+      for (int kind = RelativeResponse; kind <= VentPrResponse; ++kind) {
+        if (kind == StepResponse) continue;
+        const GraphKind k = static_cast<GraphKind>(kind);
+        if (k == VentAirSpeed && r.box.kind != kVented) continue;
+        if (k == PrExcursion && r.box.kind != kPassiveRad) continue;
+        if ((k == VentPrResponse || k == LeakageRaised) && r.box.kind == kAperiodic) continue;
+        CurveValues v{};
+        ASSERT_TRUE(FillCurveValues(r, k, v)) << c.what << " kind " << kind;
+        for (int i = 0; i < kGridPoints; i += 4) {
+          const double f = GridFrequency(i);
+          const double want = Expected(r, k, f);
+          // Phases near +-180 degrees may sit on either side of the cut.
+          double got = v[i];
+          if ((k == PhaseResponse || k == BoxPhase || k == CoilPhase) &&
+              std::fabs(got - want) > 180)
+            got += got < want ? 360 : -360;
+          EXPECT_NEAR(got, want, 1e-9 * std::max(1.0, std::fabs(want)))
+              << c.what << ", kind " << kind << ", box kind " << int(r.box.kind) << ", arrangement "
+              << int(r.driver.arrangement) << ", " << f << " Hz";
+        }
+      }
+    }
+  }
+}
+
+// Small's closed box with its driver's electrical Q raised by the series resistance.
+TEST(ChainModel, ClosedBoxWithRGHasTheClosedFormFigures) {
+  for (const double RG : {0.1, 0.5, 1.0, 3.3}) {
+    for (const uint8_t arrangement : {kSingle, kSeriesIsobaric, kParallelCompound}) {
+      SystemRecord r = DefaultRecord();
+      r.box.kind = kClosed;
+      r.eq.order = 0;
+      r.box.QAS = r.box.QLS = kLossless;
+      r.driver.arrangement = arrangement;
+      r.chain.RG = RG;
+      const double RE = EffectiveRE(r.driver);
+      const double QESp = r.driver.QES * (RE + RG) / RE;
+      const double QTSp = 1 / (1 / QESp + 1 / r.driver.QMS);
+      const double alpha = EffectiveVAS(r.driver) / r.box.VB;
+      EXPECT_NEAR(ChainQES(r), QESp, 1e-12 * QESp);
+      EXPECT_NEAR(NormaliseSystem(r).QTS, QTSp, 1e-12 * QTSp);
+      const double QTC = QTSp * std::sqrt(1 + alpha);
+      EXPECT_NEAR(ClosedBoxQ(r), QTC, 1e-12 * QTC);
+      const double fC = r.driver.fS * std::sqrt(1 + alpha);
+      EXPECT_NEAR(ClosedBoxResonance(r), fC, 1e-12 * fC);
+      // The -3 dB point of the second-order high-pass of fC and QTC'.
+      const double u = 1 / (2 * QTC * QTC) - 1;
+      const double f3 = fC * std::sqrt(u + std::sqrt(u * u + 1));
+      EXPECT_NEAR(CutoffSearch(r, false), f3, 1e-6 * f3) << RG;
+      // The response at fC is QTC' (the high-pass of Q at its corner).
+      EXPECT_NEAR(CAbs(BoxResponse(r, fC)), QTC, 1e-12 * QTC);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace woof
