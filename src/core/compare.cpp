@@ -104,8 +104,9 @@ std::vector<CompareRow> CompareTable(const std::array<SystemRecord, 4>& systems,
     }
   });
   key("Power in", "powerIn");
-  key("Sysf3", "sysf3");
-  key("Boxf3", "boxf3");
+  row("Sys/Box f3", [](const Cells& c, const SystemRecord&) {
+    return c.Bare("sysf3", "%.2f") + "/" + c.Bare("boxf3", "%.2f");
+  });
   for (const char* f : {"20", "40", "80"})
     key(("Max SPL " + std::string(f) + " Hz").c_str(), ("maxSpl." + std::string(f) + "Hz").c_str());
   for (const char* f : {"20", "40", "80"})
@@ -118,6 +119,13 @@ std::vector<CompareRow> CompareTable(const std::array<SystemRecord, 4>& systems,
   row("Vent air speed", [](const Cells& c, const SystemRecord&) {
     if (!c.Get("ventSpeed")) return std::string("-");
     return c.Text("ventSpeed") + " @" + c.Bare("ventSpeedAt", "%.0f");
+  });
+  // A vent that does not fit the box, or that resonates in the pass band, is marked with a "!"
+  // (the window's bottom line says what it means).
+  row("Vent length", [](const Cells& c, const SystemRecord&) {
+    if (!c.Get("ventLength")) return std::string("-");
+    const std::string warning = c.Text("ventWarning");
+    return c.Text("ventLength") + (warning != "-" && warning != "none" ? " !" : "");
   });
   row("Amp power", [](const Cells& c, const SystemRecord&) {
     if (!c.Get("ampPower")) return std::string("-");
@@ -142,11 +150,17 @@ void CompareSystemsWindow() {
     at(17 + 15 * i, 1, std::string("System ") + static_cast<char>('A' + i));
   at(1, 2, std::string(78, static_cast<char>(196)));
   int y = 3;
+  bool ventWarned = false;
   for (const CompareRow& r : CompareTable(systems, metric)) {
     at(2, y, r.name);
-    for (int i = 0; i < 4; ++i) at(17 + 15 * i, y, r.values[i]);
+    for (int i = 0; i < 4; ++i) {
+      at(17 + 15 * i, y, r.values[i]);
+      if (r.name == "Vent length" && r.values[i].ends_with(" !")) ventWarned = true;
+    }
     ++y;
   }
+  if (ventWarned)
+    SetBottomTitle(w, " ! the vents take over 10 % of the box or resonate in the pass band ");
   WaitKey();
   CloseWindow(w);
 }

@@ -123,6 +123,10 @@ std::vector<Figure> Figures(bool metric) {
     return r.box.kind == kVented && r.box.nVents > 0 && r.box.VD > 0 &&
            ArrangementFiguresMeaningful(r.driver);
   };
+  auto ventFits = [](const SystemRecord& r) {
+    VentFit fit;
+    return r.box.kind == kVented && FitVents(r.box, ambient, fit);
+  };
   auto boosting = [](const SystemRecord& r) {
     return LargestOverGrid(r, AmplifierPowerAtPowerIn).value > r.powerIn * (1 + 1e-9);
   };
@@ -312,6 +316,27 @@ std::vector<Figure> Figures(bool metric) {
        [length](const SystemRecord& r) {
          if (!HasTuning(r.box)) return Word("Bad value.");
          return length(VentLength(r.box, ambient), 2);
+       }},
+      {"Misc", "Vent ends", "ventEnds", "", kindIs({kVented}),
+       [](const SystemRecord& r) { return Word(VentEndsName(r.box.ventEnds)); }},
+      {"Misc", "Vent pipe resonance", "ventPipeResonance", "Hz", ventFits,
+       [](const SystemRecord& r) {
+         VentFit fit;
+         FitVents(r.box, ambient, fit);
+         return Number(fit.pipeResonance, fit.pipeResonance, 1, "Hz");
+       }},
+      {"Misc", "Vent volume", "ventVolume", "m^3", ventFits,
+       [volume](const SystemRecord& r) {
+         VentFit fit;
+         FitVents(r.box, ambient, fit);
+         return volume(fit.volume);
+       }},
+      {"Misc", "Vent warning", "ventWarning", "", ventFits,
+       [](const SystemRecord& r) {
+         VentFit fit;
+         FitVents(r.box, ambient, fit);
+         const std::string w = VentWarning(fit);
+         return Word(w.empty() ? "none" : w);
        }},
   };
 }

@@ -229,7 +229,9 @@ void MiscAction(uint16_t item) {
       ShowMessage(AlignmentText(r), "ALIGNMENT");
       break;
     case kMiscVentLength:
-      VentLengthWindow(r.box);
+      // The ends first (Esc keeps them and shows nothing), then the length they give.
+      changeName = OfSystem("Vent ends", activeSystem);
+      if (VentEndsMenu(Active().box)) VentLengthWindow(r.box);
       break;
     case kMiscCutList:
       CutListWindow(r.box, activeSystem);

@@ -92,6 +92,8 @@ void VisitRecord(R& r, V& v) {
   v.Int(Key{"box.kind", "-", "0 aperiodic, 1 closed, 2 vented, 3 passive radiator"}, r.box.kind,
         kAperiodic, kPassiveRad);
   v.Int(Key{"box.nVents"}, r.box.nVents, 0, 9);  // the window's field holds one digit
+  v.Int(Key{"box.ventEnds", "-", "0 one end flanged and one free, 1 both flanged, 2 both free", 2},
+        r.box.ventEnds, kVentFlangedFree, kVentBothFree);
   v.Real(Key{"powerIn", "W"}, r.powerIn, AtLeast(0));
   v.Real(Key{"eq.Cr1", "Hz"}, r.eq.Cr1, Above(0));
   v.Real(Key{"eq.Dmp"}, r.eq.Dmp, AtLeast(0));

@@ -1,17 +1,27 @@
 #include "engine/boxbuild.h"
 
+#include <algorithm>
 #include <cmath>
+
+#include "engine/boxfig.h"
 
 namespace woof {
 
 namespace {
 constexpr double kPi = 3.141592653589793;
+
+// The radius of a round opening of the area of one of n vents.
+double EachRadius(double area, uint16_t nVents) {
+  return std::sqrt(area / (nVents > 0 ? nVents : 1) / kPi);
 }
 
-double VentLengthForArea(double area, double VB, double fB, const Ambient& a) {
+}  // namespace
+
+double VentLengthForArea(double area, uint16_t nVents, uint8_t ventEnds, double VB, double fB,
+                         const Ambient& a) {
   const double c = SoundSpeed(a);
-  const double R = std::sqrt(area / kPi);
-  return c * c * area / (4 * kPi * kPi * fB * fB * VB) - 1.463 * R;
+  const double r = EachRadius(area, nVents);
+  return c * c * area / (4 * kPi * kPi * fB * fB * VB) - VentEndCorrection(ventEnds) * r;
 }
 
 BoxBuild BuildBox(const BoxBuildInput& in, const Ambient& a) {
@@ -41,13 +51,23 @@ BoxBuild BuildBox(const BoxBuildInput& in, const Ambient& a) {
       return b;
     }
     b.ventArea = in.nVents * each;
-    b.ventLength = VentLengthForArea(b.ventArea, in.VB, in.fB, a);
+    b.ventLength = VentLengthForArea(b.ventArea, in.nVents, in.ventEnds, in.VB, in.fB, a);
     if (!(b.ventLength > 0) || !std::isfinite(b.ventLength)) {
       b.problem = "The vent is too large for this tuning: its length would be 0 or less.";
       return b;
     }
     // The vent's air column is inside the box; the tube's own walls are left to the bracing.
     b.ventVolume = b.ventArea * b.ventLength;
+    const double r = EachRadius(b.ventArea, in.nVents);
+    b.pipeResonance = SoundSpeed(a) / (2 * (b.ventLength + VentEndCorrection(in.ventEnds) * r));
+    VentFit fit;
+    fit.length = b.ventLength;
+    fit.volume = b.ventVolume;
+    fit.boxShare = b.ventVolume / in.VB;
+    fit.pipeResonance = b.pipeResonance;
+    fit.tooLarge = fit.boxShare > kVentShareLimit;
+    fit.resonanceLow = fit.pipeResonance < PipeResonanceLimit(in.fB);
+    b.ventWarning = VentWarning(fit);
   }
   b.grossVolume = in.VB + in.driverVolume + in.bracingVolume + b.ventVolume;
   b.innerHeight = std::cbrt(b.grossVolume / (in.widthRatio * in.lengthRatio));

@@ -21,6 +21,7 @@ struct BoxBuildInput {
   bool vented = false;       // a vented box: its vents take up volume too
   double fB = 40;            // Hz, tuning of the vented box
   uint16_t nVents = 1;
+  uint8_t ventEnds = 0;          // kVentFlangedFree, kVentBothFlanged or kVentBothFree
   double ventDiameter = 0.0762;  // of one round vent
   // Both above 0: each vent is a slot of this inner width and height in place of a round vent.
   double slotWidth = 0, slotHeight = 0;
@@ -37,6 +38,10 @@ struct BoxBuild {
   double ventArea = 0;    // open area of all vents together
   double ventLength = 0;  // of each vent
   double ventVolume = 0;  // the air column of all vents
+  // Hz, the first half-wave resonance of each vent, c / (2 (length + end correction)); the
+  // correction of a slot is that of a round vent of its area.
+  double pipeResonance = 0;
+  std::string ventWarning;  // empty, or what VentWarning says about these vents
   double grossVolume = 0;
   double innerHeight = 0, innerWidth = 0, innerLength = 0;
   double outerHeight = 0, outerWidth = 0, outerLength = 0;
@@ -46,11 +51,12 @@ struct BoxBuild {
   std::array<Panel, 3> panels{};
 };
 
-// The length of a vent of open area `area` (all vents together) that tunes a net volume VB to fB:
-// the Helmholtz resonator's c^2 A / (4 pi^2 fB^2 VB), less an end correction of 1.463 times the
-// radius of a round opening of the same area (0.732 of its diameter, both ends together). For a
-// round vent this is the Vent Length window's figure.
-double VentLengthForArea(double area, double VB, double fB, const Ambient& a);
+// The length of each of nVents vents of open area `area` (all vents together) that tune a net
+// volume VB to fB: the Helmholtz resonator's c^2 A / (4 pi^2 fB^2 VB), less the end correction of
+// `ventEnds` (VentEndCorrection) in radii of a round opening of the area of one vent. For round
+// vents this is the Vent Length window's figure.
+double VentLengthForArea(double area, uint16_t nVents, uint8_t ventEnds, double VB, double fB,
+                         const Ambient& a);
 
 BoxBuild BuildBox(const BoxBuildInput& in, const Ambient& a);
 

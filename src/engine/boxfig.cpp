@@ -1,6 +1,8 @@
 #include "engine/boxfig.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <numbers>
 
 namespace woof {
@@ -36,13 +38,80 @@ double RadiatorResonance(const BoxPart& b, const Ambient& a) {
   const double f = std::sqrt(1 / m / RadiatorCompliance(b, a)) / 2 / std::numbers::pi;
   return std::isfinite(f) ? f : 0;
 }
+double VentEndCorrection(uint8_t ventEnds) {
+  switch (ventEnds) {
+    case kVentBothFlanged:
+      return 2 * 0.85;
+    case kVentBothFree:
+      return 2 * 0.613;
+    default:
+      return 1.463;  // 0.85 + 0.613
+  }
+}
+
+const char* VentEndsName(uint8_t ventEnds) {
+  switch (ventEnds) {
+    case kVentBothFlanged:
+      return "both ends flanged";
+    case kVentBothFree:
+      return "both ends free";
+    default:
+      return "one end flanged, one free";
+  }
+}
+
 double VentLength(const BoxPart& b, const Ambient& a) {
   if (!HasTuning(b)) return 0;
   const double c = SoundSpeed(a);
+  // In centimetres: R the radius of one circle of the area of all vents, which sets the acoustic
+  // mass they must have together; r the radius of each, which sets its end correction.
   const double R = std::sqrt(static_cast<double>(b.nVents)) * 50 * b.VD;
+  const double r = 50 * b.VD;
   const double V = AtLeastFloor(b.VB) * 1000;
-  const double L = (c * 5 * c * R * R / b.fB / b.fB / V / 2 / std::numbers::pi - R * 1.463) / 100;
+  const double L = (c * 5 * c * R * R / b.fB / b.fB / V / 2 / std::numbers::pi -
+                    r * VentEndCorrection(b.ventEnds)) /
+                   100;
   return std::isfinite(L) ? L : 0;
+}
+
+double PipeResonanceLimit(double fB) {
+  return std::max(4 * fB, 400.0);
+}
+
+bool FitVents(const BoxPart& b, const Ambient& a, VentFit& fit) {
+  fit = VentFit{};
+  if (!HasTuning(b) || b.nVents == 0 || !(b.VD > 0) || !std::isfinite(b.VD)) return false;
+  const double L = VentLength(b, a);
+  if (!(L > 0)) return false;
+  const double r = b.VD / 2;
+  const double area = std::numbers::pi * r * r;
+  VentFit f;
+  f.length = L;
+  f.volume = b.nVents * area * L;
+  f.boxShare = f.volume / AtLeastFloor(b.VB);
+  f.pipeResonance = SoundSpeed(a) / (2 * (L + VentEndCorrection(b.ventEnds) * r));
+  if (!std::isfinite(f.volume) || !std::isfinite(f.boxShare) || !std::isfinite(f.pipeResonance))
+    return false;
+  f.tooLarge = f.boxShare > kVentShareLimit;
+  f.resonanceLow = f.pipeResonance < PipeResonanceLimit(b.fB);
+  fit = f;
+  return true;
+}
+
+std::string VentWarning(const VentFit& fit) {
+  char buf[160];
+  std::string w;
+  if (fit.tooLarge) {
+    std::snprintf(buf, sizeof buf, "Vents take %.0f %% of the box", 100 * fit.boxShare);
+    w = buf;
+  }
+  if (fit.resonanceLow) {
+    std::snprintf(buf, sizeof buf, "%sirst pipe resonance %.0f Hz, in the pass band",
+                  w.empty() ? "F" : "; f", fit.pipeResonance);
+    w += buf;
+  }
+  if (!w.empty()) w += ".";
+  return w;
 }
 
 }  // namespace woof

@@ -21,6 +21,11 @@ constexpr uint8_t kParallelCompound = 4;
 
 constexpr int32_t kNoDbRef = 2147483647;
 
+// How the two ends of a vent meet the air, which sets its end correction.
+constexpr uint8_t kVentFlangedFree = 0;  // one end in the baffle, one free inside the box
+constexpr uint8_t kVentBothFlanged = 1;
+constexpr uint8_t kVentBothFree = 2;
+
 // The smallest value the driver and box windows keep in fS, QES, QMS, RE, SD, VB, VP and SP, so
 // that no figure divides by zero. A record that did not come through those windows (a database
 // load, Align, a session file) is read through the same floor wherever the engine uses one of
@@ -63,6 +68,7 @@ struct BoxPart {
   double VC = 0.0283;  // m^3, second box of the aperiodic kind
   uint8_t kind = kPassiveRad;
   uint16_t nVents = 1;
+  uint8_t ventEnds = kVentFlangedFree;
   bool operator==(const BoxPart&) const = default;
 };
 

@@ -7,6 +7,7 @@
 
 #include "engine/boxbuild.h"
 #include "engine/boxcalc.h"
+#include "engine/boxfig.h"
 #include "engine/record.h"
 #include "engine/units.h"
 #include "platform/window.h"
@@ -219,6 +220,7 @@ void CutListWindow(const BoxPart& box, int system) {
   in.fB = box.fB;
   in.nVents = box.nVents;
   in.ventDiameter = box.VD;
+  in.ventEnds = box.ventEnds;
   if (vented) {
     in.slotWidth = fields[5].value / ventUnit;
     in.slotHeight = fields[6].value / ventUnit;
@@ -238,7 +240,13 @@ void CutListWindow(const BoxPart& box, int system) {
     WriteAt(2, row++,
             vent + ": each " + VentText(b.ventLength) + " long, all take up " +
                 VolumeText(b.ventVolume));
+    WriteAt(2, row++,
+            std::string("Vent ends: ") + VentEndsName(box.ventEnds) + "; first pipe resonance " +
+                Printf("%.1f Hz", b.pipeResonance));
+    if (!b.ventWarning.empty()) WriteAt(2, row++, b.ventWarning);
   }
+  // Two lines of vent figures and a warning leave no room for the blank line below the sides.
+  const bool crowded = !b.ventWarning.empty();
   WriteAt(2, row++, "Gross inner volume : " + VolumeText(b.grossVolume));
   ++row;
   WriteAt(14, row, "Height");
@@ -252,7 +260,7 @@ void CutListWindow(const BoxPart& box, int system) {
   };
   sides("Inside", b.innerHeight, b.innerWidth, b.innerLength);
   sides("Outside", b.outerHeight, b.outerWidth, b.outerLength);
-  ++row;
+  if (!crowded) ++row;
   WriteAt(2, row++, "Cut list, butt joints: top and bottom run through, the sides stand");
   WriteAt(2, row++, "between them, front and back fit between top, bottom and sides.");
   for (const Panel& p : b.panels) {

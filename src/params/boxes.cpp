@@ -271,6 +271,24 @@ bool LossWindow(BoxPart& b, int col, int row) {
   return changed;
 }
 
+bool VentEndsMenu(BoxPart& b) {
+  const MenuInstance& def = VentEndsMenuDef();
+  const uint16_t current = b.ventEnds <= kVentBothFree ? b.ventEnds : kVentFlangedFree;
+  MenuPtr m = CreateMenu(def.def, def.items, current);
+  ColourHotKeys(*m, White, Red);
+  static constexpr std::array<std::string_view, 3> kHelp = {
+      "One end in the baffle (flanged), the other free\r"
+      "inside the box: an end correction of 1.463 radii.",
+      "Both ends flanged (a flared or flush inner end):\r1.70 radii.",
+      "Both ends free (a tube standing out of the baffle):\r1.226 radii."};
+  const uint16_t chosen = RunMenu(
+      *m, [](int item) { ShowTableHelp(kHelp, item); }, false, true);
+  const bool accepted = menuAccepted;
+  DisposeMenu(m);
+  if (accepted) b.ventEnds = static_cast<uint8_t>(chosen);
+  return accepted;
+}
+
 void VentLengthWindow(const BoxPart& b) {
   if (!HasTuning(b)) {
     ShowError("No vent length: fB must be above 0 Hz.");
@@ -282,7 +300,7 @@ void VentLengthWindow(const BoxPart& b) {
     ShowInfo(metric ? "Vent length is less than 5 mm." : "Vent length is less than 1/4 in.");
     return;
   }
-  TextBuffer t(80);
+  TextBuffer t(400);
   AppendText("Vent length is ", t);
   if (metric) {
     AppendReal(L, 2, t);
@@ -290,6 +308,32 @@ void VentLengthWindow(const BoxPart& b) {
   } else {
     AppendReal(L / 2.54, 2, t);
     AppendText(" in", t);
+  }
+  if (b.nVents > 1) {
+    AppendText(" (each of ", t);
+    AppendWhole(b.nVents, t);
+    AppendText(" vents)", t);
+  }
+  AppendText(",", t);
+  AppendLineBreak(t);
+  AppendText(VentEndsName(b.ventEnds), t);
+  AppendText(".", t);
+  VentFit fit;
+  if (FitVents(b, ambient, fit)) {
+    AppendLineBreak(t);
+    AppendText("First pipe resonance ", t);
+    AppendReal(fit.pipeResonance, 1, t);
+    AppendText(" Hz.", t);
+    if (fit.tooLarge) {
+      AppendLineBreak(t);
+      AppendText("Warning: the vents take ", t);
+      AppendReal(100 * fit.boxShare, 0, t);
+      AppendText(" % of the box volume.", t);
+    }
+    if (fit.resonanceLow) {
+      AppendLineBreak(t);
+      AppendText("Warning: the pipe resonance lies in the pass band.", t);
+    }
   }
   ShowInfo(t.str());
 }

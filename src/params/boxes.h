@@ -13,7 +13,12 @@ bool BoxKindMenu(BoxPart& b);
 bool BoxWindow(BoxPart& b, int col, int row);
 // Data > Loss: QAS, QLS and (unless closed) QPS, each kept within [1, 99999.9].
 bool LossWindow(BoxPart& b, int col, int row);
-// Misc > Vent Length: the length of the vent (or vents) in an INFO window.
+// Misc > Vent Length, first: how the vents' ends meet the air, the mark on the present choice;
+// TRUE when one was chosen (and stored).
+bool VentEndsMenu(BoxPart& b);
+// Misc > Vent Length, then: the length of each vent, its ends, its first pipe resonance and a
+// warning when the vents take too much of the box or resonate in the pass band, in an INFO
+// window.
 void VentLengthWindow(const BoxPart& b);
 // Main screen: the box lines downwards from (x, y) of w, down to row y + 7 at least.
 void BoxSection(const BoxPart& b, Window w, int x, int y);

@@ -407,6 +407,12 @@ const MenuInstance& BoxKindMenuApDef() {
   return m;
 }
 
+const MenuInstance& VentEndsMenuDef() {
+  static const MenuInstance m = {Def(46, 8, 63, 12, "FBN", true, "Vent ends"),
+                                 Column({"Flanged + free", "Both flanged", "Neither flanged"}, 2)};
+  return m;
+}
+
 const MenuInstance& EqOrderMenuDef() {
   static const MenuInstance m = {Def(28, 4, 31, 9, "0123", true), Column({"0", "1", "2", "3"}, 2)};
   return m;

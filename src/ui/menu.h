@@ -135,5 +135,7 @@ const MenuInstance& ArrangementMenuDef();
 const MenuInstance& BoxKindMenuDef();
 const MenuInstance& BoxKindMenuApDef();
 const MenuInstance& EqOrderMenuDef();
+// The ends of the vents: items in the order kVentFlangedFree, kVentBothFlanged, kVentBothFree.
+const MenuInstance& VentEndsMenuDef();
 
 }  // namespace woof

@@ -126,8 +126,14 @@ TEST_F(CompareTest, FiguresAreTheReportsAndTheEngines) {
   EXPECT_EQ(si[3].values[0], cell("box.VB", 0).text);
   EXPECT_EQ(si[3].values[0], "20.00 l");
   EXPECT_EQ(us[3].values[0], "0.71 cu ft");
-  EXPECT_EQ(si[9].values[2], cell("sysf3", 2).text);
-  EXPECT_EQ(si[12].values[2], cell("maxSpl.40Hz", 2).text);
+  EXPECT_EQ(si[9].values[2], "57.48/48.16");  // the cells "57.48 Hz" and "48.16 Hz"
+  EXPECT_EQ(cell("sysf3", 2).text, "57.48 Hz");
+  EXPECT_EQ(si[11].values[2], cell("maxSpl.40Hz", 2).text);
+  // System C's vent takes 18 % of its 10.33 l and resonates as a pipe below 400 Hz: marked.
+  EXPECT_EQ(si[18].name, "Vent length");
+  EXPECT_EQ(si[18].values[2], cell("ventLength", 2).text + " !");
+  EXPECT_NE(cell("ventWarning", 2).text.find("Vents take 18 % of the box"), std::string::npos)
+      << cell("ventWarning", 2).text;
   for (const CompareRow& r : si)
     for (const std::string& v : r.values) {
       EXPECT_LE(v.size(), 14u) << r.name;

@@ -215,8 +215,10 @@ TEST_F(ProgramTest, ShowMoveAndVentLength) {
   term.onRead = [&](const TextPage& p) { shown.push_back(p); };
   Keys("MV");  // V is no hot letter while the item is disabled
   Key1(CharKey(kEsc));
-  Keys("CSBV");  // box kind Vented
-  Keys("MV ");   // the INFO window, dismissed
+  Keys("CSBV");           // box kind Vented
+  Keys("MV");             // the vent ends menu
+  Key1(CharKey(kEnter));  // keeps the present ends
+  Keys(" ");              // the INFO window, dismissed
   EXPECT_FALSE(Run());
   EXPECT_EQ(Active().box.kind, kVented);
   int infos = 0;

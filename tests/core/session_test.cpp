@@ -105,6 +105,7 @@ SessionState Exotic() {
     r.box.QAS = 1.0 + i;
     r.box.QLS = 99999.9 - i;
     r.box.QPS = 3.14159 * k;
+    r.box.ventEnds = static_cast<uint8_t>(i % 3);
     r.box.RC = 1e-300 * k;
     r.box.VC = 2.5e-5 * k;
     r.box.kind = static_cast<uint8_t>(i == 3 ? kVented : i);
@@ -236,7 +237,7 @@ TEST(SessionFormat, TextIsTheDocumentedForm) {
         "\nsystem.A.driver.LE = 0\n", "\nsystem.B.chain.RG = 0\n", "\nsystem.C.chain.N = 1\n",
         "\nsystem.D.chain.wiring = parallel\n", "\nsystem.D.chain.coils = single\n"})
     EXPECT_NE(text.find(line), std::string::npos) << line;
-  EXPECT_EQ(KeyLines(text).size(), 9u + 4 * 38);
+  EXPECT_EQ(KeyLines(text).size(), 9u + 4 * 39);
   EXPECT_EQ(Resign(text), text);  // the last line is FNV-1a 64 of every byte before it
 
   const std::string exotic = SerializeSession(Exotic());
@@ -463,6 +464,7 @@ std::string VersionOneText(const SessionState& s) {
   std::string line;
   while (std::getline(in, line))
     if (line.find(".driver.LE = ") == std::string::npos &&
+        line.find(".box.ventEnds = ") == std::string::npos &&
         line.find(".chain.") == std::string::npos)
       out += line + "\n";
   return Resign(out);
@@ -472,6 +474,7 @@ TEST(SessionFormat, VersionOneReadsWithTheNewKeysAtTheirStartValues) {
   SessionState old = Exotic();
   for (SystemRecord& r : old.systems) {
     r.driver.LE = 0;
+    r.box.ventEnds = kVentFlangedFree;
     r.chain = ChainPart{};
   }
   std::string why;

@@ -75,8 +75,13 @@ TEST(BoxBuildTest, VentLengthOfRoundAndSlotVents) {
         std::tuple{0.2, 25.0, 0.15, 3}}) {
     box.VB = VB, box.fB = fB, box.VD = VD, box.nVents = static_cast<uint16_t>(n);
     const double area = n * 3.141592653589793 * VD * VD / 4;
-    EXPECT_NEAR(VentLengthForArea(area, VB, fB, Ambient{}), VentLength(box, Ambient{}), 1e-12)
-        << VB;
+    for (uint8_t ends : {kVentFlangedFree, kVentBothFlanged, kVentBothFree}) {
+      box.ventEnds = ends;
+      EXPECT_NEAR(VentLengthForArea(area, box.nVents, ends, VB, fB, Ambient{}),
+                  VentLength(box, Ambient{}), 1e-12)
+          << VB;
+    }
+    box.ventEnds = kVentFlangedFree;
     BoxBuildInput in;
     in.VB = VB, in.fB = fB, in.vented = true, in.nVents = static_cast<uint16_t>(n);
     in.ventDiameter = VD;
@@ -89,7 +94,27 @@ TEST(BoxBuildTest, VentLengthOfRoundAndSlotVents) {
     EXPECT_NEAR(round.ventVolume, area * round.ventLength, 1e-15);
   }
   // 0.05 m^3 at 40 Hz with one 10 cm vent, c = 343.32 m/s at 20 C: 22.00 cm (worked by hand).
-  EXPECT_NEAR(VentLengthForArea(0.00785398, 0.05, 40, Ambient{}), 0.21997, 1e-5);
+  EXPECT_NEAR(VentLengthForArea(0.00785398, 1, kVentFlangedFree, 0.05, 40, Ambient{}), 0.21997,
+              1e-5);
+}
+
+// The cut list warns of the four 7.62 cm vents of the default 20 l box tuned to 40 Hz: they would
+// hold about 30 l of air and resonate as pipes near 101 Hz.
+TEST(BoxBuildTest, VentsThatDoNotFitTheBoxAreWarnedOf) {
+  BoxBuildInput in;
+  in.vented = true;
+  in.nVents = 4;
+  const BoxBuild b = BuildBox(in, Ambient{});
+  ASSERT_EQ(b.problem, "");
+  EXPECT_NEAR(b.ventLength, 1.6463, 0.0001);
+  EXPECT_NEAR(b.pipeResonance, 101, 0.5);
+  EXPECT_NE(b.ventWarning.find("Vents take 150 % of the box"), std::string::npos) << b.ventWarning;
+  EXPECT_NE(b.ventWarning.find("first pipe resonance 101 Hz"), std::string::npos) << b.ventWarning;
+  in.nVents = 1;
+  in.VB = 0.1;
+  in.fB = 30;
+  in.ventDiameter = 0.05;  // a short vent in a large box: nothing to warn of
+  EXPECT_EQ(BuildBox(in, Ambient{}).ventWarning, "");
 }
 
 TEST(BoxBuildTest, WhatCannotBeBuiltIsSaid) {

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <complex>
 #include <string>
+#include <tuple>
 
 #include "engine/boxcalc.h"
 #include "engine/boxfig.h"
@@ -151,13 +152,87 @@ TEST(BoxFigures, RadiatorResonance) {
   }
 }
 
+// The published lengths: one 7.62 cm vent in the default 20 l box at 40 Hz is 37.0 cm; four of
+// them are each 164.63 cm long (each vent's own end correction, not that of one circle of their
+// whole area, which gave 159.05 cm); a 12-inch woofer's 100 l box at 28 Hz with two 10 cm vents
+// takes 52.51 cm each (not 49.48 cm).
 TEST(BoxFigures, VentLength) {
   const Ambient air;
   BoxPart b = DefaultRecord().box;
   b.kind = kVented;
   EXPECT_NEAR(VentLength(b, air) * 100, 37.0, 0.1);
   b.nVents = 4;
-  EXPECT_NEAR(VentLength(b, air) * 100, 159.0, 0.2);
+  EXPECT_NEAR(VentLength(b, air) * 100, 164.63, 0.005);
+  BoxPart twelve = b;
+  twelve.VB = 0.1, twelve.fB = 28, twelve.VD = 0.1, twelve.nVents = 2;
+  EXPECT_NEAR(VentLength(twelve, air) * 100, 52.51, 0.01);
+}
+
+// The vents as a Helmholtz resonator solved here: n vents of area A in parallel, each of
+// effective length L + k r, have the acoustic mass rho (L + k r) / (n A); with the box's
+// compliance VB / (rho c^2) they resonate at fB, for every count of vents and every choice of
+// ends (k = 1.70 both flanged, 1.226 both free, 1.463 one of each).
+TEST(BoxFigures, VentsTuneTheBoxWithTheirOwnEndCorrections) {
+  const Ambient air;
+  const double c = SoundSpeed(air);
+  const struct {
+    uint8_t ends;
+    double k;
+  } ends[] = {{kVentFlangedFree, 1.463}, {kVentBothFlanged, 1.70}, {kVentBothFree, 1.226}};
+  BoxPart b = DefaultRecord().box;
+  b.kind = kVented;
+  for (const auto& e : ends) {
+    for (uint16_t n : {1, 2, 4, 9}) {
+      for (const auto& [VB, fB, VD] : {std::tuple{0.02, 40.0, 0.0762}, std::tuple{0.1, 28.0, 0.1},
+                                       std::tuple{0.3, 18.0, 0.15}}) {
+        b.ventEnds = e.ends, b.nVents = n, b.VB = VB, b.fB = fB, b.VD = VD;
+        const double L = VentLength(b, air), r = VD / 2, A = kPi * r * r;
+        const double mass = (L + e.k * r) / (n * A);  // over rho
+        const double compliance = VB / (c * c);       // times rho
+        EXPECT_NEAR(1 / (2 * kPi * std::sqrt(mass * compliance)), fB, 1e-9 * fB)
+            << int(e.ends) << " " << n << " " << VB;
+      }
+    }
+  }
+  EXPECT_STREQ(VentEndsName(kVentBothFree), "both ends free");
+  EXPECT_STREQ(VentEndsName(7), "one end flanged, one free");  // out of range: the default
+}
+
+// The four vents of the default box hold about 30 l of air in its 20 l, and their first pipe
+// resonance c / (2 (L + 1.463 r)) is near 101 Hz, inside the pass band: both are warned of. One
+// vent fits and resonates far above the graphs.
+TEST(BoxFigures, VentsThatDoNotFitAreWarnedOf) {
+  const Ambient air;
+  BoxPart b = DefaultRecord().box;
+  b.kind = kVented;
+  b.nVents = 4;
+  VentFit fit;
+  ASSERT_TRUE(FitVents(b, air, fit));
+  const double r = b.VD / 2;
+  EXPECT_NEAR(fit.volume, 4 * kPi * r * r * fit.length, 1e-15);
+  EXPECT_NEAR(fit.pipeResonance, SoundSpeed(air) / (2 * (fit.length + 1.463 * r)), 1e-9);
+  EXPECT_NEAR(fit.pipeResonance, 101, 0.5);
+  EXPECT_TRUE(fit.tooLarge);
+  EXPECT_TRUE(fit.resonanceLow);
+  EXPECT_EQ(VentWarning(fit),
+            "Vents take 150 % of the box; first pipe resonance 101 Hz, in the pass band.");
+  b.nVents = 1;
+  b.VD = 0.05;
+  b.VB = 0.1;
+  b.fB = 30;
+  ASSERT_TRUE(FitVents(b, air, fit));
+  EXPECT_GT(fit.pipeResonance, 400);
+  EXPECT_EQ(VentWarning(fit), "");
+  // The share alone: a 5 cm vent tuning 2 l to 100 Hz takes a quarter of the box and resonates
+  // near 590 Hz, above 4 fB and the graphs.
+  b.VB = 0.002;
+  b.fB = 100;
+  ASSERT_TRUE(FitVents(b, air, fit));
+  EXPECT_FALSE(fit.resonanceLow) << fit.pipeResonance;
+  EXPECT_EQ(VentWarning(fit), "Vents take 25 % of the box.");
+  b.fB = 0;
+  EXPECT_FALSE(FitVents(b, air, fit));
+  EXPECT_EQ(fit.pipeResonance, 0);
 }
 
 // Without a tuning frequency there is no vent length and no radiator mass; the figures are

@@ -323,8 +323,8 @@ TEST_F(BoxesTest, VentLengthTexts) {
     double VD;
     std::string text;
   } cases[] = {
-      {true, 0.0762, " Vent length is " + FixedText(L, 2) + " cm "},
-      {false, 0.0762, " Vent length is " + FixedText(L / 2.54, 2) + " in "},
+      {true, 0.0762, " Vent length is " + FixedText(L, 2) + " cm, "},
+      {false, 0.0762, " Vent length is " + FixedText(L / 2.54, 2) + " in, "},
       // A narrow vent needs less length than its end correction.
       {true, 0.005, " Vent length is less than 5 mm. "},
       {false, 0.005, " Vent length is less than 1/4 in. "},
@@ -338,6 +338,47 @@ TEST_F(BoxesTest, VentLengthTexts) {
     VentLengthWindow(b);
     EXPECT_TRUE(Seen(c.text)) << c.text << Dump(PageAtKey(0));
     EXPECT_TRUE(Seen("INFO"));
+  }
+}
+
+// Four vents in the default box: the length of each, the ends used, the first pipe resonance and
+// both warnings.
+TEST_F(BoxesTest, VentLengthOfSeveralVentsWarnsWhenTheyDoNotFit) {
+  b.kind = kVented;
+  b.nVents = 4;
+  metric = true;
+  VentFit fit;
+  ASSERT_TRUE(FitVents(b, ambient, fit));
+  Push(kEnterKey);
+  VentLengthWindow(b);
+  EXPECT_TRUE(Seen(" Vent length is " + FixedText(fit.length * 100, 2) + " cm (each of 4 vents), "))
+      << Dump(PageAtKey(0));
+  EXPECT_TRUE(Seen(" one end flanged, one free. "));
+  EXPECT_TRUE(Seen(" First pipe resonance " + FixedText(fit.pipeResonance, 1) + " Hz. "));
+  EXPECT_TRUE(Seen(" Warning: the vents take 150 % of the box volume. "));
+  EXPECT_TRUE(Seen(" Warning: the pipe resonance lies in the pass band. "));
+}
+
+// The ends menu: the mark on the present choice, a choice stored, Esc storing nothing.
+TEST_F(BoxesTest, VentEndsMenuChoosesTheEnds) {
+  b.kind = kVented;
+  struct Case {
+    std::vector<Key> keys;
+    bool accepted;
+    uint8_t ends;
+  } cases[] = {
+      {{CharKey('B')}, true, kVentBothFlanged},
+      {{kDownKey, kDownKey, kEnterKey}, true, kVentBothFree},
+      {{kEscKey}, false, kVentBothFlanged},  // from both flanged, unchanged
+  };
+  b.ventEnds = kVentFlangedFree;
+  for (const Case& c : cases) {
+    const uint8_t before = b.ventEnds;
+    if (!c.accepted) b.ventEnds = kVentBothFlanged;
+    for (const Key& k : c.keys) Push(k);
+    EXPECT_EQ(VentEndsMenu(b), c.accepted);
+    EXPECT_EQ(b.ventEnds, c.ends) << int(before);
+    if (c.accepted) b.ventEnds = kVentFlangedFree;
   }
 }
 
