@@ -13,6 +13,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -28,7 +29,6 @@ namespace woof {
 namespace {
 
 namespace fs = std::filesystem;
-constexpr int kDrivers = 100000;
 
 // A directory removed with everything in it when the benchmark ends.
 struct TempDir {
@@ -39,21 +39,23 @@ struct TempDir {
   }
 };
 
-// The database, written once into a directory of its own.
-const std::string& Database() {
-  static TempDir tmp;
-  static const std::string path = [] {
+// A database of `drivers` drivers, written once into a directory of its own.
+const std::string& Database(int drivers) {
+  static std::map<int, TempDir> dirs;
+  static std::map<int, std::string> paths;
+  if (auto it = paths.find(drivers); it != paths.end()) return it->second;
+  const std::string made = [&] {
     char tmpl[] = "/tmp/woofcalc-db-bench.XXXXXX";
     const std::string dir = mkdtemp(tmpl);
-    tmp.path = dir;
+    dirs[drivers].path = dir;
     std::mt19937 rng(20261224);
     const char* makers[] = {"Acme",    "Beyma",   "Celestion", "Dayton", "Eminence",
                             "Faital",  "Jensen",  "Peerless",  "Scan",   "Seas",
                             "Visaton", "Wavecor", "B&C",       "SB",     "Tang Band"};
     std::vector<DbfRow> rows;
-    rows.reserve(kDrivers);
+    rows.reserve(static_cast<size_t>(drivers));
     char num[32];
-    for (int i = 0; i < kDrivers; ++i) {
+    for (int i = 0; i < drivers; ++i) {
       auto fig = [&](double lo, double hi, int width, int decimals) {
         const double x = std::uniform_real_distribution<double>(lo, hi)(rng);
         std::snprintf(num, sizeof num, "%*.*f", width, decimals, x);
@@ -72,7 +74,7 @@ const std::string& Database() {
         .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     return p;
   }();
-  return path;
+  return paths[drivers] = made;
 }
 
 // Opens the browser with Esc waiting and returns the time until the list first waits for a key.
@@ -96,7 +98,7 @@ long StatusKb(const char* field) {
 }
 
 void BM_KeyToSortedFirstPage(benchmark::State& state) {
-  const std::string db = Database();
+  const std::string db = Database(static_cast<int>(state.range(0)));
   SetDatabaseOption(db);
   SetDataDirectory("");
   HeadlessTerminal term;
@@ -150,11 +152,17 @@ void BM_KeyToSortedFirstPage(benchmark::State& state) {
   SetTerminal(nullptr);
   SetDatabaseOption("");
 }
-BENCHMARK(BM_KeyToSortedFirstPage)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_KeyToSortedFirstPage)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Arg(1000000);
 
-// One typed character: the first of 100,000 drivers whose manufacturer or model holds it.
+// One typed character: the first driver whose manufacturer or model holds it.
 void BM_SearchOneKey(benchmark::State& state) {
-  SetDatabaseOption(Database());
+  SetDatabaseOption(Database(static_cast<int>(state.range(0))));
   SetDataDirectory("");
   HeadlessTerminal term;
   SetTerminal(&term);
@@ -175,7 +183,48 @@ void BM_SearchOneKey(benchmark::State& state) {
   SetTerminal(nullptr);
   SetDatabaseOption("");
 }
-BENCHMARK(BM_SearchOneKey)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_SearchOneKey)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Arg(1000000);
+
+// A second typed character, the search text now two letters that no name holds: the first
+// search has made the folded names, so this is one pass over them.
+void BM_SearchSecondKey(benchmark::State& state) {
+  SetDatabaseOption(Database(static_cast<int>(state.range(0))));
+  SetDataDirectory("");
+  HeadlessTerminal term;
+  SetTerminal(&term);
+  for (auto _ : state) {
+    ResetWindows();
+    std::chrono::steady_clock::time_point first, second;
+    int reads = 0;
+    term.onRead = [&](const TextPage&) {
+      ++reads;
+      if (reads == 2) first = std::chrono::steady_clock::now();
+      if (reads == 3) second = std::chrono::steady_clock::now();
+    };
+    term.Push(CharKey('q'));
+    term.Push(CharKey('z'));
+    term.Push(CharKey(kEsc));
+    term.Push(CharKey(kEsc));
+    BrowseDriverDatabase();
+    state.SetIterationTime(std::chrono::duration<double>(second - first).count());
+  }
+  term.onRead = nullptr;
+  SetTerminal(nullptr);
+  SetDatabaseOption("");
+}
+BENCHMARK(BM_SearchSecondKey)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Arg(1000000);
 
 }  // namespace
 }  // namespace woof

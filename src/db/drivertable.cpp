@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <system_error>
+#include <thread>
 
 #include "ui/msg.h"
 
@@ -137,6 +139,7 @@ DriverTable::Result DriverTable::Load(DbfFile& f, const DriverLayout& layout,
   layout_ = layout;
   chunks_.clear();
   sorted_.clear();
+  folded_.reset();
   records_ = 0;
   const uint32_t total = RecCount(f);
   if (dbfError) return Result::kFailed;
@@ -151,7 +154,8 @@ DriverTable::Result DriverTable::Load(DbfFile& f, const DriverLayout& layout,
     bool ended = false;
     while (records_ < total && !ended) {
       const uint32_t n = std::min(kChunkRecords, total - records_);
-      auto chunk = std::make_unique<uint8_t[]>(static_cast<size_t>(n) * rl);
+      // Not cleared first: the records are read over it at once.
+      std::unique_ptr<uint8_t[]> chunk(new uint8_t[static_cast<size_t>(n) * rl]);
       if (!GetRecs(f, records_ + 1, n, chunk.get())) return Result::kFailed;
       uint32_t kept = n;
       for (uint32_t i = 0; i < n; ++i) {
@@ -181,6 +185,7 @@ DriverTable::Result DriverTable::Load(DbfFile& f, const DriverLayout& layout,
           e.key[w] = v;
         }
         e.rec = records_ + i + 1;
+        e.manufLength = static_cast<uint8_t>(m.size());
         sorted_.push_back(e);
       }
       chunks_.push_back(std::move(chunk));
@@ -196,10 +201,34 @@ DriverTable::Result DriverTable::Load(DbfFile& f, const DriverLayout& layout,
   }
   // The count reaches the total before the sort, the last moment Esc is seen.
   if (progress && records_ > kChunkRecords && !progress(records_, total)) return Result::kCancelled;
-  std::sort(sorted_.begin(), sorted_.end(), [](const Entry& a, const Entry& b) {
-    return a.key != b.key ? a.key < b.key : a.rec < b.rec;
-  });
+  SortEntries(sorted_);
   return Result::kLoaded;
+}
+
+void DriverTable::SortEntries(std::vector<Entry>& entries) {
+  // Word by word: most drivers differ in the first eight bytes already.
+  const auto before = [](const Entry& a, const Entry& b) {
+    for (int w = 0; w < 4; ++w)
+      if (a.key[w] != b.key[w]) return a.key[w] < b.key[w];
+    return a.rec < b.rec;
+  };
+  // A large table is sorted in two halves at once, on two processor cores, and merged: the sort
+  // is most of the time of opening a large database.
+  constexpr size_t kTwoHalves = 1u << 17;
+  if (entries.size() >= kTwoHalves) {
+    const auto middle = entries.begin() + static_cast<std::ptrdiff_t>(entries.size() / 2);
+    try {
+      std::thread first([&] { std::sort(entries.begin(), middle, before); });
+      std::sort(middle, entries.end(), before);
+      first.join();
+      std::inplace_merge(entries.begin(), middle, entries.end(), before);
+      return;
+    } catch (const std::system_error&) {
+      // No second thread to be had: the sort below does it all (an already sorted half is
+      // quick to sort again).
+    }
+  }
+  std::sort(entries.begin(), entries.end(), before);
 }
 
 const uint8_t* DriverTable::Record(uint32_t rec) const {
@@ -237,20 +266,47 @@ std::string FoldCase437(std::string_view s) {
 }
 
 std::optional<size_t> DriverTable::Find(std::string_view text, size_t from) const {
-  if (text.empty()) return std::nullopt;
   const std::string needle = FoldCase437(text);
-  // Each byte of the file's code page as the folded code page 437 character it shows as.
-  std::array<char, 256> fold{};
-  for (int b = 0; b < 256; ++b)
-    fold[b] = static_cast<char>(Fold(
-        static_cast<uint8_t>(ToCp437(std::string(1, static_cast<char>(b)), layout_.codePage)[0])));
-  char hay[kNameChars];
-  for (size_t i = from; i < sorted_.size(); ++i) {
-    for (int role : {kManuf, kModel}) {
-      const std::string_view raw = Raw(sorted_[i].rec, role).substr(0, kNameChars);
-      for (size_t k = 0; k < raw.size(); ++k) hay[k] = fold[static_cast<uint8_t>(raw[k])];
-      if (std::string_view(hay, raw.size()).find(needle) != std::string_view::npos) return i;
+  if (needle.empty() || needle.size() > kNameChars || from >= sorted_.size()) return std::nullopt;
+  constexpr size_t kKeyBytes = 32;
+  if (!folded_) {
+    // Each byte of the file's code page as the folded code page 437 character it shows as.
+    std::array<char, 256> fold{};
+    for (int b = 1; b < 256; ++b)
+      fold[b] = static_cast<char>(Fold(static_cast<uint8_t>(
+          ToCp437(std::string(1, static_cast<char>(b)), layout_.codePage)[0])));
+    // Not cleared first: every byte is written below.
+    folded_.reset(new char[sorted_.size() * kKeyBytes]);
+    char* out = folded_.get();
+    constexpr uint64_t kHighBits = 0x8080808080808080u;
+    for (const Entry& e : sorted_) {
+      for (const uint64_t word : e.key) {
+        if ((word & kHighBits) == 0) {
+          // Eight ASCII bytes at once (the same in every code page): a..z less 0x20. No byte
+          // carries into the next, each being below 0x80.
+          const uint64_t fromA = (word + 0x1F1F1F1F1F1F1F1Fu) & kHighBits;
+          const uint64_t pastZ = (word + 0x0505050505050505u) & kHighBits;
+          uint64_t upper = word - ((fromA & ~pastZ) >> 2);
+          for (int shift = 56; shift >= 0; shift -= 8) *out++ = static_cast<char>(upper >> shift);
+        } else {
+          for (int shift = 56; shift >= 0; shift -= 8)
+            *out++ = fold[static_cast<uint8_t>(word >> shift)];
+        }
+      }
     }
+  }
+  const char* const base = folded_.get();
+  const size_t end = sorted_.size() * kKeyBytes;
+  for (size_t at = from * kKeyBytes; at < end;) {
+    const void* hit = memmem(base + at, end - at, needle.data(), needle.size());
+    if (hit == nullptr) return std::nullopt;
+    const size_t offset = static_cast<size_t>(static_cast<const char*>(hit) - base);
+    const size_t i = offset / kKeyBytes, inKey = offset % kKeyBytes;
+    // A hit lies within the manufacturer or within the model, not across the two or two keys.
+    const size_t split = sorted_[i].manufLength;
+    if (inKey + needle.size() <= kKeyBytes && (inKey + needle.size() <= split || inKey >= split))
+      return i;
+    at = offset + 1;
   }
   return std::nullopt;
 }

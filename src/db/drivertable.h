@@ -94,14 +94,21 @@ class DriverTable {
   struct Entry {
     std::array<uint64_t, 4> key;  // manufacturer and model, 32 bytes, NUL-padded, big-endian
     uint32_t rec;
+    uint8_t manufLength;  // of the key's bytes, the manufacturer's
   };
   const uint8_t* Record(uint32_t rec) const;
+  // Sorts by key, equal keys by record number.
+  static void SortEntries(std::vector<Entry>& entries);
 
   static constexpr uint32_t kChunkRecords = 8192;
   DriverLayout layout_;
   std::vector<std::unique_ptr<uint8_t[]>> chunks_;
   uint32_t records_ = 0;  // read into the chunks
   std::vector<Entry> sorted_;
+  // The keys' bytes in sorted order, 32 a driver, as Find compares them (folded to upper case in
+  // code page 437): made by the first search, so that each search after it is one pass of a
+  // substring search over one block of memory.
+  mutable std::unique_ptr<char[]> folded_;
 };
 
 // Upper-cases a code page 437 text for searching (ASCII and the accented letters that have both
