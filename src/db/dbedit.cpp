@@ -1,11 +1,14 @@
 #include "db/dbedit.h"
 
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cmath>
 #include <cstring>
@@ -108,6 +111,72 @@ bool InDataDirectory(const std::string& path) {
     if (!dir.empty() && ::realpath(dir.c_str(), b) && std::strcmp(a, b) == 0) return true;
   return false;
 }
+
+// An exclusive lock on a database for one read-edit-write, taken on the file itself (flock), so
+// that nothing is made beside it. A writer replaces the file by a rename; one that waited on the
+// old file finds, once it holds the lock, that the name now leads to another file, and takes the
+// lock on that one instead.
+class WriterLock {
+ public:
+  WriterLock() = default;
+  WriterLock(const WriterLock&) = delete;
+  WriterLock& operator=(const WriterLock&) = delete;
+  ~WriterLock() {
+    if (fd_ >= 0) ::close(fd_);  // releases the lock
+  }
+
+  // Locks `path` and reads the whole of it into `bytes`; false with the reason otherwise.
+  bool Take(const std::string& path, std::string& bytes, std::string& error) {
+    const auto deadline = std::chrono::steady_clock::now() + kWait;
+    for (;;) {
+      int fd = -1;
+      if (const int err = OpenRegularFile(path, O_RDONLY, fd)) {
+        error = err == kNotRegularFile ? path + " is not a regular file"
+                                       : "cannot open " + path + ": " + OpenErrorText(err);
+        return false;
+      }
+      if (fd_ >= 0) ::close(fd_);
+      fd_ = fd;
+      int rc;
+      while ((rc = ::flock(fd_, LOCK_EX | LOCK_NB)) != 0 && errno == EWOULDBLOCK) {
+        if (std::chrono::steady_clock::now() >= deadline) {
+          error = "another program is changing " + path + "; try again";
+          return false;
+        }
+        ::poll(nullptr, 0, 5);
+      }
+      // A file system without locks still gets its change, as it always did.
+      struct stat held {
+      }, named{};
+      if (::fstat(fd_, &held) != 0 || ::stat(path.c_str(), &named) != 0 ||
+          (held.st_dev == named.st_dev && held.st_ino == named.st_ino) || rc != 0)
+        break;
+      // Replaced while we waited: the lock of the old file guards nothing any more.
+    }
+    return ReadAll(path, bytes, error);
+  }
+
+ private:
+  static constexpr std::chrono::seconds kWait{10};
+
+  bool ReadAll(const std::string& path, std::string& bytes, std::string& error) {
+    bytes.clear();
+    char buf[1 << 16];
+    for (off_t at = 0;;) {
+      const ssize_t n = ::pread(fd_, buf, sizeof buf, at);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) {
+        error = "cannot read " + path + ": " + Errno(errno);
+        return false;
+      }
+      if (n == 0) return true;
+      bytes.append(buf, static_cast<size_t>(n));
+      at += n;
+    }
+  }
+
+  int fd_ = -1;
+};
 
 }  // namespace
 
@@ -229,16 +298,23 @@ ChangeOutcome ChangeDatabase(const std::string& path,
                              const std::function<bool(std::string&, std::string&)>& edit) {
   ChangeOutcome out;
   std::string bytes;
-  if (!ReadWholeFile(path, bytes, out.error)) return out;
+  // Held from the read to the rename, so that of two programs changing the file at once the
+  // second reads what the first wrote.
+  WriterLock lock;
+  if (!lock.Take(path, bytes, out.error)) return out;
   if (!edit(bytes, out.error)) return out;
 
+  // The file a link leads to is the one written; its directory must take the new file.
+  PosixFileSystem posix;
+  std::string target = path;
+  ResolveLinks(path, posix, target);
   struct stat st {};
-  const unsigned mode = ::stat(path.c_str(), &st) == 0 ? st.st_mode & 0777 : 0644;
+  const unsigned mode = ::stat(target.c_str(), &st) == 0 ? st.st_mode & 0777 : 0644;
   // A file without any write permission counts as read-only even for a user whom the system
   // would let write it (root); the installed database is never changed in place.
-  const bool mayWrite = ::access(path.c_str(), W_OK) == 0 &&
-                        ::access(DirectoryOf(path).c_str(), W_OK) == 0 && (mode & 0222) != 0 &&
-                        !InDataDirectory(path);
+  const bool mayWrite = ::access(target.c_str(), W_OK) == 0 &&
+                        ::access(DirectoryOf(target).c_str(), W_OK) == 0 && (mode & 0222) != 0 &&
+                        !InDataDirectory(target);
   if (mayWrite) {
     if (!WriteFileAtomically(path, bytes, mode, out.error)) return out;
     out.ok = true;
@@ -251,9 +327,15 @@ ChangeOutcome ChangeDatabase(const std::string& path,
     return out;
   }
   const std::string copy = *dir + "/" + BaseNameOf(path);
+  // Named on the command line or in the environment, the file is opened again in the next run
+  // rather than the copy: the user is told how to reach it.
+  const std::string later =
+      DatabaseNamedByUser() ? ";\rto change it later, start with\r--database " + copy : "";
   if (::access(copy.c_str(), F_OK) == 0) {
-    out.error =
-        path + " may not be written,\rand a copy would replace " + copy + ",\rwhich already exists";
+    out.error = later.empty() ? path + " may not be written,\rand a copy would replace " + copy +
+                                    ",\rwhich already exists"
+                              : path + " may not be written,\rand its copy " + copy +
+                                    "\ris there already" + later;
     return out;
   }
   // The directory and its parents, as far as they are missing.
@@ -270,7 +352,8 @@ ChangeOutcome ChangeDatabase(const std::string& path,
   out.ok = true;
   out.path = copy;
   out.note = path + " may not be written:\rthe change went into a copy,\r" + copy +
-             ",\rwhich is used from now on.";
+             (later.empty() ? ",\rwhich is used from now on."
+                            : ",\rwhich this run uses from now on" + later + ".");
   return out;
 }
 

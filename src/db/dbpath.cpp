@@ -63,6 +63,11 @@ std::optional<std::string> FindIgnoringCase(const std::string& dir, const std::s
   return dir.empty() ? best : Join(dir, best);
 }
 
+bool DatabaseNamedByUser() {
+  const char* env = std::getenv("WOOFCALC_DATABASE");
+  return !Option().empty() || (env && env[0] != '\0');
+}
+
 std::string DriverDatabasePath() {
   if (!Option().empty()) return Option();
   const char* env = std::getenv("WOOFCALC_DATABASE");

@@ -19,6 +19,9 @@ void SetDatabaseOption(const std::string& path);
 // message that it cannot be opened).
 std::string DriverDatabasePath();
 
+// Whether the database is the one --database or WOOFCALC_DATABASE names (not one looked up).
+bool DatabaseNamedByUser();
+
 // The user's data directory of the program: $XDG_DATA_HOME/woofcalc, or
 // $HOME/.local/share/woofcalc when XDG_DATA_HOME is unset, empty or relative; nothing when HOME
 // is not an absolute path either.

@@ -720,6 +720,32 @@ TEST_F(BrowserTest, TheFirstChangeToADatabaseThatMayNotBeWrittenGoesToACopy) {
   EXPECT_EQ(ReadBytes(copy), mine);
 }
 
+TEST_F(BrowserTest, ACopyOfANamedDatabaseSaysHowALaterRunReachesIt) {
+  // --database names a file that may not be written: the next run opens that file again, not
+  // the copy, so the user is told how to reach the copy, the first time and every later one.
+  fs::create_directory("ro");
+  WriteDemo(Numbered(2), "ro/DRIVERS.DBF");
+  fs::permissions("ro/DRIVERS.DBF", fs::perms::owner_read | fs::perms::group_read);
+  SetDatabaseOption((dir / "ro/DRIVERS.DBF").string());
+  const std::string copy = (dir / "xdg/woofcalc/DRIVERS.DBF").string();
+  DriverPart d;
+  d.Mfr = "New";
+  Push({kIns, kEnterKey, kEscKey});
+  BrowseDriverDatabase(&d);
+  EXPECT_TRUE(Seen("which this run uses from now on;"));
+  EXPECT_TRUE(Seen("--database " + copy));
+  ASSERT_TRUE(fs::exists(copy));
+
+  SetDatabaseOption((dir / "ro/DRIVERS.DBF").string());  // the next run, with the same option
+  const std::string mine = ReadBytes(copy);
+  pages.clear();
+  Push({kIns, CharKey(' '), kEscKey});
+  BrowseDriverDatabase(&d);
+  EXPECT_TRUE(Seen("is there already;"));
+  EXPECT_TRUE(Seen("--database " + copy));
+  EXPECT_EQ(ReadBytes(copy), mine);
+}
+
 TEST_F(BrowserTest, ALongLoadShowsItsProgressAndEscCancelsIt) {
   WriteDemo(Numbered(20000));
   term.PushPolled(kEscKey);
