@@ -152,15 +152,12 @@ int main(int argc, char** argv) {
   StartUp();
   SetSessionFileForHelp(useSession ? *sessionPath : "");
   PosixFileSystem fs;
-  std::unique_ptr<SessionLock> lock;
+  SessionKeeper session(fs);
   std::string startMessage;
-  bool mayWrite = false;
   if (useSession) {
-    lock = std::make_unique<SessionLock>(*sessionPath, fs);
-    LoadResult loaded = LoadSession(*sessionPath, fs, *lock);
+    LoadResult loaded = session.Start(*sessionPath);
     ApplyState(loaded.state);
     startMessage = loaded.message;
-    mayWrite = loaded.mayWrite;
   }
 
   QuitKeyTerminal keys(*terminal);
@@ -168,7 +165,7 @@ int main(int argc, char** argv) {
   int status = 0;
   std::string failure;
   try {
-    RunProgram(startMessage);
+    RunProgram(startMessage, useSession ? &session : nullptr);
   } catch (const QuitRequested&) {
   } catch (const InputEnded&) {
   } catch (const std::exception& e) {
@@ -177,7 +174,7 @@ int main(int argc, char** argv) {
     failure = e.what();
   }
   std::optional<std::string> saveFailure;
-  if (useSession && mayWrite) saveFailure = SaveSession(*sessionPath, CurrentState(), fs);
+  if (useSession) saveFailure = session.SaveIfChanged(CurrentState());
   ResetScreen();
   SetTerminal(nullptr);
   terminal.reset();

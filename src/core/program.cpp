@@ -83,7 +83,37 @@ void RunPullDown(Menu& m, const ItemHelp& help, Action action) {
   CloseMenu(m);
 }
 
-void FilesAction(uint16_t item) {
+// The file name of Files > Open or Save As, typed in a window over the main screen; empty when
+// the user left it with Esc. A name without an extension gets ".ses".
+std::string AskFileName(std::string_view title, const std::string& start) {
+  WindowSpec def = FramedDef(4, 10, 75, 13, Black, White);
+  def.showCursor = true;
+  Window w = OpenWindow(def);
+  SetTitle(w, title);
+  SetPosition(1, 1);
+  WriteText("File:");
+  SetPosition(1, 2);
+  WriteText("A name of your choice; the four systems are kept in it.");
+  std::vector<FieldDesc> fields = {TextField(6, 1, 60, start)};
+  DataWindow(w, fields, NoItemHelp, true);
+  CloseWindow(w);
+  if (!editAccepted) return {};
+  std::string name = fields[0].text;
+  name.erase(name.find_last_not_of(' ') + 1);
+  name.erase(0, std::min(name.find_first_not_of(' '), name.size()));
+  const size_t slash = name.rfind('/');
+  const std::string base = slash == std::string::npos ? name : name.substr(slash + 1);
+  if (!base.empty() && base.find('.') == std::string::npos) name += ".ses";
+  return name;
+}
+
+// The last part of a path, as the main screen names the session file.
+std::string BaseName(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+void FilesAction(uint16_t item, SessionKeeper* session) {
   MainScreen& s = mainScreen;
   switch (item) {
     case kFilesShow: {
@@ -114,6 +144,33 @@ void FilesAction(uint16_t item) {
       printRequest = true;
       leaveMenu = true;
       break;
+    case kFilesOpen:
+    case kFilesSaveAs: {
+      leaveMenu = true;
+      if (!session) {
+        ShowInfo("This Woofcalc runs without a session file (--no-session).");
+        break;
+      }
+      const bool open = item == kFilesOpen;
+      const std::string name = AskFileName(open ? "Open" : "Save As", session->path());
+      if (name.empty()) break;
+      if (open) {
+        std::string why;
+        changeName = "Open of " + BaseName(name);
+        if (auto state = session->Open(name, CurrentState(), &why)) {
+          ApplyState(*state);
+          if (!why.empty()) ShowInfo(why);
+        } else {
+          ShowError(why);
+        }
+      } else if (auto failure = session->SaveAs(name, CurrentState())) {
+        ShowError(*failure);
+      } else {
+        statusNote = "Saved as " + BaseName(name) + ".";
+      }
+      s.sessionName = BaseName(session->path());
+      break;
+    }
     case kFilesExit:
       exitRequest = true;
       leaveMenu = true;
@@ -263,13 +320,26 @@ void StartUp() {
   statusNote.clear();
 }
 
-void MainLoop() {
+void MainLoop(SessionKeeper* session) {
   ScopedReporter reporter(&windowReporter);
   MainScreen& s = mainScreen;
   barItem = 0;
   printRequest = false;
   exitRequest = false;
+  s.sessionName = session ? BaseName(session->path()) : "";
+  bool saveFailed = false;
   for (;;) {
+    // Every accepted change is in the session file at once, so that `woofcalc plot` and
+    // `report` run beside the program see the design on the screen. The first failure shows
+    // in a window, later ones in the status line.
+    if (session) {
+      if (auto failure = session->SaveIfChanged(CurrentState())) {
+        RedrawMain();
+        if (!saveFailed) ShowError(*failure);
+        statusNote = *failure;
+        saveFailed = true;
+      }
+    }
     RedrawMain();
     if (printRequest) {
       KeepKeysTypedSoFar();
@@ -295,7 +365,8 @@ void MainLoop() {
     changeName = "Change";
     switch (item) {
       case kBarFiles:
-        RunPullDown(*s.filesMenu, FilesItemHelp, FilesAction);
+        RunPullDown(*s.filesMenu, FilesItemHelp,
+                    [session](uint16_t i) { FilesAction(i, session); });
         break;
       case kBarConfig:
         RunPullDown(*s.configMenu, NoItemHelp, ConfigAction);
@@ -328,7 +399,7 @@ void MainLoop() {
   }
 }
 
-void RunProgram(const std::string& startMessage) {
+void RunProgram(const std::string& startMessage, SessionKeeper* session) {
   DetectVideo();
   StartGraphicsKit();
   ShowTitle();
@@ -336,7 +407,7 @@ void RunProgram(const std::string& startMessage) {
     RedrawMain();
     ShowInfo(startMessage);
   }
-  MainLoop();
+  MainLoop(session);
 }
 
 }  // namespace woof

@@ -2,6 +2,7 @@
 #pragma once
 #include <string>
 
+#include "core/session.h"
 #include "core/session_format.h"
 #include "platform/terminal.h"
 
@@ -44,9 +45,11 @@ void StartUp();
 // The title screen (until a key), the main screen, then the loop until the user exits.
 // `startMessage`, when not empty, is shown in an INFO window before the first command (for
 // example what happened to the session file).
-void RunProgram(const std::string& startMessage = "");
+// `session`, when given, is saved after every accepted change and serves Files > Save As and
+// Files > Open.
+void RunProgram(const std::string& startMessage = "", SessionKeeper* session = nullptr);
 // The loop alone, on a main screen that already exists.
-void MainLoop();
+void MainLoop(SessionKeeper* session = nullptr);
 
 // What the session file keeps, taken from and put back into the running program.
 SessionState CurrentState();

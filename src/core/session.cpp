@@ -213,3 +213,76 @@ std::optional<std::string> SaveSession(const std::string& path, const SessionSta
 }
 
 }  // namespace woof
+
+namespace woof {
+
+LoadResult SessionKeeper::Start(const std::string& path) {
+  path_ = path;
+  lock_ = std::make_unique<SessionLock>(path, fs_);
+  LoadResult r = LoadSession(path, fs_, *lock_);
+  mayWrite_ = r.mayWrite;
+  // A file that was just loaded holds its state; any other is written at the first change.
+  if (r.kind == LoadResult::Loaded) saved_ = r.state;
+  return r;
+}
+
+std::optional<std::string> SessionKeeper::SaveIfChanged(const SessionState& s) {
+  if (!mayWrite_ || path_.empty() || (saved_ && *saved_ == s)) return std::nullopt;
+  if (auto failure = SaveSession(path_, s, fs_)) return failure;
+  saved_ = s;
+  return std::nullopt;
+}
+
+std::optional<std::string> SessionKeeper::SaveAs(const std::string& path, const SessionState& s) {
+  if (path.empty()) return NotSaved("no file name was given");
+  if (path == path_ && mayWrite_) {
+    saved_.reset();
+    return SaveIfChanged(s);
+  }
+  std::string text;
+  const int readErr = fs_.ReadWholeFile(path, text, kMaxSessionBytes);
+  if (readErr == 0 && !text.empty() && !SessionFileVersion(text))
+    return NotSaved(path + " is not a session file; it is left as it is");
+  auto lock = std::make_unique<SessionLock>(path, fs_);
+  if (!lock->held())
+    return NotSaved(lock->status() == SessionLock::Status::Busy
+                        ? "another Woofcalc is using " + path
+                        : lock->reason());
+  if (auto failure = SaveSession(path, s, fs_)) return failure;
+  lock_ = std::move(lock);
+  path_ = path;
+  mayWrite_ = true;
+  saved_ = s;
+  return std::nullopt;
+}
+
+std::optional<SessionState> SessionKeeper::Open(const std::string& path,
+                                                const SessionState& current, std::string* why) {
+  const auto refuse = [&](std::string text) -> std::optional<SessionState> {
+    if (why) *why = std::move(text);
+    return std::nullopt;
+  };
+  if (path.empty()) return refuse("No file name was given.");
+  std::string text;
+  if (const int err = fs_.ReadWholeFile(path, text, kMaxSessionBytes))
+    return refuse("Cannot read " + path + ": " + ReadErrorText(err) + ".");
+  std::string detail;
+  std::optional<SessionState> state = ParseSession(text, &detail);
+  if (!state) return refuse(path + " is not a session file Woofcalc can read: " + detail + ".");
+  if (path == path_) return state;
+  // The designs on screen are kept in the current file before another takes its place.
+  if (auto failure = SaveIfChanged(current)) return refuse(*failure);
+  auto lock = std::make_unique<SessionLock>(path, fs_);
+  lock_ = std::move(lock);
+  path_ = path;
+  mayWrite_ = lock_->held() && SessionFileVersion(text) <= kSessionFormatVersion;
+  saved_ = *state;
+  if (!lock_->held() && why)
+    *why = lock_->status() == SessionLock::Status::Busy
+               ? kSessionBusyMessage
+               : "The file could not be locked (" + lock_->reason() +
+                     "); this Woofcalc will not save it.";
+  return state;
+}
+
+}  // namespace woof

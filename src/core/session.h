@@ -11,6 +11,7 @@
 // The format is in session_format.h and docs/session.md.
 #pragma once
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -96,5 +97,41 @@ LoadResult LoadSession(const std::string& path, FileSystem& fs, const SessionLoc
 // intact and no temporary left behind.
 std::optional<std::string> SaveSession(const std::string& path, const SessionState& s,
                                        FileSystem& fs);
+
+}  // namespace woof
+
+namespace woof {
+
+// The session file of a run: the file the program loaded (or started without), kept up to date
+// after every accepted change, and exchanged for another by Save As and Open. It holds the lock
+// of the file it writes; a file it may not write (another Woofcalc holds it, a newer version) is
+// never written.
+class SessionKeeper {
+ public:
+  explicit SessionKeeper(FileSystem& fs) : fs_(fs) {}
+
+  // Takes the lock of `path` and loads it, as at start-up (LoadSession).
+  LoadResult Start(const std::string& path);
+  // Saves `s` when it differs from what was last loaded or saved; the failure message, or
+  // nothing (also when the file may not be written).
+  std::optional<std::string> SaveIfChanged(const SessionState& s);
+  // Saves `s` into `path` and keeps that file from now on (the old one is left as it was last
+  // saved). Refuses a file another Woofcalc is using, or one that is not a session file.
+  std::optional<std::string> SaveAs(const std::string& path, const SessionState& s);
+  // Reads the session file `path` and keeps it from now on; the state, or nothing with *why.
+  // The current file is saved first; a file that fails to read is left where it is.
+  std::optional<SessionState> Open(const std::string& path, const SessionState& current,
+                                   std::string* why);
+
+  const std::string& path() const { return path_; }
+  bool writes() const { return mayWrite_; }
+
+ private:
+  FileSystem& fs_;
+  std::string path_;
+  std::unique_ptr<SessionLock> lock_;
+  bool mayWrite_ = false;
+  std::optional<SessionState> saved_;  // what the file holds, as far as this run knows
+};
 
 }  // namespace woof

@@ -122,6 +122,13 @@ void RedrawMain() {
     WriteAt(1, 1, note);
   }
 
+  if (!s.sessionName.empty()) {
+    UseWindow(s.topBand);
+    std::string t = "Session: " + s.sessionName.substr(0, 17);
+    WriteAt(53, 1, std::string(27, ' '));
+    WriteAt(80 - static_cast<int>(t.size()), 1, t);
+  }
+
   UseWindow(s.dataArea);
   ClearWindow();
   const std::string head =

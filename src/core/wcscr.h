@@ -13,6 +13,7 @@ struct MainScreen {
   Window statusLine = nullptr;
   MenuPtr barMenu, filesMenu, showMenu, moveToMenu, configMenu, speakerMenu, programMenu, dataMenu,
       miscMenu;
+  std::string sessionName;  // the session file the top band names; empty: none
 };
 extern MainScreen mainScreen;
 // A note the next RedrawMain shows in the status line in place of the help hint and the units

@@ -322,13 +322,11 @@ bool SameContents(const FieldDesc& a, const FieldDesc& b) {
 }
 
 EditExit EditField(Window w, FieldDesc& f, int index, const FieldHelp& help,
-                   std::optional<Key> first, std::string* note) {
+                   std::optional<Key> first, bool freshText, std::string* note) {
   switch (f.kind) {
     case FieldKind::Text:
-      // Opened by Right or Tab, a text is edited in place from its end; opened by a typed
-      // character, that character starts a new text.
       return EditLine(w, f.text, f.width, PrintableCharacters(), f.x + 1, f.y, {}, first,
-                      first.has_value());
+                      freshText);
     case FieldKind::Real:
       return EditNumber(w, f, f.width + 1, f.x + 1, f.y, index, help, first, note);
     case FieldKind::Whole:
@@ -433,10 +431,13 @@ bool DataWindow(Window w, std::vector<FieldDesc>& fields, const FieldHelp& help,
 
   int cur = 0;
   std::string note;
+  // Opened by Right or Tab, a text is edited in place from its end; opened by a typed
+  // character, or as the window's only field, the first character typed starts a new text.
   auto edit = [&](int i, std::optional<Key> first) {
     keyHelp.Show(kFieldKeysHelp);
     note.clear();
-    const EditExit exit = EditField(w, fields[i], i, help, first, &note);
+    const EditExit exit =
+        EditField(w, fields[i], i, help, first, first.has_value() || n == 1, &note);
     keyHelp.Show(note.empty() ? kWindowKeysHelp : std::string_view(note));
     return exit;
   };

@@ -317,9 +317,10 @@ const MenuInstance& BarMenuDef() {
 }
 
 const MenuInstance& FilesMenuDef() {
-  static const MenuInstance m = {
-      Def(2, 2, 10, 9, "SdMGPx"),
-      Column({"Show  \xAF", "dBase \xAF", "Move  \xAF", "GPrint", "Print", "Exit"}, 1)};
+  static const MenuInstance m = {Def(2, 2, 10, 11, "SdMGPOAx"),
+                                 Column({"Show  \xAF", "dBase \xAF", "Move  \xAF", "GPrint",
+                                         "Print", "Open", "Save As", "Exit"},
+                                        1)};
   return m;
 }
 

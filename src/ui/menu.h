@@ -85,6 +85,8 @@ enum FilesItem : uint16_t {
   kFilesMoveTo,
   kFilesGraphicsPrinter,
   kFilesPrint,
+  kFilesOpen,
+  kFilesSaveAs,
   kFilesExit,
 };
 enum ConfigItem : uint16_t {

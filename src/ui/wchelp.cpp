@@ -82,6 +82,11 @@ const HelpTable& FilesHelp() {
        "is displayed to send it to the chosen printer."},
       // Print
       {"Dumps system data to the printer if you have no PrtScr."},
+      // Open
+      {"Loads the four systems from a session file of your", "choice; it is kept from then on."},
+      // Save As
+      {"Keeps the four systems in a session file of your",
+       "choice, and in that file from then on."},
       // Exit
       {"Exits the program."},
   };

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -1041,6 +1042,69 @@ TEST_F(SessionFileTest, SecondInstanceLoadsButWillNotSave) {
   EXPECT_EQ(childSees(), SessionLock::Status::Held);
   SessionLock third(path, posix);
   EXPECT_TRUE(third.held());
+}
+
+// --- the session of a run --------------------------------------------------------------------
+
+TEST_F(SessionFileTest, KeeperSavesEachChangeOnceAndMovesToSaveAsAndOpen) {
+  SessionKeeper keeper(posix);
+  EXPECT_EQ(keeper.Start(path).kind, LoadResult::Missing);
+  EXPECT_TRUE(keeper.writes());
+  // A file that is missing is written at the first save; the same state again writes nothing.
+  const SessionState start;
+  ASSERT_EQ(keeper.SaveIfChanged(start), std::nullopt);
+  EXPECT_EQ(ParseSession(ReadFile(path), nullptr), start);
+  const auto stamp = fs::last_write_time(path);
+  fs::last_write_time(path, stamp - std::chrono::hours(1));
+  ASSERT_EQ(keeper.SaveIfChanged(start), std::nullopt);
+  EXPECT_EQ(fs::last_write_time(path), stamp - std::chrono::hours(1));
+  SessionState changed = start;
+  changed.systems[2].driver.fS = 28;
+  ASSERT_EQ(keeper.SaveIfChanged(changed), std::nullopt);
+  EXPECT_EQ(ParseSession(ReadFile(path), nullptr), changed);
+
+  // Save As writes the new file and keeps it from then on; the old one stays as last saved.
+  const std::string other = (dir / "design.ses").string();
+  SessionState more = changed;
+  more.systems[0].name = "Bass left";
+  ASSERT_EQ(keeper.SaveAs(other, more), std::nullopt);
+  EXPECT_EQ(keeper.path(), other);
+  EXPECT_EQ(ParseSession(ReadFile(other), nullptr), more);
+  more.active = 2;
+  ASSERT_EQ(keeper.SaveIfChanged(more), std::nullopt);
+  EXPECT_EQ(ParseSession(ReadFile(other), nullptr), more);
+  EXPECT_EQ(ParseSession(ReadFile(path), nullptr), changed);
+
+  // Save As over a file that is no session file is refused and leaves it.
+  const std::string notes = (dir / "notes.txt").string();
+  WriteFile(notes, "my notes\n");
+  ASSERT_NE(keeper.SaveAs(notes, more), std::nullopt);
+  EXPECT_EQ(ReadFile(notes), "my notes\n");
+  EXPECT_EQ(keeper.path(), other);
+
+  // Open reads another file, after saving the current one; a file that does not read is
+  // refused with the reason and nothing changes.
+  std::string why;
+  EXPECT_EQ(keeper.Open(notes, more, &why), std::nullopt);
+  EXPECT_NE(why.find("is not a session file"), std::string::npos) << why;
+  EXPECT_EQ(keeper.Open((dir / "none.ses").string(), more, &why), std::nullopt);
+  EXPECT_NE(why.find("Cannot read"), std::string::npos) << why;
+  EXPECT_EQ(keeper.path(), other);
+  SessionState last = more;
+  last.metric = false;
+  const auto opened = keeper.Open(path, last, &why);
+  ASSERT_TRUE(opened.has_value()) << why;
+  EXPECT_EQ(*opened, changed);
+  EXPECT_EQ(keeper.path(), path);
+  EXPECT_EQ(ParseSession(ReadFile(other), nullptr), last);
+
+  // Another Woofcalc holding a file: Save As refuses it.
+  SessionLock held((dir / "busy.ses").string(), posix);
+  ASSERT_TRUE(held.held());
+  const auto busy = keeper.SaveAs((dir / "busy.ses").string(), last);
+  ASSERT_TRUE(busy.has_value());
+  EXPECT_NE(busy->find("another Woofcalc"), std::string::npos) << *busy;
+  EXPECT_EQ(keeper.path(), path);
 }
 
 // --- the key table ---------------------------------------------------------------------------

@@ -106,4 +106,60 @@ key Escape
 wait_for "Leave Woofcalc? (Y/N)"
 key y
 wait_shell
+
+# With a session file: every accepted change is in it at once, so `woofcalc report` run beside
+# the program sees it; Save As keeps the systems under a name of the user's and the top band
+# names it; Open loads another file.
+STEP=saved-each-change
+cat >"$WORK/launch2.sh" <<SH
+echo \$\$ > $(printf %q "$WORK/pid")
+exec $(printf %q "$BIN") --graphics=braille
+SH
+T send-keys "clear; bash $(printf %q "$WORK/launch2.sh")" Enter
+wait_for "Press any key"
+key x
+wait_for ">> SYSTEM A DATA <<"
+driver_window
+key Down
+key Down
+typed "33"
+key Enter
+key Enter
+wait_for "fS  =   33.0 Hz"
+XDG_STATE_HOME="$WORK/state" "$BIN" report --format csv >"$WORK/report.csv" || fail "report failed"
+grep -q '^driver.fS,Hz,33$' "$WORK/report.csv" || fail "report does not see fS 33: $(grep '^driver.fS' "$WORK/report.csv")"
+
+STEP=save-as
+key F
+key A
+wait_for "Save As"
+typed "$WORK/bass-left"
+key Enter
+wait_for "Session: bass-left.ses"
+expect_text "Saved as bass-left.ses."
+"$BIN" report --session "$WORK/bass-left.ses" --format csv | grep -q '^driver.fS,Hz,33$' ||
+  fail "the saved file does not hold fS 33"
+
+STEP=open
+driver_window
+key Down
+key Down
+typed "45"
+key Enter
+key Enter
+wait_for "fS  =   45.0 Hz"
+key F
+key O
+wait_for "Open"
+# The field shows the file in use; typing replaces it.
+expect_text "bass-left.ses"
+typed "$WORK/state/woofcalc/woofcalc.ses"
+key Enter
+wait_for "Session: woofcalc.ses"
+wait_for "fS  =   33.0 Hz"
+"$BIN" report --session "$WORK/bass-left.ses" --format csv | grep -q '^driver.fS,Hz,45$' ||
+  fail "Open did not keep the change in the file it left"
+key Escape
+key y
+wait_shell
 echo "PASS: entry in tmux"

@@ -114,18 +114,22 @@ for sig in INT QUIT USR1 PIPE ALRM; do
   n=$((n + 1))
 done
 
-# A crash gives the terminal back and leaves the session file as it was last saved.
+# A crash gives the terminal back and loses nothing: the session file was saved after the last
+# accepted change (the units), and is whole.
 STEP="crash"
-cp "$WORK/state/woofcalc/woofcalc.ses" "$WORK/before.ses"
+before=$(grep '^metric = ' "$WORK/state/woofcalc/woofcalc.ses")
 start_program
 key C
 wait_for "Program"
 key P
 wait_for "Units"
 key U
+sleep 0.5
 kill -SEGV "$(cat "$WORK/pid")"
 wait_shell
-cmp -s "$WORK/before.ses" "$WORK/state/woofcalc/woofcalc.ses" || fail "the crash changed the session"
+after=$(grep '^metric = ' "$WORK/state/woofcalc/woofcalc.ses")
+[[ -n $before && -n $after && $before != "$after" ]] || fail "the change before the crash was lost ($before, $after)"
+grep -q '^checksum = ' "$WORK/state/woofcalc/woofcalc.ses" || fail "the session file is not whole"
 T send-keys "clear; stty -a | grep -o -- '-icanon\|-echo ' | head -1; echo modes-checked" Enter
 wait_for "modes-checked"
 [[ $(screen) != *-icanon* && $(screen) != *"-echo "* ]] || fail "the terminal is left raw"

@@ -73,7 +73,7 @@ TEST_F(MenuTest, PopupShowsOnlyWhileRunAndRestoresTheTopWindow) {
   const TextPage& p = Shown();
   EXPECT_EQ(Text(p, 2, 2, 10), "\xDA\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xBF") << Dump(p);
   EXPECT_EQ(Text(p, 3, 2, 10), "\xB3Show  \xAF\xB3");
-  EXPECT_EQ(Text(p, 8, 2, 10),
+  EXPECT_EQ(Text(p, 10, 2, 10),
             "\xB3"
             "Exit   \xB3");
   EXPECT_EQ(ItemAttrs(p, *m, 0), Expected(*m, 0, true));
@@ -96,7 +96,7 @@ TEST_F(MenuTest, HotLettersCompareExactlyExceptTheLowerCaseRule) {
       {FilesMenuDef, "s", 0, true, 1},
       {FilesMenuDef, "S", 0, true, 1},
       {FilesMenuDef, "Dd", 1, true, 2},  // D is nobody's hot letter; d is dBase's
-      {FilesMenuDef, "Xx", 5, true, 2},
+      {FilesMenuDef, "Xx", 7, true, 2},
       {FilesMenuDef, "g", 3, true, 1},
       {FilesMenuDef, "zq\t\x1b", 0, false, 4},
       // In the plot menu m is the hot letter of Imp Phase, but M (Max Power) wins for m.
@@ -134,15 +134,13 @@ TEST_F(MenuTest, ArrowsWrapAndSkipDisabledItems) {
   for (const Case& c : cases) {
     ResetWindows();
     MenuPtr m = Make(FilesMenuDef());
-    DisableItem(*m, 0);
-    DisableItem(*m, 3);
-    DisableItem(*m, 5);
+    for (int i : {0, 3, 5, 6, 7}) DisableItem(*m, i);
     ColourHotKeys(*m, White, Red);
     for (uint8_t s : c.scans) term.Push(ScanKey(s));
     term.Push(CharKey(kEnter));
     EXPECT_EQ(RunMenu(*m, nullptr, true, true), c.result);
     const TextPage& p = Shown();
-    for (int i : {0, 3, 5})
+    for (int i : {0, 3, 5, 6, 7})
       EXPECT_EQ(ItemAttrs(p, *m, i), std::vector<uint8_t>(m->items[i].text.size(), kDim)) << i;
     EXPECT_EQ(ItemAttrs(p, *m, c.result), Expected(*m, c.result, true));
   }
@@ -178,18 +176,18 @@ TEST_F(MenuTest, DisabledItemsCanBeReadButStandApart) {
 
 TEST_F(MenuTest, DisabledItemsHaveNoHotLetter) {
   MenuPtr m = Make(FilesMenuDef());
-  DisableItem(*m, 5);
+  DisableItem(*m, kFilesExit);
   ColourHotKeys(*m, White, Red);
   term.PushText("xS");
   EXPECT_EQ(RunMenu(*m, nullptr, true, true), 0);
   EXPECT_EQ(term.KeysRead(), 2);
   // Only enabled items get their hot letter coloured.
-  EXPECT_EQ(ItemAttrs(Shown(), *m, 5), std::vector<uint8_t>(4, kDim));
-  EnableItem(*m, 5);
+  EXPECT_EQ(ItemAttrs(Shown(), *m, kFilesExit), std::vector<uint8_t>(4, kDim));
+  EnableItem(*m, kFilesExit);
   RaiseWindow(m->window);
   EXPECT_EQ(ItemAttrs(CurrentPage(), *m, 1)[0], kNormal);  // a redraw removes the colouring
-  EXPECT_TRUE(ItemEnabled(*m, 5));
-  EXPECT_FALSE(ItemEnabled(*m, 6));
+  EXPECT_TRUE(ItemEnabled(*m, kFilesExit));
+  EXPECT_FALSE(ItemEnabled(*m, kFilesExit + 1));
 }
 
 TEST_F(MenuTest, EscKeepsTheCurrentItemAndItsMark) {

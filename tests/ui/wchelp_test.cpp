@@ -271,7 +271,11 @@ const HelpCase kHelpCases[] = {
       "dump screen to the printer you chose in the Files menu."}},
     {"bar > Help", BarItemHelp, 6, {"On line documentation for the Woofcalc program."}},
     {"Files > Show", FilesItemHelp, 0, {"Changes the system to be displayed."}},
-    {"Files > Exit", FilesItemHelp, 5, {"Exits the program."}},
+    {"Files > Open",
+     FilesItemHelp,
+     5,
+     {"Loads the four systems from a session file of your", "choice; it is kept from then on."}},
+    {"Files > Exit", FilesItemHelp, 7, {"Exits the program."}},
     {"Data > Loss", DataItemHelp, 2, {"Loss data entry. Numbers > 99999 are treated as infinite."}},
     {"Data > Power In", DataItemHelp, 4, {"Limit on the system input power."}},
     {"Program > Graphs", ProgramItemHelp, 0, {"Choose the systems to plot."}},
@@ -328,7 +332,7 @@ TEST_F(ItemHelpTest, ItemsWithoutTextGetTheDefaultHelp) {
     int item;
   } cases[] = {
       {"bar, past Help", BarItemHelp, 7},         {"bar, negative", BarItemHelp, -1},
-      {"Files, past Exit", FilesItemHelp, 6},     {"Data, past Power In", DataItemHelp, 5},
+      {"Files, past Exit", FilesItemHelp, 8},     {"Data, past Power In", DataItemHelp, 5},
       {"Program, past Load", ProgramItemHelp, 4}, {"Misc, past Compare Systems", MiscItemHelp, 9},
       {"Misc, past the end", MiscItemHelp, 9},    {"Misc, far off", MiscItemHelp, 1000},
   };
