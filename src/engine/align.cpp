@@ -187,7 +187,10 @@ Vector10 FlatnessResiduals(const Vector10& x) {
 
 FlatResult FlatSearch(const SystemRecord& r) {
   FlatResult result;
-  const NormalisedSet own = NormaliseSystem(r);
+  // The flatness conditions are those of the low-frequency alignment: the coil's inductance, whose
+  // roll-off lies above the pass band, is left out of them (RG is in, through QTS).
+  NormalisedSet own = NormaliseSystem(r);
+  own.tau = 0;
   result.set = own;
   alignInput.set = own;
   const int n = FreeParameterCount(own);

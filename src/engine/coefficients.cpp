@@ -72,9 +72,22 @@ std::array<double, 6> BoxDenominator(const NormalisedSet& n, double Q) {
   return n.kind == kAperiodic ? AperiodicDenominator(n, Q) : ClosedFamilyDenominator(n, Q);
 }
 
+// A(s) + tau s Amech(s): the coil's inductance in series with RE + RG. With the electrical branch
+// Ze = (RE + RG)(1 + tau s), the electrical damping Bl^2 / Ze replaces Bl^2 / (RE + RG), so the
+// denominator (1 + tau s) Amech(s) + (A(s) - Amech(s)) is A(s) + tau s Amech(s), one degree up.
+void AddInductance(std::array<double, 7>& a, const NormalisedSet& n, double tau) {
+  const std::array<double, 6> mech = BoxDenominator(n, n.QMS);
+  for (int i = 0; i <= 5; ++i) a[i + 1] += tau * mech[i];
+}
+
 Coefficients CoefficientsOf(const NormalisedSet& n, double& gainNorm) {
   Coefficients k;
-  k.a = BoxDenominator(n, n.QTS);
+  const std::array<double, 6> a = BoxDenominator(n, n.QTS);
+  for (int i = 0; i <= 5; ++i) k.a[i] = a[i];
+  if (n.tau > 0) {
+    AddInductance(k.a, n, n.tau);
+    k.degree = 6;
+  }
   if (n.kind == kAperiodic) {
     gainNorm = 1;
     const double r = AperiodicR(n);
@@ -88,9 +101,9 @@ Coefficients CoefficientsOf(const NormalisedSet& n, double& gainNorm) {
     k.b[3] = y * h2;
   }
   k.e = EqPolynomialNormalised(n.k1, n.dmp, n.k2);
-  for (int m = 0; m <= 8; ++m) {
+  for (int m = 0; m <= k.degree + 3; ++m) {
     double sum = 0;
-    for (int i = 0; i <= 5; ++i) {
+    for (int i = 0; i <= k.degree; ++i) {
       if (m - i >= 0 && m - i <= 3) sum += k.a[i] * k.e[m - i];
     }
     k.c[m] = sum;
@@ -100,10 +113,14 @@ Coefficients CoefficientsOf(const NormalisedSet& n, double& gainNorm) {
 
 }  // namespace
 
+double WiringRE(const SystemRecord& r) {
+  return EffectiveRE(r.driver);
+}
+
 double DriveShare(const SystemRecord& r) {
   const double RG = r.chain.RG;
   if (!(RG > 0)) return 1;
-  const double RE = EffectiveRE(r.driver);
+  const double RE = WiringRE(r);
   return RE / (RE + RG);
 }
 
@@ -112,7 +129,7 @@ double ChainQES(const SystemRecord& r) {
   // The series resistance takes its share of the current the back EMF drives, so the electrical
   // damping falls: QES' = QES (RE + RG) / RE. Without RG the driver's own QES stands as it is.
   if (!(r.chain.RG > 0)) return QES;
-  const double RE = EffectiveRE(r.driver);
+  const double RE = WiringRE(r);
   return QES * ((RE + r.chain.RG) / RE);
 }
 
@@ -140,6 +157,8 @@ NormalisedSet NormaliseSystem(const SystemRecord& r) {
     const double CAC = SecondBoxCompliance(b, ambient);
     n.Qc = 1 / (2 * std::numbers::pi * fS * b.RC * CAC);
   }
+  n.QMS = QMS;
+  if (r.driver.LE > 0) n.tau = 2 * std::numbers::pi * fS * r.driver.LE / (WiringRE(r) + r.chain.RG);
   if (n.order == 1 || n.order == 3) n.k1 = r.eq.Cr1 / fS;
   if (n.order == 2 || n.order == 3) {
     n.dmp = r.eq.Dmp;
@@ -163,15 +182,21 @@ ResponseSet ComputeResponseSet(const SystemRecord& r) {
     rs.den[i] = k.a[i];
     rs.num[i] = k.b[i];
   }
+  rs.degree = k.degree;
+  rs.den[6] = k.a[6];
   const std::array<double, 6> mech = BoxDenominator(n, AtLeastFloor(r.driver.QMS));
   for (int i = 0; i <= 5; ++i) rs.denMech[i] = mech[i];
   rs.denCoil = rs.den;
   rs.driveShare = DriveShare(r);
   if (r.chain.RG > 0) {
-    // The drivers' own denominator has the driver's total Q, without RG.
+    // The drivers' own denominator has the driver's total Q and the inductance over RE alone,
+    // without RG.
     const double QES = AtLeastFloor(r.driver.QES), QMS = AtLeastFloor(r.driver.QMS);
     const std::array<double, 6> coil = BoxDenominator(n, 1 / (1 / QES + 1 / QMS));
-    for (int i = 0; i <= 5; ++i) rs.denCoil[i] = coil[i];
+    std::array<double, 7> withLE{};
+    for (int i = 0; i <= 5; ++i) withLE[i] = coil[i];
+    if (n.tau > 0) AddInductance(withLE, n, n.tau * (WiringRE(r) + r.chain.RG) / WiringRE(r));
+    for (int i = 0; i <= 6; ++i) rs.denCoil[i] = withLE[i];
   }
 
   if (n.kind == kAperiodic) {

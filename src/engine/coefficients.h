@@ -23,15 +23,21 @@ struct NormalisedSet {
   double invQAS = 0;      // 0 when QAS > 99999, else 1 / QAS
   double invQLS = 0;
   double invQPS = 0;  // vented and passive radiator only
+  double QMS = 0;     // the driver's mechanical Q (the coil inductance's term needs it)
+  // wS LE / (RE + RG) of the wiring: the coil's inductance, the term tau s of the electrical
+  // branch normalised to RE + RG; 0 without inductance.
+  double tau = 0;
   uint8_t kind = 0;
   uint16_t order = 0;
 };
 
+// With the coil's inductance A(s) is one degree higher (a[6] and c[9] are 0 without it).
 struct Coefficients {
-  std::array<double, 6> a{};  // box denominator A(s)
-  std::array<double, 6> b{};  // box numerator B(s)
-  std::array<double, 4> e{};  // equaliser denominator E(s)
-  std::array<double, 9> c{};  // complete system denominator C(s) = A E
+  std::array<double, 7> a{};   // box denominator A(s)
+  std::array<double, 6> b{};   // box numerator B(s)
+  std::array<double, 4> e{};   // equaliser denominator E(s)
+  std::array<double, 10> c{};  // complete system denominator C(s) = A E
+  int degree = 5;              // of A(s): 6 with the coil's inductance
 };
 
 // Polynomials of degree 5 (6 coefficients used) for the performance functions.
@@ -46,6 +52,7 @@ struct ResponseSet {
   // A(s) of the drivers alone, without RG: the voice-coil impedance is RE denCoil / denMech.
   // Equal to den when RG is 0.
   RealPoly denCoil{};
+  int degree = 5;  // of den and denCoil: 6 with the coil's inductance
   // RE / (RE + RG): the share of the amplifier's voltage that drives the coils in the pass band.
   // The responses are normalised to the pass band of the chain; a physical figure (excursion,
   // flow, sound pressure) per volt of the amplifier is its figure per volt at the coils times this.
@@ -61,6 +68,8 @@ struct AlignInput {
 };
 extern AlignInput alignInput;
 
+// The DC resistance of the drivers as wired, RG not included.
+double WiringRE(const SystemRecord& r);
 // RE / (RE + RG) of the wiring: 1 without RG.
 double DriveShare(const SystemRecord& r);
 // The electrical Q of the drivers with RG in series: QES (RE + RG) / RE; QES without RG.

@@ -67,11 +67,11 @@ PowerTerms PowerTermsAt(const MagnitudeSquaredSet& m, double G, bool withEq, dou
   const double numerator = X3 * ((m.num[2] * X + m.num[1]) * X + m.num[0]);
   PowerTerms t;
   if (withEq) {
-    for (int k = 8; k >= 0; --k) t.den = t.den * X + m.sysDen[k];
+    for (int k = m.degree + 3; k >= 0; --k) t.den = t.den * X + m.sysDen[k];
     // The equaliser numerator s^3 contributes X^3.
     t.num = 2 * G * G * X3 * numerator;
   } else {
-    for (int k = 5; k >= 0; --k) t.den = t.den * X + m.boxDen[k];
+    for (int k = m.degree; k >= 0; --k) t.den = t.den * X + m.boxDen[k];
     t.num = 2 * G * G * numerator;
   }
   return t;
@@ -129,6 +129,19 @@ MagnitudeSquaredSet MagnitudeSquared() {
   m.sysDen[2] = c[2] * c[2] + 2 * (c[4] * c[0] - c[3] * c[1]);
   m.sysDen[1] = c[1] * c[1] - 2 * c[2] * c[0];
   m.sysDen[0] = c[0] * c[0];
+  if (k.degree == 6) {
+    // The coil's inductance adds a[6] and c[9]: the terms they bring to the same sums.
+    m.degree = 6;
+    m.boxDen[6] = a[6] * a[6];
+    m.boxDen[5] -= 2 * a[6] * a[4];
+    m.boxDen[4] += 2 * a[6] * a[2];
+    m.boxDen[3] -= 2 * a[6] * a[0];
+    m.sysDen[9] = c[9] * c[9];
+    m.sysDen[8] -= 2 * c[9] * c[7];
+    m.sysDen[7] += 2 * c[9] * c[5];
+    m.sysDen[6] -= 2 * c[9] * c[3];
+    m.sysDen[5] += 2 * c[9] * c[1];
+  }
   m.num[2] = b[5] * b[5];
   m.num[1] = b[4] * b[4] - 2 * b[5] * b[3];
   m.num[0] = b[3] * b[3];
@@ -155,7 +168,13 @@ double CutoffSearch(const SystemRecord& r, bool withEq) {
   const double G = alignInput.gainNorm;
   auto at = [&](double x) { return PowerTermsAt(m, G, withEq, x); };
   double top = std::max(GridFrequency(kGridPoints - 1) / AtLeastFloor(fS), kScanEnd + kScanStep);
-  while (!Above(at(top)) && top < kMaxRangeTop) top *= 2;
+  if (m.degree == 6) {
+    // The coil's inductance rolls the response off above the pass band: the top of the scan is
+    // the highest point still above half power below the grid's top (the upper cut-off).
+    while (!Above(at(top)) && top > kScanBottom) top /= kDownScanRatio;
+  } else {
+    while (!Above(at(top)) && top < kMaxRangeTop) top *= 2;
+  }
   if (!Above(at(top))) return -1;
   double hi = top, lo = top / kDownScanRatio;
   while (Above(at(lo))) {

@@ -12,8 +12,9 @@ namespace woof {
 // Squared magnitudes on the imaginary axis as polynomials in X = x^2 (element k is the coefficient
 // of X^k), for the system held in alignInput.
 struct MagnitudeSquaredSet {
-  std::array<double, 6> boxDen{};  // |A(jx)|^2
-  std::array<double, 9> sysDen{};  // |C(jx)|^2
+  std::array<double, 7> boxDen{};   // |A(jx)|^2
+  std::array<double, 10> sysDen{};  // |C(jx)|^2
+  int degree = 5;                   // of A: 6 with the coil's inductance
   // |B(jx)|^2 = X^3 (num[2] X^2 + num[1] X + num[0]); B has no terms below s^3.
   std::array<double, 3> num{};
 };

@@ -56,7 +56,7 @@ bool HasEqualiser(const SystemRecord& r) {
 // gainNorm p(jx) / den(jx) times the equaliser.
 Complex Output(const SystemRecord& r, double f, const RealPoly& p, const ResponseSet& rs) {
   const Complex box =
-      CDiv(CScale(rs.gainNorm, AtJx(p, kBoxDegree, r, f)), AtJx(rs.den, kBoxDegree, r, f));
+      CDiv(CScale(rs.gainNorm, AtJx(p, kBoxDegree, r, f)), AtJx(rs.den, rs.degree, r, f));
   return CMul(box, EqResponse(r, f));
 }
 
@@ -114,7 +114,7 @@ bool PolesOffTheGrid(const SystemRecord& r, GraphKind kind) {
         return false;
       }
       const bool denUsed = UsesBox(kind) && kind != CoilMagnitude && kind != CoilPhase;
-      if (denUsed && CAbs(AtJx(rs.den, kBoxDegree, r, f)) == 0) {
+      if (denUsed && CAbs(AtJx(rs.den, rs.degree, r, f)) == 0) {
         Fail("The response of this system is unbounded at " + HertzText(f) + " Hz.");
         return false;
       }
@@ -223,7 +223,7 @@ double Decibels(double modulus) {
 
 Complex BoxResponse(const SystemRecord& r, double f) {
   const ResponseSet rs = ComputeResponseSet(r);
-  return CDiv(CScale(rs.gainNorm, AtJx(rs.num, kBoxDegree, r, f)), AtJx(rs.den, kBoxDegree, r, f));
+  return CDiv(CScale(rs.gainNorm, AtJx(rs.num, kBoxDegree, r, f)), AtJx(rs.den, rs.degree, r, f));
 }
 
 Complex EqResponse(const SystemRecord& r, double f) {
@@ -253,7 +253,7 @@ Complex LeakResponse(const SystemRecord& r, double f) {
 
 Complex CoilImpedance(const SystemRecord& r, double f) {
   const ResponseSet rs = ComputeResponseSet(r);
-  return CDiv(CScale(EffectiveRE(r.driver), AtJx(rs.denCoil, kBoxDegree, r, f)),
+  return CDiv(CScale(EffectiveRE(r.driver), AtJx(rs.denCoil, rs.degree, r, f)),
               AtJx(rs.denMech, kBoxDegree, r, f));
 }
 
@@ -265,7 +265,7 @@ double ExcursionPerVoltAt(const SystemRecord& r, double f) {
   const ResponseSet rs = ComputeResponseSet(r);
   const Complex cone = CDiv(CScale(ExcursionPerVolt(r.driver) * rs.driveShare,
                                    AtJx(DividedByPower(rs.drvNum, 2), kBoxDegree, r, f)),
-                            AtJx(rs.den, kBoxDegree, r, f));
+                            AtJx(rs.den, rs.degree, r, f));
   return CAbs(CMul(cone, EqResponse(r, f)));
 }
 
@@ -330,7 +330,7 @@ double GroupDelayAt(const SystemRecord& r, double f) {
 double VentFlow(const SystemRecord& r, double f) {
   const ResponseSet rs = ComputeResponseSet(r);
   const Complex vent =
-      CDiv(AtJx(DividedByPower(rs.ventNum, 1), kBoxDegree, r, f), AtJx(rs.den, kBoxDegree, r, f));
+      CDiv(AtJx(DividedByPower(rs.ventNum, 1), kBoxDegree, r, f), AtJx(rs.den, rs.degree, r, f));
   const double gain = CAbs(CMul(vent, EqResponse(r, f)));
   return 2 * std::numbers::pi * FS(r) * VolumePerVolt(r.driver) * rs.driveShare * gain *
          SignalVoltageAtPowerIn(r, f);
@@ -402,14 +402,16 @@ bool StepCurveValues(const SystemRecord& r, CurveValues& y, double& min) {
   const StepShape shape = ShapeOf(r);
   const int d = shape.m + order;
 
-  // D is C(s) without its factor s^(z + 3 - order); N has the same degree with b[5] leading.
+  // D is C(s) without its factor s^(z + 3 - order); N has the same degree with b[5] leading. The
+  // coil's inductance raises D by one degree (its low powers of s are those of A without it).
+  const int dD = d + k.degree - 5;
   RealPoly D{}, N{};
-  for (int i = 0; i <= d; ++i) D[i] = k.c[i + shape.z + 3 - order];
+  for (int i = 0; i <= dD; ++i) D[i] = k.c[i + shape.z + 3 - order];
   for (int i = 0; i <= shape.w; ++i) N[d - i] = k.b[5 - i];
 
   const double T = 2 * std::numbers::pi * FS(r) / 20;  // 50 ms in normalised time
   TimeSamples samples{};
-  if (!TransientRsp(N, d, D, d, kTimeSamples, T, samples)) return false;
+  if (!TransientRsp(N, d, D, dD, kTimeSamples, T, samples)) return false;
   for (double s : samples) {
     if (!std::isfinite(s)) {
       Fail("The step response of this system overflows.");

@@ -32,7 +32,9 @@ double RadicalInverse(int i, int b) {
 // part E = p0 - p2 x^2 + p4 x^4 and the odd part O = p1 - p3 x^2 + p5 x^4, so |p|^2 = E^2 + x^2
 // O^2.
 inline double ModulusSquared(const RealPoly& p, double x2) {
-  const double even = p[0] + x2 * (x2 * p[4] - p[2]);
+  // p[6] is not 0 only with the coil's inductance; without it the sum is the one of degree 5.
+  const double even =
+      p[6] == 0 ? p[0] + x2 * (x2 * p[4] - p[2]) : p[0] + x2 * (x2 * (p[4] - x2 * p[6]) - p[2]);
   const double odd = p[1] + x2 * (x2 * p[5] - p[3]);
   return even * even + x2 * odd * odd;
 }

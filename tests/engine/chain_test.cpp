@@ -10,12 +10,14 @@
 #include <complex>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <numbers>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "engine/align.h"
 #include "engine/coefficients.h"
 #include "engine/constant.h"
 #include "engine/figures.h"
@@ -223,6 +225,9 @@ struct ChainCase {
 const ChainCase kChainCases[] = {
     {"cable", 0.5, 0},
     {"amplifier, cable and crossover coil", 2.2, 0},
+    {"coil inductance", 0, 0.0015},
+    {"cable and coil inductance", 0.5, 0.0008},
+    {"a large inductance", 0.1, 0.01},
 };
 
 TEST(ChainModel, EveryCurveKindAgreesWithTheElectricalLoop) {
@@ -286,6 +291,104 @@ TEST(ChainModel, ClosedBoxWithRGHasTheClosedFormFigures) {
       EXPECT_NEAR(CAbs(BoxResponse(r, fC)), QTC, 1e-12 * QTC);
     }
   }
+}
+
+C AtS(const RealPoly& p, C s) {
+  C v = 0;
+  for (int i = MaxDegree; i >= 0; --i) v = v * s + p[i];
+  return v;
+}
+
+// The transfer function whose step the program draws, s^3 B(s) / C(s) of the drivers alone
+// (without gainNorm), through the loop of the coil at a complex normalised frequency s.
+C StepTransfer(const SystemRecord& r, C s) {
+  const SystemRecord bare = WithoutChain(r);
+  const ResponseSet rs = ComputeResponseSet(bare);
+  const NormalisedSet n = NormaliseSystem(bare);
+  const C E = ((s + (n.k1 + n.dmp * n.k2)) * s + (n.k1 * n.dmp * n.k2 + n.k2 * n.k2)) * s +
+              n.k1 * n.k2 * n.k2;
+  const double RE = EffectiveRE(r.driver);
+  const C z0 = RE * AtS(rs.den, s) / AtS(rs.denMech, s);
+  const double wS = 2 * std::numbers::pi * r.driver.fS;
+  const C loop = z0 / (z0 + r.chain.RG + s * wS * r.driver.LE) * ((RE + r.chain.RG) / RE);
+  return loop * AtS(rs.num, s) / AtS(rs.den, s) * s * s * s / E;
+}
+
+// The inverse Laplace transform of F at t > 0 by the fixed Talbot contour (Abate and Valko,
+// "Multi-precision Laplace transform inversion", Int. J. Numer. Meth. Eng. 60, 2004), M nodes.
+double Talbot(const std::function<C(C)>& F, double t, int M) {
+  const double r = 2.0 * M / (5 * t);
+  double sum = 0.5 * (F(C(r, 0)) * std::exp(r * t)).real();
+  for (int k = 1; k < M; ++k) {
+    const double th = k * std::numbers::pi / M;
+    const double cot = std::cos(th) / std::sin(th);
+    const C S(r * th * cot, r * th);
+    const double sigma = th + (th * cot - 1) * cot;
+    sum += (std::exp(t * S) * F(S) * C(1, sigma)).real();
+  }
+  return r / M * sum;
+}
+
+TEST(ChainModel, TheStepResponseWithRGAndLEIsTheInverseTransformOfTheLoop) {
+  for (const SystemRecord& design : DesignTable()) {
+    if (design.eq.order == 0) continue;  // E(s) above is that of an equaliser
+    SystemRecord r = design;
+    r.chain.RG = 0.5;
+    r.driver.LE = 0.0015;
+    CurveValues y{};
+    double min = 0;
+    ASSERT_TRUE(StepCurveValues(r, y, min)) << int(r.box.kind);
+    const double T = 2 * std::numbers::pi * r.driver.fS / 20;  // 50 ms in units of 1 / wS
+    for (int q = 1; q < kGridPoints; q += 3) {
+      const double t = q * T / 64;
+      const double want = Talbot([&](C s) { return StepTransfer(r, s) / s; }, t, 32);
+      // The Talbot sum with 32 nodes is good to about 2e-9 on these responses.
+      EXPECT_NEAR(y[q], want, 1e-8)
+          << "box kind " << int(r.box.kind) << ", order " << r.eq.order << ", sample " << q;
+    }
+  }
+}
+
+// The cut-offs of a system with the coil's inductance are the frequencies where the loop's
+// response is 3.01 dB below the pass band, and Align finds the alignment of the same box
+// without the inductance.
+TEST(ChainModel, CutoffsAndAlignKeepWorkingWithTheCoilsInductance) {
+  RecordingReporter quiet;
+  ScopedReporter scope(&quiet);
+  int cutoffs = 0;
+  for (const SystemRecord& design : DesignTable()) {
+    if (design.box.kind == kAperiodic) continue;
+    SystemRecord r = design;
+    r.chain.RG = 0.3;
+    r.driver.LE = 0.0015;
+    for (const bool withEq : {true, false}) {
+      const double f3 = CutoffSearch(r, withEq);
+      if (f3 < 0) continue;
+      ++cutoffs;
+      const SystemRecord bare = WithoutChain(r);
+      const Loop L = LoopAt(r, f3);
+      const C h = L.norm * L.ratio * Std(withEq ? SystemResponse(bare, f3) : BoxResponse(bare, f3));
+      EXPECT_NEAR(20 * std::log10(std::abs(h)), 10 * std::log10(0.5), 1e-4)
+          << int(r.box.kind) << " " << withEq;
+      // Below the pass band: the inductance only lowers the cut-off's neighbourhood a little.
+      const double f3Bare = CutoffSearch(WithoutChain(r), withEq);
+      const double f3RG = CutoffSearch(
+          [&] {
+            SystemRecord s = r;
+            s.driver.LE = 0;
+            return s;
+          }(),
+          withEq);
+      EXPECT_GT(f3Bare, 0);
+      EXPECT_NEAR(f3, f3RG, 0.1 * f3RG);
+    }
+    SystemRecord noLE = r;
+    noLE.driver.LE = 0;
+    const FlatResult with = FlatSearch(r), without = FlatSearch(noLE);
+    EXPECT_EQ(with.found, without.found);
+    EXPECT_EQ(ReadFreeParameters(with.set), ReadFreeParameters(without.set));
+  }
+  EXPECT_GE(cutoffs, 50);
 }
 
 }  // namespace
