@@ -2,7 +2,7 @@
 // mode and read-only, every record read, every field fetched, then closed. Errors are only
 // recorded (dbfErrorMode 0), so no window opens. Checked: a file that opens reads every record
 // from 1 to its count and no other; a field holds exactly the bytes the header places in the
-// record; closing stamps the date and nothing else; no descriptor is left open.
+// record; reading writes nothing, not even the date; no descriptor is left open.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -70,7 +70,7 @@ void Run(const std::string& input, bool shared, bool readOnly) {
   }
   FUZZ_CHECK(f && dbfError == 0);
   FUZZ_CHECK(f->name == "FUZZ.DBF");
-  FUZZ_CHECK(f->readOnly == readOnly);
+  FUZZ_CHECK(f->readOnly);
   FUZZ_CHECK(io.OpenFiles() == 1);
 
   const uint32_t count = RecCount(*f);
@@ -113,15 +113,9 @@ void Run(const std::string& input, bool shared, bool readOnly) {
   FUZZ_CHECK(CloseDBF(f));
   FUZZ_CHECK(!f && dbfError == 0);
   FUZZ_CHECK(io.OpenFiles() == 0);
-  // The stamp: the date at offsets 1..3 and, unless shared, the record count as read, which is
-  // the one already there.
-  std::string stamped = input;
-  if (!readOnly) {
-    stamped[1] = static_cast<char>(kToday.year - 1900);
-    stamped[2] = static_cast<char>(kToday.month);
-    stamped[3] = static_cast<char>(kToday.day);
-  }
-  FUZZ_CHECK(io.file == stamped);
+  // Reading never writes: the file is as it was.
+  FUZZ_CHECK(io.writes == 0);
+  FUZZ_CHECK(io.file == input);
 }
 
 }  // namespace

@@ -211,13 +211,6 @@ int PosixDbfIo::Close(int fd) {
   return ::close(fd) != 0 && errno != EINTR ? errno : 0;
 }
 
-int PosixDbfIo::Owned(int fd, bool& owned) {
-  struct stat st {};
-  if (::fstat(fd, &st) != 0) return errno;
-  owned = st.st_uid == ::geteuid();
-  return 0;
-}
-
 std::string DbfIo::Resolve(std::string_view given) {
   return DbfFileName(given);
 }
@@ -293,13 +286,10 @@ bool OpenDBF(DbfHandle& f, std::string_view given) {
   }
   h->shared = dbfShared;
 
-  // Read-write, so that closing can stamp the header; a file we may only read (an installed,
-  // read-only data directory) is opened for reading and closed without the stamp.
-  int err = io->Open(h->name, true, h->fd);
-  if (err == EACCES || err == EROFS || err == EPERM) {
-    err = io->Open(h->name, false, h->fd);
-    h->readOnly = err == 0;
-  }
+  // For reading only: looking at a database never changes it, not even its date of last update
+  // (the program's changes go through whole new files that carry their own date).
+  int err = io->Open(h->name, false, h->fd);
+  h->readOnly = true;
   if (err != 0) {
     h->fd = -1;
     ShowDbfError("OpenDBF", kDbfCannotOpen, h.get(), err);
@@ -324,7 +314,6 @@ bool OpenDBF(DbfHandle& f, std::string_view given) {
       err = ENOMEM;
     }
   }
-  if (code == 0 && !h->readOnly && io->Owned(h->fd, h->owned) != 0) h->owned = false;
   if (code != 0) {
     Abandon(*h);
     ShowDbfError("OpenDBF", code, h.get(), err, detail);
@@ -339,23 +328,6 @@ bool OpenDBF(DbfHandle& f, std::string_view given) {
 bool CloseDBF(DbfHandle& f) {
   if (!f) return true;
   bool ok = true;
-  const Date today = Today();
-  const int year = today.year > 1900 ? today.year - 1900 : today.year;
-  f->header[1] = static_cast<uint8_t>(std::clamp(year, 0, 255));
-  f->header[2] = static_cast<uint8_t>(today.month);
-  f->header[3] = static_cast<uint8_t>(today.day);
-
-  // Only the date: the record count on disk may have been changed by another program since.
-  if (!f->readOnly && f->owned) {
-    int err = io->Seek(f->fd, 1);
-    if (err != 0) {
-      ShowDbfError("CloseDBF", kDbfCannotSeek, f.get(), err);
-      ok = false;
-    } else if ((err = io->Write(f->fd, &f->header[1], 3)) != 0) {
-      ShowDbfError("CloseDBF", kDbfCannotWrite, f.get(), err);
-      ok = false;
-    }
-  }
   const int err = io->Close(f->fd);
   f->fd = -1;
   if (err != 0) {

@@ -70,13 +70,6 @@ class DbfIo {
   virtual int Write(int fd, const void* buf, size_t n) = 0;
   virtual int Size(int fd, uint64_t& size) = 0;
   virtual int Close(int fd) = 0;
-  // Whether the file belongs to the user running the program: only such a file gets its date of
-  // last update stamped.
-  virtual int Owned(int fd, bool& owned) {
-    (void)fd;
-    owned = true;
-    return 0;
-  }
   // The path a given name is opened under: DbfFileName(given), or, on a file system that tells
   // letter case apart, the file of the directory whose name matches it without regard to case.
   virtual std::string Resolve(std::string_view given);
@@ -90,7 +83,6 @@ class PosixDbfIo : public DbfIo {
   int Write(int fd, const void* buf, size_t n) override;
   int Size(int fd, uint64_t& size) override;
   int Close(int fd) override;
-  int Owned(int fd, bool& owned) override;
   std::string Resolve(std::string_view given) override;
 };
 
@@ -110,9 +102,8 @@ struct DbfField {
 struct DbfFile {
   std::string name;  // the name as opened: upper case, ".DBF" added when it had no extension
   int fd = -1;
-  bool shared = false;    // dbfShared as it was at opening
-  bool readOnly = false;  // the file could be opened for reading only: its header is not stamped
-  bool owned = true;      // the user owns the file: closing may stamp its date
+  bool shared = false;   // dbfShared as it was at opening
+  bool readOnly = true;  // opened for reading only: reading a database never changes it
   std::array<uint8_t, 32> header{};
   std::vector<DbfField> fields;
   uint32_t recNo = 0;           // current record, 0 = none read yet
@@ -136,8 +127,7 @@ struct DbfFile {
   DbfFile() = default;
   DbfFile(const DbfFile&) = delete;
   DbfFile& operator=(const DbfFile&) = delete;
-  // A file that was never passed to CloseDBF (an operation cut short) is closed without its header
-  // being stamped.
+  // A file that was never passed to CloseDBF (an operation cut short) is closed here.
   ~DbfFile();
 };
 using DbfHandle = std::unique_ptr<DbfFile>;
@@ -151,9 +141,8 @@ std::string DbfFileName(std::string_view given);
 // the sum of the field lengths, flags of 0 or 1, and a record count that the file's size holds. On
 // failure `f` is empty, nothing stays open and dbfError is set.
 bool OpenDBF(DbfHandle& f, std::string_view name);
-// Stamps today's date into the header (those three bytes and no others), closes the file and
-// frees everything; `f` is empty afterwards, whatever failed. A file opened read-only, or one that
-// belongs to another user, is closed without the stamp. Returns false when some step failed.
+// Closes the file and frees everything; `f` is empty afterwards, whatever failed. Nothing is
+// written: the file is as it was before it was opened. Returns false when the close failed.
 bool CloseDBF(DbfHandle& f);
 // Makes record n (1..RecCount) the current one.
 bool GetRec(DbfFile& f, uint32_t n);

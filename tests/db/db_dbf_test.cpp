@@ -48,6 +48,7 @@ class FaultyIo : public PosixDbfIo {
  public:
   int Open(const std::string& path, bool readWrite, int& fd) override {
     if (readWrite && openReadWrite.Hit()) return openReadWrite.err;
+    if (!readWrite && openReadOnly.Hit()) return openReadOnly.err;
     return PosixDbfIo::Open(path, readWrite, fd);
   }
   int Seek(int fd, uint64_t offset) override {
@@ -66,7 +67,7 @@ class FaultyIo : public PosixDbfIo {
     const int r = PosixDbfIo::Close(fd);  // the descriptor goes whatever is reported
     return close.Hit() ? close.err : r;
   }
-  Fault openReadWrite, seek, read, write, close;
+  Fault openReadWrite, openReadOnly, seek, read, write, close;
   int writes = 0, closes = 0;
 };
 
@@ -342,33 +343,28 @@ TEST_F(DbfTest, EveryOfTwoHundredFieldsIsFound) {
   EXPECT_EQ(GetFieldNum(*f, "F200"), 0);
 }
 
-TEST_F(DbfTest, ClosingStampsTheDateAndNothingElse) {
-  const struct {
-    Date date;
-    uint8_t year;
-  } cases[] = {
-      {{1999, 12, 31}, 99}, {{2000, 1, 1}, 100}, {{2024, 3, 5}, 124}, {{2155, 6, 30}, 255}};
-  for (const auto& c : cases) {
+TEST_F(DbfTest, ReadingNeverWritesNotEvenTheDate) {
+  for (const Date date : {Date{1999, 12, 31}, Date{2024, 3, 5}, Date{2155, 6, 30}}) {
     const std::string path = Write(Sample());
     const std::string before = ReadBytes(path);
-    SetFixedDate(c.date);
+    const auto mtime = fs::last_write_time(path);
+    SetFixedDate(date);
+    FaultyIo io;
+    SetDbfIo(&io);
     DbfHandle f = Open(path);
     ASSERT_TRUE(f);
+    EXPECT_TRUE(f->readOnly);
     ASSERT_TRUE(GetRec(*f, 2));
     EXPECT_TRUE(CloseDBF(f));
+    SetDbfIo(nullptr);
     EXPECT_EQ(dbfError, 0);
-    const std::string after = ReadBytes(path);
-    ASSERT_EQ(after.size(), before.size());
-    EXPECT_EQ(static_cast<uint8_t>(after[1]), c.year) << c.date.year;
-    EXPECT_EQ(static_cast<uint8_t>(after[2]), c.date.month);
-    EXPECT_EQ(static_cast<uint8_t>(after[3]), c.date.day);
-    std::string expected = before;
-    expected.replace(1, 3, after.substr(1, 3));
-    EXPECT_EQ(after, expected) << "only the date bytes change; the record count is written back";
+    EXPECT_EQ(io.writes, 0) << date.year;
+    EXPECT_EQ(ReadBytes(path), before) << date.year;
+    EXPECT_EQ(fs::last_write_time(path), mtime) << date.year;
   }
 }
 
-TEST_F(DbfTest, SharedModeReadsTheCountAgainAndStampsOnlyTheDate) {
+TEST_F(DbfTest, SharedModeReadsTheCountAgainAndClosingWritesNothing) {
   const std::string path = Write(Sample());
   dbfShared = true;
   DbfHandle f = Open(path);
@@ -382,14 +378,12 @@ TEST_F(DbfTest, SharedModeReadsTheCountAgainAndStampsOnlyTheDate) {
   EXPECT_EQ(RecCount(*f), 4u);
   ASSERT_TRUE(GetRec(*f, 4));
   EXPECT_EQ(GetField(*f, "MANUF", 16), "New");
-  // Closing writes the 3 date bytes only: a count changed on disk meanwhile stays.
+  // What the other program wrote meanwhile stays as it wrote it.
   RawDbf fewer = more;
   fewer.count = 2;
   WriteBytes(path, fewer.Bytes());
   EXPECT_TRUE(CloseDBF(f));
-  const std::string after = ReadBytes(path);
-  EXPECT_EQ(static_cast<uint8_t>(after[1]), 124);
-  EXPECT_EQ(static_cast<uint8_t>(after[4]), 2);
+  EXPECT_EQ(ReadBytes(path), fewer.Bytes());
 }
 
 TEST_F(DbfTest, ReadOnlyFileIsReadAndLeftUntouched) {
@@ -437,16 +431,6 @@ TEST_F(DbfTest, FailedSystemCallsAreReportedWithTheirCode) {
          io.seek = {e, 0};
        },
        ESPIPE, kRecord, kDbfCannotSeek, "GetRec"},
-      {"header write",
-       [](FaultyIo& io, int e) {
-         io.write = {e, 0};
-       },
-       ENOSPC, kClose, kDbfCannotWrite, "CloseDBF"},
-      {"seek to the header",
-       [](FaultyIo& io, int e) {
-         io.seek = {e, 0};
-       },
-       EINVAL, kClose, kDbfCannotSeek, "CloseDBF"},
       {"close",
        [](FaultyIo& io, int e) {
          io.close = {e, 0};
@@ -464,7 +448,7 @@ TEST_F(DbfTest, FailedSystemCallsAreReportedWithTheirCode) {
        EAGAIN, kOpen, kDbfFileLocked, "OpenDBF"},
       {"open refused",
        [](FaultyIo& io, int e) {
-         io.openReadWrite = {e, 0};
+         io.openReadOnly = {e, 0};
        },
        EMFILE, kOpen, kDbfCannotOpen, "OpenDBF"},
   };
@@ -490,7 +474,7 @@ TEST_F(DbfTest, FailedSystemCallsAreReportedWithTheirCode) {
       } else {
         EXPECT_FALSE(CloseDBF(f)) << c.what;
         EXPECT_FALSE(f) << c.what;
-        EXPECT_EQ(io.closes, 1) << c.what << ": closed however the stamp went";
+        EXPECT_EQ(io.closes, 1) << c.what << ": closed however the close went";
       }
     }
     EXPECT_EQ(dbfError, c.code) << c.what;

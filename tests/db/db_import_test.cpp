@@ -4,6 +4,7 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -11,6 +12,7 @@
 #include "db/dbcli.h"
 #include "db/dbimport.h"
 #include "db/dbpath.h"
+#include "db/ddb.h"
 #include "db_fixture.h"
 #include "platform/datafile.h"
 #include "platform/fifo_fixture.h"
@@ -240,6 +242,25 @@ TEST_F(DbCliTest, UsageHelpAndFailures) {
   EXPECT_EQ(Run({"import", "missing.csv", "--into", "X.DBF"}), 1);
   EXPECT_NE(err.find("cannot open missing.csv"), std::string::npos) << err;
   EXPECT_FALSE(fs::exists("X.DBF"));
+}
+
+TEST_F(DbCliTest, BrowsingListingAndExportingLeaveTheDatabaseAsItWas) {
+  WriteBytes("in.csv", kCsv);
+  Run({"import", "in.csv", "--into", "DEMO.DBF"});
+  ASSERT_TRUE(fs::exists("DEMO.DBF")) << err;
+  // An old date, so that a stamp of today would show.
+  std::string bytes = ReadBytes("DEMO.DBF");
+  bytes.replace(1, 3, "\x5F\x01\x01");
+  WriteBytes("DEMO.DBF", bytes);
+  const auto mtime = fs::file_time_type::clock::now() - std::chrono::hours(24);
+  fs::last_write_time("DEMO.DBF", mtime);
+  EXPECT_EQ(Run({"list", "DEMO.DBF"}), 0) << err;
+  EXPECT_EQ(Run({"export", "DEMO.DBF", "-o", "out.csv"}), 0) << err;
+  EXPECT_EQ(Run({"export", "DEMO.DBF"}), 0) << err;
+  term.Push(CharKey(kEsc));
+  BrowseDriverDatabase();
+  EXPECT_EQ(ReadBytes("DEMO.DBF"), bytes);
+  EXPECT_EQ(fs::last_write_time("DEMO.DBF"), mtime);
 }
 
 TEST_F(DbCliTest, FifosAreNeitherReadNorReplaced) {

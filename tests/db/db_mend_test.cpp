@@ -124,32 +124,15 @@ void OpenAndClose(const std::string& path) {
   dbfErrorMode = 1;
 }
 
-class NotOwnedIo : public PosixDbfIo {
- public:
-  int Owned(int, bool& owned) override {
-    owned = false;
-    return 0;
-  }
-};
-
-TEST_F(MendTest, TheDateIsStampedOnlyIntoTheUsersOwnFiles) {
+TEST_F(MendTest, OpeningAndClosingLeavesTheFileAsItWas) {
+  // Neither the user's own file nor another user's gets a new date just by being read.
   Use("wide.dbf");
   const std::string before = ReadBytes("DEMO.DBF");
+  const auto mtime = fs::last_write_time("DEMO.DBF");
   OpenAndClose("DEMO.DBF");
-  std::string expected = before;
-  expected.replace(1, 3, "\x7C\x03\x05");  // 2024-03-05
-  EXPECT_EQ(ReadBytes("DEMO.DBF"), expected) << "the date and nothing else";
-
-  Use("wide.dbf");
-  NotOwnedIo io;
-  SetDbfIo(&io);
-  OpenAndClose("DEMO.DBF");
-  SetDbfIo(nullptr);
-  EXPECT_EQ(ReadBytes("DEMO.DBF"), before) << "another user's file is left as it is";
-
-  // The real check, where the test may give a file away.
+  EXPECT_EQ(ReadBytes("DEMO.DBF"), before);
+  EXPECT_EQ(fs::last_write_time("DEMO.DBF"), mtime);
   if (geteuid() == 0) {
-    Use("wide.dbf");
     ASSERT_EQ(chown("DEMO.DBF", 65534, 65534), 0);
     OpenAndClose("DEMO.DBF");
     EXPECT_EQ(ReadBytes("DEMO.DBF"), before);
