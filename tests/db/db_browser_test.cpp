@@ -548,6 +548,7 @@ TEST_F(BrowserTest, TypedTextFindsTheFirstDriverHoldingIt) {
       {"sea: the manufacturer Seas", {CharKey('s'), CharKey('e'), CharKey('a')}, 4, "Find: sea"},
       {"Backspace edits", {CharKey('s'), CharKey('e'), CharKey('a'), kBack}, 3, "Find: se"},
       {"no match keeps the place", {kDown, CharKey('q')}, 2, "Find: q (none)"},
+      {"no hit across manufacturer and model", {CharKey('e'), CharKey('w')}, 1, "Find: ew (none)"},
       {"acme a: the second Acme", {CharKey('a'), CharKey('1')}, 2, "Find: a1"},
       {"Esc clears the text", {CharKey('s'), CharKey('e'), CharKey('a'), kEscKey}, 4, ""},
   };
