@@ -3,7 +3,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,6 +17,8 @@
 #include "db/dbpath.h"
 #include "db/drivertable.h"
 #include "platform/clock.h"
+#include "platform/filesystem.h"
+#include "platform/filewrite.h"
 #include "platform/regularfile.h"
 
 namespace woof {
@@ -88,20 +92,21 @@ bool MissingValue(const std::string& a, int i, int argc, const char* action, con
   return false;
 }
 
-// Opens a database and reads it into `table`; errors go to `err`.
-bool Load(const std::string& path, DriverTable& table, std::string& opened, std::FILE* err) {
+// Opens a database, checks its layout and hands it to `use`, which reads what it needs; errors
+// go to `err`, one line each.
+bool WithDatabase(const std::string& path, std::FILE* err,
+                  const std::function<bool(DbfFile&, const DriverLayout&)>& use) {
   const uint16_t mode = dbfErrorMode;
   dbfErrorMode = 0;
   DbfHandle f;
   bool ok = OpenDBF(f, path);
   if (ok) {
-    opened = f->name;
     DriverLayout layout;
     if (const auto problem = DriverLayoutProblem(*f, &layout)) {
       std::fprintf(err, "woofcalc db: %s: %s\n", f->name.c_str(), problem->c_str());
       ok = false;
-    } else if (table.Load(*f, layout) != DriverTable::Result::kLoaded) {
-      ok = false;
+    } else {
+      ok = use(*f, layout);
     }
   }
   if (!ok && dbfError) {
@@ -116,6 +121,13 @@ bool Load(const std::string& path, DriverTable& table, std::string& opened, std:
   if (f) CloseDBF(f);
   dbfErrorMode = mode;
   return ok;
+}
+
+// Opens a database and reads it into `table`; errors go to `err`.
+bool Load(const std::string& path, DriverTable& table, std::FILE* err) {
+  return WithDatabase(path, err, [&](DbfFile& f, const DriverLayout& layout) {
+    return table.Load(f, layout) == DriverTable::Result::kLoaded;
+  });
 }
 
 std::string CsvField(const std::string& s) {
@@ -144,38 +156,61 @@ int Export(int argc, char** argv, std::FILE* out, std::FILE* err) {
       return BadUsage("export", "unexpected argument '" + a + "'", kExportHelp, err);
     }
   }
-  DriverTable t;
-  std::string opened;
-  if (!Load(db ? *db : DriverDatabasePath(), t, opened, err)) return 1;
-  // In file order: the order of records, as another tool would show them.
-  std::vector<uint32_t> recs;
-  for (size_t i = 0; i < t.Size(); ++i) recs.push_back(t.RecordAt(i));
-  std::sort(recs.begin(), recs.end());
-  std::string csv = std::string(kExportHeader) + "\n";
+  // In file order, the order of records as another tool would show them, a chunk of records at a
+  // time: the CSV is written as the file is read, so memory stays the same for any size.
+  const std::string path = db ? *db : DriverDatabasePath();
   const int order[] = {kManuf, kModel, kQts, kFs, kDiam, kRe, kVas, kQes, kQms, kSd, kPe, kXmax};
-  for (uint32_t rec : recs) {
-    for (size_t k = 0; k < std::size(order); ++k) {
-      std::string v(t.Raw(rec, order[k]));
-      if (order[k] == kManuf || order[k] == kModel) {
-        v = ToUtf8(v, t.Layout().codePage);
-      } else {
-        bool bad = false;
-        v = FieldNumber(v, bad) ? std::string(v.begin() + v.find_first_not_of(' '), v.end())
-                                : std::string();
-        v.erase(std::remove(v.begin(), v.end(), ' '), v.end());
-      }
-      if (k) csv += ',';
-      csv += CsvField(v);
-    }
-    csv += '\n';
-  }
+  auto produce =
+      [&](const std::function<bool(std::string_view)>& write) -> std::optional<std::string> {
+    constexpr size_t kPiece = 1 << 16;
+    std::string csv = std::string(kExportHeader) + "\n";
+    bool written = true;
+    const bool read = WithDatabase(path, err, [&](DbfFile& f, const DriverLayout& layout) {
+      return ForEachDriver(f, layout, [&](const DriverRecordView& r) {
+        for (size_t k = 0; k < std::size(order); ++k) {
+          std::string v(r.Raw(order[k]));
+          if (order[k] == kManuf || order[k] == kModel) {
+            v = ToUtf8(v, layout.codePage);
+          } else {
+            bool bad = false;
+            v = FieldNumber(v, bad) ? std::string(v.begin() + v.find_first_not_of(' '), v.end())
+                                    : std::string();
+            v.erase(std::remove(v.begin(), v.end(), ' '), v.end());
+          }
+          if (k) csv += ',';
+          csv += CsvField(v);
+        }
+        csv += '\n';
+        if (csv.size() < kPiece) return true;
+        written = write(csv);
+        csv.clear();
+        return written;
+      });
+    });
+    if (read && written) written = write(csv);
+    // A failure to read has been reported on `err` already.
+    if (!read) return std::string();
+    if (!written) return std::string("cannot write the CSV");
+    return std::nullopt;
+  };
   if (!output || *output == "-") {
-    std::fwrite(csv.data(), 1, csv.size(), out);
-    return std::fflush(out) == 0 ? 0 : 1;
+    const auto failure = produce([&](std::string_view piece) {
+      return std::fwrite(piece.data(), 1, piece.size(), out) == piece.size();
+    });
+    if (failure && !failure->empty())
+      std::fprintf(err, "woofcalc db export: %s\n", failure->c_str());
+    return !failure && std::fflush(out) == 0 ? 0 : 1;
   }
-  std::string why;
-  if (!WriteFileAtomically(*output, csv, 0644, why)) {
-    std::fprintf(err, "woofcalc db export: %s\n", why.c_str());
+  // Only a regular file is replaced: a FIFO, a device or a directory of that name stays.
+  if (!NamesNullDevice(*output) && CheckReplaceable(*output) != 0) {
+    std::fprintf(err, "woofcalc db export: %s is not a regular file\n", output->c_str());
+    return 1;
+  }
+  PosixFileSystem fs;
+  ReplaceOptions options;
+  options.newMode = 0644;
+  if (const auto failure = ReplaceFileWith(*output, produce, fs, options)) {
+    if (!failure->empty()) std::fprintf(err, "woofcalc db export: %s\n", failure->c_str());
     return 1;
   }
   return 0;
@@ -199,8 +234,7 @@ int List(int argc, char** argv, std::FILE* out, std::FILE* err) {
     }
   }
   DriverTable t;
-  std::string opened;
-  if (!Load(db ? *db : DriverDatabasePath(), t, opened, err)) return 1;
+  if (!Load(db ? *db : DriverDatabasePath(), t, err)) return 1;
   std::string needle;
   if (search && !FromUtf8(*search, CodePage::Cp437, needle)) {
     std::fprintf(err, "woofcalc db list: the search text holds characters no name can have\n");

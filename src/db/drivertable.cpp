@@ -259,6 +259,44 @@ std::optional<double> DriverTable::Number(uint32_t rec, int role) const {
   return FieldNumber(Raw(rec, role), bad);
 }
 
+std::string_view DriverRecordView::Raw(int role) const {
+  if (role < 0 || role >= kDriverFields) return {};
+  const auto& s = layout->slots[role];
+  return Trimmed(bytes + s.offset, s.length);
+}
+
+bool ForEachDriver(DbfFile& f, const DriverLayout& layout,
+                   const std::function<bool(const DriverRecordView&)>& each) {
+  const uint32_t total = RecCount(f);
+  if (dbfError) return false;
+  constexpr uint32_t kChunk = 8192;
+  const uint16_t rl = layout.recordLength;
+  std::unique_ptr<uint8_t[]> chunk;
+  try {
+    chunk.reset(new uint8_t[static_cast<size_t>(std::min(kChunk, std::max(total, 1u))) * rl]);
+  } catch (const std::bad_alloc&) {
+    ShowDbfError("ReadDriverList", kDbfNoMemory, &f, ENOMEM);
+    return false;
+  }
+  for (uint32_t done = 0; done < total;) {
+    const uint32_t n = std::min(kChunk, total - done);
+    if (!GetRecs(f, done + 1, n, chunk.get())) return false;
+    for (uint32_t i = 0; i < n; ++i) {
+      const uint8_t* r = chunk.get() + static_cast<size_t>(i) * rl;
+      if (r[0] == '*') continue;
+      if (r[0] == kEndOfData) return true;
+      if (r[0] != ' ') {
+        ShowDbfError("ReadDriverList", kDbfDamaged, &f, 0,
+                     "record " + std::to_string(done + i + 1) + " has no deletion flag");
+        return false;
+      }
+      if (!each(DriverRecordView{r, &layout, done + i + 1})) return false;
+    }
+    done += n;
+  }
+  return true;
+}
+
 std::string FoldCase437(std::string_view s) {
   std::string out(s);
   for (char& c : out) c = static_cast<char>(Fold(static_cast<uint8_t>(c)));

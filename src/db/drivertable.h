@@ -111,6 +111,23 @@ class DriverTable {
   mutable std::unique_ptr<char[]> folded_;
 };
 
+// One record of a driver database, as ForEachDriver hands it over.
+struct DriverRecordView {
+  const uint8_t* bytes;  // the record, deletion flag first
+  const DriverLayout* layout;
+  uint32_t rec;  // 1-based
+  // A field: its bytes, trailing blanks removed and cut at a NUL, as stored.
+  std::string_view Raw(int role) const;
+};
+
+// Reads the drivers of `f` (whose layout CheckDriverLayout or DriverLayoutProblem has accepted)
+// in file order, a chunk of records at a time, and hands each to `each`, as Load takes them:
+// deleted records left out, a 0x1A where a record would start ending the data, a record without
+// a deletion flag making the file damaged (reported through the dBase module). Memory: one chunk,
+// whatever the file's size. False after a failure, or as soon as `each` returns false.
+bool ForEachDriver(DbfFile& f, const DriverLayout& layout,
+                   const std::function<bool(const DriverRecordView&)>& each);
+
 // Upper-cases a code page 437 text for searching (ASCII and the accented letters that have both
 // cases in code page 437).
 std::string FoldCase437(std::string_view s);

@@ -27,9 +27,10 @@ struct Temporary {
   std::string name;
   std::string failedStep;  // "create", "write", "mode", "sync", "close"
   int err = 0;
+  std::optional<std::string> producerFailure;  // the producer's own reason
 };
 
-Temporary WriteTemporary(const std::string& target, std::string_view bytes, mode_t mode,
+Temporary WriteTemporary(const std::string& target, const FileProducer& produce, mode_t mode,
                          const std::string& fixedSuffix, FileSystem& fs) {
   Temporary t;
   int fd = -1;
@@ -55,7 +56,11 @@ Temporary WriteTemporary(const std::string& target, std::string_view bytes, mode
       t.failedStep = what;
     }
   };
-  step("write", fs.Write(fd, bytes));
+  t.producerFailure = produce([&](std::string_view piece) {
+    step("write", fs.Write(fd, piece));
+    return t.err == 0;
+  });
+  if (t.err == 0 && t.producerFailure) t.err = -1;
   if (t.err == 0) step("mode", fs.SetMode(fd, mode));
   if (t.err == 0) step("sync", fs.Sync(fd));
   step("close", fs.Close(fd));
@@ -63,7 +68,16 @@ Temporary WriteTemporary(const std::string& target, std::string_view bytes, mode
   return t;
 }
 
+// The producer of bytes held in memory.
+FileProducer AllAtOnce(std::string_view bytes) {
+  return [bytes](const std::function<bool(std::string_view)>& write) -> std::optional<std::string> {
+    write(bytes);
+    return std::nullopt;
+  };
+}
+
 std::string StepText(const Temporary& t, const std::string& path, bool fixed) {
+  if (t.producerFailure) return *t.producerFailure;
   // A fixed temporary is named: a stale one is the user's to see. A unique one is the program's
   // own business; the message names the file the user asked for.
   if (!fixed) return "cannot write " + path + ": " + ErrorText(t.err);
@@ -110,6 +124,11 @@ int ResolveLinks(const std::string& path, FileSystem& fs, std::string& target) {
 
 std::optional<std::string> ReplaceFile(const std::string& path, std::string_view bytes,
                                        FileSystem& fs, const ReplaceOptions& options) {
+  return ReplaceFileWith(path, AllAtOnce(bytes), fs, options);
+}
+
+std::optional<std::string> ReplaceFileWith(const std::string& path, const FileProducer& produce,
+                                           FileSystem& fs, const ReplaceOptions& options) {
   const auto failed = [&](int err) { return "cannot write " + path + ": " + OpenErrorText(err); };
   std::string target;
   if (const int err = ResolveLinks(path, fs, target)) return failed(err);
@@ -117,14 +136,15 @@ std::optional<std::string> ReplaceFile(const std::string& path, std::string_view
   const int statErr = fs.Status(target, false, st);
   if (statErr != 0 && statErr != ENOENT) return failed(statErr);
   const bool exists = statErr == 0;
-  if (exists && IsNullDevice(st)) return std::nullopt;  // the bytes are dropped, as asked
+  // The bytes are dropped, as asked (a producer still runs, so that its failure is seen).
+  if (exists && IsNullDevice(st)) return produce([](std::string_view) { return true; });
   // The rename would put the file in place of a directory, a FIFO or a device: leave them be.
   if (exists && S_ISDIR(st.st_mode)) return failed(EISDIR);
   if (exists && !S_ISREG(st.st_mode)) return failed(kNotRegularFile);
   const mode_t mode = exists ? st.st_mode & 07777 : options.newMode.value_or(Masked(0666));
 
   const bool fixed = !options.temporarySuffix.empty();
-  const Temporary tmp = WriteTemporary(target, bytes, mode, options.temporarySuffix, fs);
+  const Temporary tmp = WriteTemporary(target, produce, mode, options.temporarySuffix, fs);
   if (tmp.err != 0) return StepText(tmp, path, fixed);
 
   const bool keepBackup = exists && !options.backupSuffix.empty();
@@ -183,7 +203,7 @@ std::optional<std::string> WriteNewFiles(
     for (const std::string& t : tmps) fs.Unlink(t);
   };
   for (const auto& [ext, bytes] : files) {
-    const Temporary t = WriteTemporary(base + ext, bytes, Masked(0666), "", fs);
+    const Temporary t = WriteTemporary(base + ext, AllAtOnce(bytes), Masked(0666), "", fs);
     if (t.err != 0) {
       removeTemporaries();
       return StepText(t, base + ext, false);

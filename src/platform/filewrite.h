@@ -10,6 +10,7 @@
 #pragma once
 #include <sys/types.h>
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -48,6 +49,17 @@ struct ReplaceOptions {
 // temporary left behind.
 std::optional<std::string> ReplaceFile(const std::string& path, std::string_view bytes,
                                        FileSystem& fs, const ReplaceOptions& options = {});
+
+// A file's bytes made piece by piece, for a file too large to hold in memory at once: the
+// producer hands each piece to `write` in turn (false from `write`: the file cannot take it, stop)
+// and returns nothing when it has given every piece, else why it could not.
+using FileProducer =
+    std::function<std::optional<std::string>(const std::function<bool(std::string_view)>& write)>;
+
+// ReplaceFile with the bytes of `produce`. A failure of the producer leaves the old file intact
+// and no temporary, and is returned as it is.
+std::optional<std::string> ReplaceFileWith(const std::string& path, const FileProducer& produce,
+                                           FileSystem& fs, const ReplaceOptions& options = {});
 
 // ReplaceFile on the real file system with the default options.
 std::optional<std::string> WriteWholeFile(const std::string& path, std::string_view bytes);

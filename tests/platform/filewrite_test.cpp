@@ -42,6 +42,34 @@ TEST_F(FileWriteTest, AWholeFileReplacesTheOldOneAndLeavesNoTemporary) {
   EXPECT_EQ(Entries(), 1u);
 }
 
+// A file made piece by piece is the pieces in turn; a producer that fails part way leaves the
+// old file as it was, no temporary, and its own reason as the failure.
+TEST_F(FileWriteTest, AFileMadePieceByPieceIsWholeOrNotThere) {
+  const std::string path = (dir / "out.csv").string();
+  ASSERT_FALSE(WriteWholeFile(path, "old").has_value());
+  PosixFileSystem files;
+  auto pieces = [](int n, bool fail) {
+    return [n, fail](
+               const std::function<bool(std::string_view)>& write) -> std::optional<std::string> {
+      for (int i = 0; i < n; ++i)
+        if (!write("piece " + std::to_string(i) + "\n")) return "the file took no more";
+      if (fail) return std::string("the database could not be read");
+      return std::nullopt;
+    };
+  };
+  const auto failure = ReplaceFileWith(path, pieces(1000, true), files);
+  ASSERT_TRUE(failure.has_value());
+  EXPECT_EQ(*failure, "the database could not be read");
+  EXPECT_EQ(Read(path), "old");
+  EXPECT_EQ(Entries(), 1u);
+
+  ASSERT_FALSE(ReplaceFileWith(path, pieces(1000, false), files).has_value());
+  std::string want;
+  for (int i = 0; i < 1000; ++i) want += "piece " + std::to_string(i) + "\n";
+  EXPECT_EQ(Read(path), want);
+  EXPECT_EQ(Entries(), 1u);
+}
+
 TEST_F(FileWriteTest, AFailureSaysWhereAndWhyAndLeavesTheOldFile) {
   const std::string path = (dir / "out.csv").string();
   ASSERT_FALSE(WriteWholeFile(path, "old").has_value());
