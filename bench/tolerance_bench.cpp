@@ -1,5 +1,6 @@
 // Speed of the tolerance bands: the bands of a four-system graph, each from 10,000 sampled
-// drivers. Target: under 50 ms on one core for each of the three graphs that draw bands.
+// drivers and its extremes refined over the tolerance box. Target: under 50 ms on one core for
+// each of the three graphs that draw bands.
 #include <benchmark/benchmark.h>
 
 #include <array>
@@ -23,12 +24,13 @@ std::array<SystemRecord, 4> FourSystems() {
 void BM_FourSystemBand(benchmark::State& state) {
   const GraphKind kind = static_cast<GraphKind>(state.range(0));
   const std::array<SystemRecord, 4> systems = FourSystems();
-  const std::vector<DriverSample> samples = ToleranceSamples({15, 10, 10, 20}, 10000);
+  const DriverTolerances tolerances{15, 10, 10, 20};
+  const std::vector<DriverSample> samples = ToleranceSamples(tolerances, 10000);
   int drivers = 0;
   for (auto _ : state) {
     for (const SystemRecord& r : systems) {
       CurveBand band;
-      ToleranceBand(r, kind, samples, band);
+      ToleranceBand(r, kind, tolerances, samples, band);
       drivers += band.drivers;
       benchmark::DoNotOptimize(band);
     }

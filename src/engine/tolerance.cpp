@@ -1,6 +1,7 @@
 #include "engine/tolerance.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cfloat>
 #include <cmath>
@@ -53,65 +54,172 @@ double FloorFS(double fS) {
   return !(fS >= 0.0001) ? 0.0001 : fS;
 }
 
-// One sampled driver's curve in squared form (the response's |H|^2, the impedance's |Z|^2, the
-// excursion's x^2); FALSE when it is not meaningful for this driver.
-bool SquaredCurve(const SystemRecord& s, GraphKind kind, const CurveValues& eq2, CurveValues& q) {
-  const ResponseSet rs = ComputeResponseSet(s);
+// What one driver's squared values are taken from: its polynomials and the constants of the
+// kind.
+struct DriverTerms {
+  ResponseSet rs;
+  double perFS2 = 0, RE = 0;
+  double g2 = 0;     // the response's gainNorm^2
+  double scale = 0;  // the excursion's 1e6 (excursion per volt)^2
+  RealPoly cone{};   // the excursion's numerator: the driver's divided by s^2
+};
+
+// FALSE when the kind has no band or its values are not meaningful for this driver.
+bool TermsOf(const SystemRecord& s, GraphKind kind, DriverTerms& t) {
+  if (kind != RelativeResponse && kind != CoilMagnitude && kind != DriverExcursion) return false;
+  t.rs = ComputeResponseSet(s);
   const double fS = FloorFS(s.driver.fS);
-  const double RE = EffectiveRE(s.driver);
-  const CurveValues& f2 = GridSquares();
-  const double perFS2 = 1 / (fS * fS);
-  // A zero denominator anywhere makes the curve unbounded: the sample is left out. The loops test
-  // it once at the end, so that they stay free of branches.
-  bool zero = false;
+  t.RE = EffectiveRE(s.driver);
+  t.perFS2 = 1 / (fS * fS);
+  t.g2 = t.rs.gainNorm * t.rs.gainNorm;
+  if (kind == DriverExcursion) {
+    if (!ArrangementFiguresMeaningful(s.driver)) return false;
+    const double epv = ExcursionPerVolt(s.driver) * t.rs.driveShare;
+    for (int i = 0; i + 2 <= MaxDegree; ++i) t.cone[i] = t.rs.drvNum[i + 2];
+    t.scale = 1e6 * epv * epv;
+  }
+  return true;
+}
+
+// One driver's value at grid point k in squared form (the response's |H|^2, the impedance's
+// |Z|^2, the excursion's x^2); `zero` is set when a denominator vanishes there. The kind is a
+// template argument so that the loop over the grid has no branch on it.
+template <GraphKind kind>
+inline double PointSquaredOf(const DriverTerms& t, const SystemRecord& s, int k, double eq2,
+                             bool& zero) {
+  const double x2 = GridSquares()[k] * t.perFS2;
+  const ResponseSet& rs = t.rs;
   switch (kind) {
     case RelativeResponse: {
-      const double g2 = rs.gainNorm * rs.gainNorm;
-      for (int k = 0; k < kGridPoints; ++k) {
-        const double x2 = f2[k] * perFS2;
-        const double den = ModulusSquared(rs.den, x2);
-        zero |= den == 0;
-        q[k] = g2 * ModulusSquared(rs.num, x2) / den * eq2[k];
-      }
-      break;
+      const double den = ModulusSquared(rs.den, x2);
+      zero |= den == 0;
+      return t.g2 * ModulusSquared(rs.num, x2) / den * eq2;
     }
     case CoilMagnitude: {
-      for (int k = 0; k < kGridPoints; ++k) {
-        const double x2 = f2[k] * perFS2;
+      const double mech = ModulusSquared(rs.denMech, x2);
+      zero |= mech == 0;
+      return t.RE * t.RE * ModulusSquared(rs.denCoil, x2) / mech;
+    }
+    default: {  // DriverExcursion
+      const double den = ModulusSquared(rs.den, x2);
+      double load = t.RE;
+      if (!s.loadIsRe) {
         const double mech = ModulusSquared(rs.denMech, x2);
         zero |= mech == 0;
-        q[k] = RE * RE * ModulusSquared(rs.denCoil, x2) / mech;
+        load = t.RE * std::sqrt(ModulusSquared(rs.denCoil, x2) / mech);
       }
-      break;
+      zero |= den == 0;
+      const double power = s.powerIn * load;
+      return power > 0 ? t.scale * power * ModulusSquared(t.cone, x2) / den * eq2 : 0;
     }
-    case DriverExcursion: {
-      if (!ArrangementFiguresMeaningful(s.driver)) return false;
-      const double epv = ExcursionPerVolt(s.driver) * rs.driveShare;
-      RealPoly cone{};  // the driver's numerator divided by s^2
-      for (int i = 0; i + 2 <= MaxDegree; ++i) cone[i] = rs.drvNum[i + 2];
-      const double scale = 1e6 * epv * epv;
-      for (int k = 0; k < kGridPoints; ++k) {
-        const double x2 = f2[k] * perFS2;
-        const double den = ModulusSquared(rs.den, x2);
-        double load = RE;
-        if (!s.loadIsRe) {
-          const double mech = ModulusSquared(rs.denMech, x2);
-          zero |= mech == 0;
-          load = RE * std::sqrt(ModulusSquared(rs.denCoil, x2) / mech);
-        }
-        zero |= den == 0;
-        const double power = s.powerIn * load;
-        q[k] = power > 0 ? scale * power * ModulusSquared(cone, x2) / den * eq2[k] : 0;
-      }
-      break;
-    }
-    default:
-      return false;
   }
+}
+
+double PointSquared(const DriverTerms& t, const SystemRecord& s, GraphKind kind, int k, double eq2,
+                    bool& zero) {
+  switch (kind) {
+    case RelativeResponse:
+      return PointSquaredOf<RelativeResponse>(t, s, k, eq2, zero);
+    case CoilMagnitude:
+      return PointSquaredOf<CoilMagnitude>(t, s, k, eq2, zero);
+    default:
+      return PointSquaredOf<DriverExcursion>(t, s, k, eq2, zero);
+  }
+}
+
+template <GraphKind kind>
+void CurveOf(const DriverTerms& t, const SystemRecord& s, const CurveValues& eq2, CurveValues& q,
+             bool& zero) {
+  for (int k = 0; k < kGridPoints; ++k) q[k] = PointSquaredOf<kind>(t, s, k, eq2[k], zero);
+}
+
+// One sampled driver's whole curve in squared form; FALSE when it is not meaningful for this
+// driver (a zero denominator anywhere makes the curve unbounded: the sample is left out).
+bool SquaredCurve(const SystemRecord& s, GraphKind kind, const CurveValues& eq2, CurveValues& q) {
+  DriverTerms t;
+  if (!TermsOf(s, kind, t)) return false;
+  bool zero = false;
+  if (kind == RelativeResponse)
+    CurveOf<RelativeResponse>(t, s, eq2, q, zero);
+  else if (kind == CoilMagnitude)
+    CurveOf<CoilMagnitude>(t, s, eq2, q, zero);
+  else
+    CurveOf<DriverExcursion>(t, s, eq2, q, zero);
   if (zero) return false;
   for (double v : q)
     if (!std::isfinite(v)) return false;
   return true;
+}
+
+// The factors of one driver inside the tolerance box, as ToleranceSamples draws them: fS, the
+// own factors of QES and QMS, VAS, and the common factor of QES and QMS that the QTS tolerance
+// sets.
+using Factors = std::array<double, 5>;
+
+Factors FactorsOf(const DriverSample& s) {
+  return {s.fS, s.QES / s.QTS, s.QMS / s.QTS, s.VAS, s.QTS};
+}
+
+void SetDriver(const SystemRecord& r, const Factors& g, SystemRecord& x) {
+  x.driver.fS = r.driver.fS * g[0];
+  x.driver.QES = r.driver.QES * (g[1] * g[4]);
+  x.driver.QMS = r.driver.QMS * (g[2] * g[4]);
+  x.driver.VAS = r.driver.VAS * g[3];
+}
+
+// The search for the true extreme at one grid point stops when every step is below this share of
+// its tolerance: near a smooth extreme the value then lies within about 1e-6 of it, well inside
+// the 0.1 % (0.01 dB) the band is drawn to.
+constexpr double kSearchEnd = 1e-3;
+
+// A bounded compass search from `g` for the largest (sign +1) or smallest (sign -1) squared value
+// at grid point k over the tolerance box: each factor in turn is stepped both ways, a step that
+// gains is kept, and when none gains every step is halved. Returns the extreme found; `g` is moved
+// to where it lies.
+double RefineAt(const SystemRecord& r, GraphKind kind, const DriverTolerances& t, int k, double eq2,
+                double sign, Factors& g, double start, SystemRecord& x) {
+  const double tol[5] = {Held(t.fS), Held(t.QES), Held(t.QMS), Held(t.VAS), Held(t.QTS)};
+  double best = start;
+  auto value = [&](const Factors& at, double& v) {
+    SetDriver(r, at, x);
+    DriverTerms terms;
+    if (!TermsOf(x, kind, terms)) return false;
+    bool zero = false;
+    v = PointSquared(terms, x, kind, k, eq2, zero);
+    return !zero && std::isfinite(v);
+  };
+  // One pass of steps of every factor both ways; TRUE when one gained.
+  auto pass = [&](const double(&step)[5]) {
+    bool gained = false;
+    for (int j = 0; j < 5; ++j) {
+      if (!(tol[j] > 0)) continue;
+      for (double dir : {1.0, -1.0}) {
+        Factors trial = g;
+        trial[j] = std::clamp(g[j] + dir * step[j], 1 - tol[j], 1 + tol[j]);
+        if (trial[j] == g[j]) continue;
+        double v = 0;
+        if (value(trial, v) && sign * (v - best) > 0) {
+          best = v;
+          g = trial;
+          gained = true;
+          break;
+        }
+      }
+    }
+    return gained;
+  };
+  // Where no factor gains by the search's smallest step, the start (most often a corner of the
+  // box, where the value is monotonic in every factor) already is the extreme.
+  double step[5];
+  for (int j = 0; j < 5; ++j) step[j] = kSearchEnd * tol[j];
+  if (!pass(step)) return best;
+  // The sampled drivers lie about a tenth of the box apart: the search starts at an eighth of
+  // each tolerance.
+  for (double scale = 1.0 / 8; scale >= kSearchEnd;) {
+    for (int j = 0; j < 5; ++j) step[j] = scale * tol[j];
+    if (!pass(step)) scale /= 2;
+  }
+  return best;
 }
 
 double FromSquared(GraphKind kind, double q) {
@@ -131,7 +239,7 @@ std::vector<DriverSample> ToleranceSamples(const DriverTolerances& t, int total)
   auto sample = [&](const double(&u)[5]) {  // u in [0, 1] for each active tolerance
     double f[5] = {1, 1, 1, 1, 1};
     for (int j = 0; j < d; ++j) f[active[j]] = 1 + tol[active[j]] * (2 * u[j] - 1);
-    out.push_back({f[0], f[1] * f[4], f[2] * f[4], f[3]});
+    out.push_back({f[0], f[1] * f[4], f[2] * f[4], f[3], f[4]});
   };
   const int corners = 1 << d;
   for (int c = 0; c < corners; ++c) {
@@ -203,8 +311,8 @@ bool HasToleranceBand(GraphKind kind) {
   return kind == RelativeResponse || kind == CoilMagnitude || kind == DriverExcursion;
 }
 
-bool ToleranceBand(const SystemRecord& r, GraphKind kind, const std::vector<DriverSample>& samples,
-                   CurveBand& band) {
+bool ToleranceBand(const SystemRecord& r, GraphKind kind, const DriverTolerances& t,
+                   const std::vector<DriverSample>& samples, CurveBand& band) {
   band = CurveBand{};
   if (!HasToleranceBand(kind)) return false;
   // The equaliser does not depend on the driver: |E|^2 once for the whole band.
@@ -216,20 +324,46 @@ bool ToleranceBand(const SystemRecord& r, GraphKind kind, const std::vector<Driv
   CurveValues lo{}, hi{}, q{};
   lo.fill(INFINITY);
   hi.fill(-INFINITY);
+  std::array<int, kGridPoints> loAt{}, hiAt{};  // the sample of each extreme
   SystemRecord x = r;  // one working copy, its driver figures set for each sample
-  for (const DriverSample& s : samples) {
+  for (size_t i = 0; i < samples.size(); ++i) {
+    const DriverSample& s = samples[i];
     x.driver.fS = r.driver.fS * s.fS;
     x.driver.QES = r.driver.QES * s.QES;
     x.driver.QMS = r.driver.QMS * s.QMS;
     x.driver.VAS = r.driver.VAS * s.VAS;
     if (!SquaredCurve(x, kind, eq2, q)) continue;
     for (int k = 0; k < kGridPoints; ++k) {
-      lo[k] = std::min(lo[k], q[k]);
-      hi[k] = std::max(hi[k], q[k]);
+      if (q[k] < lo[k]) lo[k] = q[k], loAt[k] = static_cast<int>(i);
+      if (q[k] > hi[k]) hi[k] = q[k], hiAt[k] = static_cast<int>(i);
     }
     ++band.drivers;
   }
   if (band.drivers == 0) return false;
+  // The samples miss extremes that lie between them (an impedance peak moves with fS): each one
+  // is refined from its best sample, or from where the neighbouring grid point's lies when that
+  // is better.
+  Factors hiPrev{}, loPrev{};
+  for (int k = 0; k < kGridPoints; ++k) {
+    for (int side = 0; side < 2; ++side) {
+      const double sign = side == 0 ? 1 : -1;
+      double& v = side == 0 ? hi[k] : lo[k];
+      Factors& prev = side == 0 ? hiPrev : loPrev;
+      Factors g = FactorsOf(samples[side == 0 ? hiAt[k] : loAt[k]]);
+      double start = v;
+      if (k > 0) {
+        SetDriver(r, prev, x);
+        DriverTerms terms;
+        bool zero = false;
+        if (TermsOf(x, kind, terms)) {
+          const double p = PointSquared(terms, x, kind, k, eq2[k], zero);
+          if (!zero && std::isfinite(p) && sign * (p - start) > 0) start = p, g = prev;
+        }
+      }
+      v = RefineAt(r, kind, t, k, eq2[k], sign, g, start, x);
+      prev = g;
+    }
+  }
   for (int k = 0; k < kGridPoints; ++k) {
     band.lo[k] = FromSquared(kind, lo[k]);
     band.hi[k] = FromSquared(kind, hi[k]);

@@ -1,12 +1,14 @@
 // Tolerance bands: real drivers differ from their data sheet. For tolerances on fS, QES, QMS and
 // VAS (in per cent), the drivers at the corners of the tolerance box and an even sample inside it
 // (a Halton sequence, so the same drivers every time) are put into the system, and a band gives
-// the lowest and the highest value of a curve over all of them at every grid frequency.
+// the lowest and the highest value of a curve over all of them at every grid frequency; each of
+// these extremes is then refined by a local search over the whole tolerance box, since a peak
+// that moves with fS reaches its top between the samples.
 //
 // The band is computed for each sampled driver from the model polynomials once per driver and
 // then, per grid point, from squared moduli only: the decibels, the square roots and the
 // equaliser (which does not depend on the driver) are taken out of the loop over the drivers.
-// The band's values agree with FillCurveValues of each sampled record to within rounding
+// Every value of the band is FillCurveValues of a driver within the tolerances to within rounding
 // (relative 1e-12).
 #pragma once
 #include <string>
@@ -38,6 +40,7 @@ constexpr double kMaxTolerance = 99;
 // The factors one sampled driver's figures are multiplied with.
 struct DriverSample {
   double fS = 1, QES = 1, QMS = 1, VAS = 1;
+  double QTS = 1;  // the part of the QES and QMS factors that the QTS tolerance gives
 };
 
 // The drivers of the band: every corner of the tolerance box (2^d of them for d tolerances set),
@@ -57,10 +60,14 @@ struct CurveBand {
   int drivers = 0;  // how many sampled drivers gave a curve
 };
 
-// The band of `kind` over the sampled drivers. A driver for which the curve is not meaningful (a
-// pole on the grid, figures that overflow) is left out. FALSE when no driver gave a curve or the
-// kind has no band.
-bool ToleranceBand(const SystemRecord& r, GraphKind kind, const std::vector<DriverSample>& samples,
-                   CurveBand& band);
+// The band of `kind` over every driver within the tolerances t: the lowest and the highest value
+// at each grid frequency. The sampled drivers (ToleranceSamples of t) give a first band, and each
+// of its extremes is then refined by a bounded local search over the tolerance box from the
+// sample that gave it, so that the band holds the true extremes to well within 0.1 % (0.01 dB),
+// also where they lie between the samples. A driver for which the curve is not meaningful (a pole
+// on the grid, figures that overflow) is left out. FALSE when no driver gave a curve or the kind
+// has no band.
+bool ToleranceBand(const SystemRecord& r, GraphKind kind, const DriverTolerances& t,
+                   const std::vector<DriverSample>& samples, CurveBand& band);
 
 }  // namespace woof

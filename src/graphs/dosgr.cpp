@@ -402,7 +402,11 @@ void DrawLegend(Canvas& r, const FrameInfo& info) {
 std::string BandNote(const FrameInfo& info) {
   if (info.bandDrivers <= 0) return {};
   const std::string count = std::to_string(info.bandDrivers) + " drivers";
-  // Four entries leave room for the count alone before the right margin.
+  // Four entries leave room for 13 characters before the right margin, three for 25.
+  if (info.bandRelative) {
+    if (info.curveCount >= kMaxCurves) return "relative";
+    return info.curveCount == kMaxCurves - 1 ? "Relative, " + count : "Relative bands of " + count;
+  }
   return info.curveCount >= kMaxCurves ? count : "Bands of " + count;
 }
 

@@ -73,6 +73,9 @@ struct FrameInfo {
   // Tolerance bands drawn: how many sampled drivers each is made of (0: no bands), said after the
   // legend.
   int bandDrivers = 0;
+  // The bands are of each driver's response relative to its own pass band (so they leave out the
+  // drivers' spread of sensitivity): the note says "relative".
+  bool bandRelative = false;
 };
 
 // The title a graph of `kind` carries (empty for the kinds that are only extra curves).
@@ -93,7 +96,8 @@ void DrawLegend(Canvas& r, const FrameInfo& info);
 // The tolerance band of curve c (1..4) between the rows `lo` and `hi`: both edges dashed and a
 // sparse hatch between them, in the curve's colour, clipped to the plot area.
 void DrawBand(Canvas& r, int c, const CurveRows& lo, const CurveRows& hi);
-// The legend's note of the bands: "Bands of 10000 drivers" after the last entry.
+// The legend's note of the bands: "Bands of 10000 drivers" after the last entry, "Relative bands
+// of 10000 drivers" for the response's; shorter where the legend leaves less room.
 std::string BandNote(const FrameInfo& info);
 // The markers of curves 2..4, each 4 pixels from the centre (x, y).
 enum MarkerShape : int { kNoMarker, kPlusMarker, kSquareMarker, kTriangleMarker };

@@ -394,8 +394,8 @@ TEST_F(CliTest, ToleranceAddsTheBandsMinAndMaxColumns) {
   const std::vector<DriverSample> samples = ToleranceSamples(t, kBandDrivers);
   ambient = state.ambient;
   CurveBand a, c;
-  ASSERT_TRUE(ToleranceBand(state.systems[0], DriverExcursion, samples, a));
-  ASSERT_TRUE(ToleranceBand(state.systems[2], DriverExcursion, samples, c));
+  ASSERT_TRUE(ToleranceBand(state.systems[0], DriverExcursion, t, samples, a));
+  ASSERT_TRUE(ToleranceBand(state.systems[2], DriverExcursion, t, samples, c));
   std::string line;
   for (int k = 0; k < kGridPoints; ++k) {
     ASSERT_TRUE(std::getline(in, line)) << k;

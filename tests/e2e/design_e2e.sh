@@ -64,7 +64,7 @@ wait_for ">> SYSTEM A DATA <<"
 key P
 wait_for "Freq Response"
 key F
-wait_for "Bands of 10000 drivers"
+wait_for "10000 drivers"
 
 STEP=cursor
 key Right

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <random>
 #include <set>
 
 #include "engine/report.h"
@@ -108,10 +109,13 @@ SystemRecord PassiveRadiator() {
   return r;
 }
 
-TEST(ToleranceBandTest, EqualsTheBruteForceEnvelopeOfTheSampledRecords) {
+// The refined band holds the envelope of the sampled records (each put through FillCurveValues)
+// and reaches beyond it only by what lies between the samples.
+TEST(ToleranceBandTest, HoldsTheBruteForceEnvelopeOfTheSampledRecords) {
   RecordingReporter reports;
   ScopedReporter scope(&reports);
-  const std::vector<DriverSample> samples = ToleranceSamples({15, 10, 10, 20}, 400);
+  const DriverTolerances t{15, 10, 10, 20};
+  const std::vector<DriverSample> samples = ToleranceSamples(t, 400);
   const struct {
     const char* name;
     SystemRecord r;
@@ -131,12 +135,12 @@ TEST(ToleranceBandTest, EqualsTheBruteForceEnvelopeOfTheSampledRecords) {
           lo[k] = std::min(lo[k], v[k]), hi[k] = std::max(hi[k], v[k]);
       }
       CurveBand band;
-      ASSERT_TRUE(ToleranceBand(rec.r, kind, samples, band));
+      ASSERT_TRUE(ToleranceBand(rec.r, kind, t, samples, band));
       EXPECT_EQ(band.drivers, drivers);
       EXPECT_EQ(drivers, 400);
       for (int k = 0; k < kGridPoints; ++k) {
-        EXPECT_NEAR(band.lo[k], lo[k], 1e-12 * std::max(1.0, std::fabs(lo[k]))) << k;
-        EXPECT_NEAR(band.hi[k], hi[k], 1e-12 * std::max(1.0, std::fabs(hi[k]))) << k;
+        EXPECT_LE(band.lo[k], lo[k] + 1e-12 * std::max(1.0, std::fabs(lo[k]))) << k;
+        EXPECT_GE(band.hi[k], hi[k] - 1e-12 * std::max(1.0, std::fabs(hi[k]))) << k;
         EXPECT_LT(band.lo[k], band.hi[k]) << k;  // every figure moves the curve somewhere
       }
       // The nominal curve lies in its band.
@@ -150,14 +154,77 @@ TEST(ToleranceBandTest, EqualsTheBruteForceEnvelopeOfTheSampledRecords) {
   EXPECT_TRUE(reports.reports.empty());
 }
 
-TEST(ToleranceBandTest, OtherKindsAndDriversWithoutCurvesHaveNoBand) {
-  const std::vector<DriverSample> samples = ToleranceSamples({10, 0, 0, 0}, 20);
+// The published driver between the samples: at the default system's impedance peak the 10,000
+// sampled drivers reach 76.74 ohm, where the driver of fS x1.062, QES x0.9, QMS x1.1 and VAS x0.8
+// (inside the tolerances 15, 10, 10, 20 %) has 79.32 ohm. The band holds it to 0.1 %.
+TEST(ToleranceBandTest, ImpedancePeakHoldsTheDriverBetweenTheSamples) {
+  SystemRecord r;
+  SetDefaults(r);
+  const DriverTolerances t{15, 10, 10, 20};
   CurveBand band;
-  EXPECT_FALSE(ToleranceBand(Closed(), PhaseResponse, samples, band));
-  EXPECT_FALSE(ToleranceBand(Closed(), RelativeResponse, {}, band));
+  ASSERT_TRUE(ToleranceBand(r, CoilMagnitude, t, ToleranceSamples(t, 10000), band));
+  // The upper impedance peak of the passive radiator, where that driver has its highest value.
+  const SystemRecord x = SampledRecord(r, {1.062, 0.9, 1.1, 0.8});
+  int peak = 0;
+  for (int k = 0; k < kGridPoints; ++k)
+    if (CAbs(CoilImpedance(x, GridFrequency(k))) > CAbs(CoilImpedance(x, GridFrequency(peak))))
+      peak = k;
+  const double between = CAbs(CoilImpedance(x, GridFrequency(peak)));
+  EXPECT_NEAR(between, 79.32, 0.01);
+  EXPECT_GE(band.hi[peak], between * (1 - 0.001));
+}
+
+// The refined band against a dense random search of the tolerance box (100,000 drivers, a fixed
+// seed, none of them the band's own samples) at a table of grid points: no driver of the search
+// lies outside the band by more than 0.1 % (0.01 dB on the response).
+TEST(ToleranceBandTest, NoDriverOfADenseSearchLiesOutsideTheBand) {
+  const DriverTolerances t{15, 10, 10, 20, 5};
+  const std::vector<DriverSample> samples = ToleranceSamples(t, 10000);
+  const struct {
+    const char* name;
+    SystemRecord r;
+  } records[] = {{"passive radiator", PassiveRadiator()}, {"vented", Vented()}};
+  std::mt19937_64 random(1976);
+  std::uniform_real_distribution<double> u(-1, 1);
+  std::vector<DriverSample> dense(100000);
+  for (DriverSample& d : dense) {
+    const double q = 1 + 0.05 * u(random);
+    d = {1 + 0.15 * u(random), (1 + 0.1 * u(random)) * q, (1 + 0.1 * u(random)) * q,
+         1 + 0.2 * u(random), q};
+  }
+  for (const auto& rec : records) {
+    for (GraphKind kind : {RelativeResponse, CoilMagnitude, DriverExcursion}) {
+      SCOPED_TRACE(std::string(rec.name) + " " + std::to_string(kind));
+      CurveBand band;
+      ASSERT_TRUE(ToleranceBand(rec.r, kind, t, samples, band));
+      for (int k : {8, 20, 26, 30, 34, 44}) {
+        const double f = GridFrequency(k);
+        double lo = INFINITY, hi = -INFINITY;
+        for (const DriverSample& d : dense) {
+          const SystemRecord x = SampledRecord(rec.r, d);
+          const double v = kind == RelativeResponse ? Decibels(CAbs(SystemResponse(x, f)))
+                           : kind == CoilMagnitude  ? CAbs(CoilImpedance(x, f))
+                                                    : ExcursionAtInput(x, f);
+          lo = std::min(lo, v), hi = std::max(hi, v);
+        }
+        const double slackLo = kind == RelativeResponse ? 0.01 : 0.001 * lo;
+        const double slackHi = kind == RelativeResponse ? 0.01 : 0.001 * hi;
+        EXPECT_LE(band.lo[k], lo + slackLo) << k;
+        EXPECT_GE(band.hi[k], hi - slackHi) << k;
+      }
+    }
+  }
+}
+
+TEST(ToleranceBandTest, OtherKindsAndDriversWithoutCurvesHaveNoBand) {
+  const DriverTolerances t{10, 0, 0, 0};
+  const std::vector<DriverSample> samples = ToleranceSamples(t, 20);
+  CurveBand band;
+  EXPECT_FALSE(ToleranceBand(Closed(), PhaseResponse, t, samples, band));
+  EXPECT_FALSE(ToleranceBand(Closed(), RelativeResponse, t, {}, band));
   SystemRecord noVAS = Closed();
   noVAS.driver.VAS = 0;  // no excursion figures for any sampled driver
-  EXPECT_FALSE(ToleranceBand(noVAS, DriverExcursion, samples, band));
+  EXPECT_FALSE(ToleranceBand(noVAS, DriverExcursion, t, samples, band));
   EXPECT_EQ(band.drivers, 0);
 }
 

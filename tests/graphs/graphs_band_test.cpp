@@ -42,9 +42,11 @@ TEST_F(BandTest, EdgesLieOnTheEnginesBandAndTheLegendSaysHowMany) {
     for (GraphKind kind : {RelativeResponse, CoilMagnitude, DriverExcursion}) {
       SCOPED_TRACE(std::to_string(c) + " " + std::to_string(kind));
       const Raster& r = Graph(kind);
-      EXPECT_EQ(TextAt(r, 2, 12 + 19), "Bands of 10000 drivers");
+      // The response's band is of each driver relative to its own pass band.
+      EXPECT_EQ(TextAt(r, 2, 12 + 19), kind == RelativeResponse ? "Relative bands of 10000 drivers"
+                                                                : "Bands of 10000 drivers");
       CurveBand band;
-      ASSERT_TRUE(ToleranceBand(sys[c], kind, samples, band));
+      ASSERT_TRUE(ToleranceBand(sys[c], kind, graphTolerances, samples, band));
       const uint8_t colour = Layout().curveColour[0];
       int inside = 0;
       for (int k = 0; k < kGridPoints; k += 2) {
@@ -82,7 +84,7 @@ TEST_F(BandTest, NoBandOnOtherGraphsOrWithoutTolerances) {
 
   // Only the system's own curve gets a band, not its box and equaliser curves.
   const Raster& on = Graph(RelativeResponse);
-  EXPECT_EQ(TextAt(on, 2, 12 * 3 + 19), "Bands of 10000 drivers");
+  EXPECT_EQ(TextAt(on, 2, 12 * 3 + 19), "Relative, 10000 drivers");
   EXPECT_GT(Count(on, 11), systemPlain);
   EXPECT_EQ(Count(on, 12), boxPlain);
   EXPECT_EQ(Count(on, 13), eqPlain);
