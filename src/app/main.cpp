@@ -186,5 +186,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "woofcalc: %s\n", saveFailure->c_str());
     status = 1;
   }
+  // Ended by a signal from outside: the session is saved as at any exit, and the status says
+  // which signal ended the program, as the shell reports one.
+  if (const int sig = EndSignal()) status = 128 + sig;
   return status;
 }

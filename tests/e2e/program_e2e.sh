@@ -78,6 +78,9 @@ key U
 wait_for "Using U.S. Standard units."
 kill -TERM "$(cat "$WORK/pid")"
 wait_shell
+# Saved, and ended with the status of a program ended by SIGTERM (128 + 15).
+T send-keys "echo status=\$?" Enter
+wait_for "status=143"
 T send-keys "clear" Enter
 wait_for '$'
 
@@ -93,7 +96,7 @@ wait_shell
 # the next run must show the toggled units.
 units=("Using Metric units." "Using U.S. Standard units.")
 n=0
-for sig in INT QUIT USR1 PIPE ALRM; do
+for sig in INT HUP QUIT USR1 PIPE ALRM; do
   STEP="kill -$sig saves"
   start_program
   key C
@@ -104,6 +107,8 @@ for sig in INT QUIT USR1 PIPE ALRM; do
   wait_for "${units[n % 2]}"
   kill -s "$sig" "$(cat "$WORK/pid")"
   wait_shell
+  T send-keys "echo status=\$?" Enter
+  wait_for "status=$((128 + $(kill -l "$sig")))"
   T send-keys "clear" Enter
   wait_for '$'
   start_program

@@ -114,5 +114,8 @@ class CursesTerminal : public Terminal {
 
 // TRUE once a signal (SIGTERM, SIGHUP, SIGINT, ...) has asked the program to end.
 bool EndRequested();
+// The number of that signal, 0 when none asked. It stays known after the terminal is closed, so
+// that the program can end with the status 128 + n a shell expects of a program ended by it.
+int EndSignal();
 
 }  // namespace woof

@@ -24,6 +24,7 @@ namespace {
 // Only what an async-signal-safe handler may touch: plain flags, file descriptors, a byte buffer.
 
 volatile sig_atomic_t endRequested = 0;  // a signal asked the program to end
+volatile sig_atomic_t endSignal = 0;     // which one: the first that asked
 volatile sig_atomic_t resized = 0;       // SIGWINCH arrived
 volatile sig_atomic_t cursesActive = 0;  // the terminal is in curses mode
 int wakePipe[2] = {-1, -1};              // written by handlers so that the key wait wakes
@@ -116,6 +117,7 @@ void OnEndSignal(int sig) {
   }
   const int savedErrno = errno;
   endRequested = 1;
+  endSignal = sig;
   Wake();
   errno = savedErrno;
 }
@@ -203,6 +205,7 @@ bool StartSignalHandling(int fd) {
   ttyFd = fd;
   haveSavedTermios = ttyFd >= 0 && tcgetattr(ttyFd, &savedTermios) == 0;
   endRequested = 0;
+  endSignal = 0;
   resized = 0;
   InstallHandlers();
   return true;
@@ -244,6 +247,10 @@ void DrainWake() {
 
 bool EndRequested() {
   return endRequested != 0;
+}
+
+int EndSignal() {
+  return endSignal;
 }
 
 }  // namespace woof
