@@ -231,7 +231,7 @@ bool ReadWholeFile(const std::string& path, std::string& bytes, std::string& err
 }
 
 bool WriteFileAtomically(const std::string& path, const std::string& bytes, unsigned mode,
-                         std::string& error) {
+                         std::string& error, const WriteProgress& progress) {
   // Only a regular file is replaced: a FIFO, a device or a directory of that name stays.
   if (!NamesNullDevice(path) && CheckReplaceable(path) != 0) {
     error = path + " is not a regular file";
@@ -240,7 +240,16 @@ bool WriteFileAtomically(const std::string& path, const std::string& bytes, unsi
   PosixFileSystem fs;
   ReplaceOptions how;
   how.newMode = static_cast<mode_t>(mode & 07777);
-  if (auto failure = ReplaceFile(path, bytes, fs, how)) {
+  constexpr size_t kPiece = size_t(4) << 20;
+  const auto pieces =
+      [&](const std::function<bool(std::string_view)>& write) -> std::optional<std::string> {
+    for (size_t at = 0; at < bytes.size(); at += kPiece) {
+      if (!write(std::string_view(bytes).substr(at, kPiece))) break;
+      if (progress) progress(std::min(bytes.size(), at + kPiece), bytes.size());
+    }
+    return std::nullopt;
+  };
+  if (auto failure = ReplaceFileWith(path, pieces, fs, how)) {
     error = *failure;
     return false;
   }
@@ -295,9 +304,11 @@ bool MarkDeleted(std::string& bytes, uint32_t rec, Date date, std::string& error
 }
 
 ChangeOutcome ChangeDatabase(const std::string& path,
-                             const std::function<bool(std::string&, std::string&)>& edit) {
+                             const std::function<bool(std::string&, std::string&)>& edit,
+                             const WriteProgress& progress) {
   ChangeOutcome out;
   std::string bytes;
+  if (progress) progress(0, 0);
   // Held from the read to the rename, so that of two programs changing the file at once the
   // second reads what the first wrote.
   WriterLock lock;
@@ -316,7 +327,7 @@ ChangeOutcome ChangeDatabase(const std::string& path,
                         ::access(DirectoryOf(target).c_str(), W_OK) == 0 && (mode & 0222) != 0 &&
                         !InDataDirectory(target);
   if (mayWrite) {
-    if (!WriteFileAtomically(path, bytes, mode, out.error)) return out;
+    if (!WriteFileAtomically(path, bytes, mode, out.error, progress)) return out;
     out.ok = true;
     out.path = path;
     return out;
@@ -348,7 +359,7 @@ ChangeOutcome ChangeDatabase(const std::string& path,
       }
     }
   }
-  if (!WriteFileAtomically(copy, bytes, 0644, out.error)) return out;
+  if (!WriteFileAtomically(copy, bytes, 0644, out.error, progress)) return out;
   out.ok = true;
   out.path = copy;
   out.note = path + " may not be written:\rthe change went into a copy,\r" + copy +

@@ -29,10 +29,14 @@ DriverValues ValuesOf(const DriverPart& d);
 
 // The whole bytes of a data file.
 bool ReadWholeFile(const std::string& path, std::string& bytes, std::string& error);
+// How far a long write has come: bytes written so far and in all.
+using WriteProgress = std::function<void(uint64_t done, uint64_t total)>;
+
 // Writes `bytes` to `path` whole or not at all, as ReplaceFile does (an existing file keeps its
-// permission bits, a link is written through); a file made new gets `mode`.
+// permission bits, a link is written through); a file made new gets `mode`. `progress`, when
+// given, is told after each few megabytes.
 bool WriteFileAtomically(const std::string& path, const std::string& bytes, unsigned mode,
-                         std::string& error);
+                         std::string& error, const WriteProgress& progress = nullptr);
 
 // The bytes of an empty driver database in the program's layout, names in code page 437.
 std::string EmptyDriverDatabase(Date date);
@@ -57,8 +61,11 @@ struct ChangeOutcome {
 // Reads the database at `path`, applies `edit` to its bytes and writes the result. When the user
 // may not write `path` (or its directory), the change goes to a copy in the user's data directory
 // under the same name, unless a file is already there (it is never replaced by another).
+// `progress`, when given, is told (0, 0) before the file is read and then how far the writing has
+// come, so that a large database shows that it is being saved.
 ChangeOutcome ChangeDatabase(
     const std::string& path,
-    const std::function<bool(std::string& bytes, std::string& error)>& edit);
+    const std::function<bool(std::string& bytes, std::string& error)>& edit,
+    const WriteProgress& progress = nullptr);
 
 }  // namespace woof

@@ -378,6 +378,23 @@ void BrowseDriverDatabase(const DriverPart* active) {
     }
     bottom();
   };
+  // While a change is saved: on the first row, how much of the file is written (the list is read
+  // again after it). Keys typed meanwhile are not acted on.
+  const auto saving = [&](uint64_t done, uint64_t total) {
+    constexpr uint64_t kMegabyte = 1 << 20;
+    SetPosition(1, 1);
+    WriteText("Saving database... ");
+    if (total > 0) {
+      WriteNumber(static_cast<unsigned long>(done / kMegabyte), 6);
+      WriteText(" of ");
+      WriteNumber(static_cast<unsigned long>((total + kMegabyte - 1) / kMegabyte), 6);
+      WriteText(" MB");
+    }
+    ClearToEnd();
+    Key k;
+    while (PollKey(k)) {
+    }
+  };
   // After a change: the file read again, the entry of `rec` current (or the one at `at`).
   auto reload = [&](std::optional<uint32_t> rec, size_t at) {
     DriverTable fresh;
@@ -450,10 +467,13 @@ void BrowseDriverDatabase(const DriverPart* active) {
         if (!active) break;
         const DriverValues v = ValuesOf(*active);
         uint32_t added = 0;
-        const ChangeOutcome out = ChangeDatabase(path, [&](std::string& bytes, std::string& error) {
-          added = HeaderNumber(bytes, 4, 4) + 1;
-          return AppendDrivers(bytes, {v}, Today(), error);
-        });
+        const ChangeOutcome out = ChangeDatabase(
+            path,
+            [&](std::string& bytes, std::string& error) {
+              added = HeaderNumber(bytes, 4, 4) + 1;
+              return AppendDrivers(bytes, {v}, Today(), error);
+            },
+            saving);
         if (Report(out, path) && !reload(added, 0)) return;
         break;
       }
@@ -464,16 +484,19 @@ void BrowseDriverDatabase(const DriverPart* active) {
         const std::string name = table.Text(rec, kManuf) + " " + table.Text(rec, kModel);
         if (!ConfirmDelete(name)) break;
         const std::string shown(table.RecordBytes(rec));
-        const ChangeOutcome out = ChangeDatabase(path, [&](std::string& bytes, std::string& error) {
-          // The record must still be the one shown: another program may have changed the file.
-          const size_t start =
-              HeaderNumber(bytes, 8, 2) + static_cast<size_t>(rec - 1) * shown.size();
-          if (bytes.compare(start, shown.size(), shown) != 0) {
-            error = "the database changed since it was read";
-            return false;
-          }
-          return MarkDeleted(bytes, rec, Today(), error);
-        });
+        const ChangeOutcome out = ChangeDatabase(
+            path,
+            [&](std::string& bytes, std::string& error) {
+              // The record must still be the one shown: another program may have changed the file.
+              const size_t start =
+                  HeaderNumber(bytes, 8, 2) + static_cast<size_t>(rec - 1) * shown.size();
+              if (bytes.compare(start, shown.size(), shown) != 0) {
+                error = "the database changed since it was read";
+                return false;
+              }
+              return MarkDeleted(bytes, rec, Today(), error);
+            },
+            saving);
         if (Report(out, path) &&
             !reload(std::nullopt, at > 0 && at + 1 >= table.Size() ? at - 1 : at))
           return;

@@ -764,6 +764,37 @@ TEST_F(BrowserTest, ALongLoadShowsItsProgressAndEscCancelsIt) {
   EXPECT_EQ(selectedRecord, 9999) << "D9999 sorts last";
 }
 
+TEST_F(BrowserTest, SavingALargeDatabaseShowsHowFarItHasCome) {
+  WriteDemo(Numbered(60000));  // 6.6 MB: written in two pieces
+  DriverPart mine;
+  mine.Mfr = "Zeta";
+  mine.Mdl = "Z1";
+  mine.fS = 27.5, mine.RE = 3.3, mine.VAS = 0.0295, mine.QES = 0.41, mine.QMS = 3.8;
+  mine.SD = 0.0137, mine.PE = 60, mine.xmx = 0.0095;
+  std::vector<std::string> shown;
+  term.onPoll = [&](const TextPage& p) {
+    const std::string row = Text(p, 4);
+    if (row.find("Saving database...") != std::string::npos) shown.push_back(row);
+  };
+  DriverPart d = mine;
+  Push({kIns, kEnterKey});
+  LoadDriverFromDatabase(d);
+  term.onPoll = nullptr;
+  ASSERT_TRUE(driverLoaded);
+  EXPECT_EQ(selectedRecord, 60001);
+  ASSERT_EQ(shown.size(), 3u);
+  // What the window's first row holds, inside the frame: nothing of the list beside the text.
+  auto inside = [](std::string row) {
+    row = row.substr(row.find("Saving"));
+    row = row.substr(0, row.find('\xB3'));
+    return row.substr(0, row.find_last_not_of(' ') + 1);
+  };
+  EXPECT_EQ(inside(shown[0]), "Saving database...");
+  EXPECT_EQ(inside(shown[2]), "Saving database...      6 of      7 MB");
+  EXPECT_NE(shown[1].find("Saving database...      4 of      7 MB"), std::string::npos) << shown[1];
+  EXPECT_NE(shown[2].find("Saving database...      6 of      7 MB"), std::string::npos) << shown[2];
+}
+
 TEST_F(BrowserTest, ASparseFileClaimingMillionsOfRecordsIsRefusedAtItsFirstHole) {
   // Three real drivers, then a hole up to the size of five million records: the header's count
   // fits the file's apparent size, but the hole reads as records without a deletion flag.
