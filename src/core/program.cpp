@@ -316,6 +316,7 @@ void StartUp() {
   ResetAll();
   SetPlotSelection({true, false, false, false});
   printerDriverName = std::string(kDefaultPrinterDriver);
+  graphTolerances = DriverTolerances{};
   history.Clear();
   statusNote.clear();
 }
@@ -422,6 +423,7 @@ SessionState CurrentState() {
   s.ambient = ambient;
   s.plot = plotSelection.plotSelected;
   s.printer = printerDriverName;
+  s.tolerances = graphTolerances;
   return s;
 }
 
@@ -432,6 +434,7 @@ void ApplyState(const SessionState& s) {
   ambient = s.ambient;
   SetPlotSelection(s.plot);
   printerDriverName = s.printer;
+  graphTolerances = s.tolerances;
 }
 
 }  // namespace woof

@@ -121,6 +121,13 @@ void VisitSession(S& s, V& v) {
   for (size_t i = 0; i < 4; ++i)
     v.Bool(Key{kPlotKeys[i], "-", "system selected for graphs"}, s.plot[i]);
   v.Text(Key{"printer"}, s.printer, kPrinterNameMax);
+  // One decimal, as the window shows them; below kMaxTolerance.
+  constexpr Range kTolerance = Between(0, 98.9);
+  v.Real(Key{"tolerance.fS", "%", {}, 3}, s.tolerances.fS, kTolerance);
+  v.Real(Key{"tolerance.QES", "%", {}, 3}, s.tolerances.QES, kTolerance);
+  v.Real(Key{"tolerance.QMS", "%", {}, 3}, s.tolerances.QMS, kTolerance);
+  v.Real(Key{"tolerance.VAS", "%", {}, 3}, s.tolerances.VAS, kTolerance);
+  v.Real(Key{"tolerance.QTS", "%", {}, 3}, s.tolerances.QTS, kTolerance);
   for (size_t i = 0; i < 4; ++i) {
     v.prefix = std::string("system.") + kLetters[i] + ".";
     VisitRecord(s.systems[i], v);
@@ -475,7 +482,7 @@ SessionState::SessionState() {
 bool SessionState::operator==(const SessionState& o) const {
   return systems == o.systems && active == o.active && metric == o.metric &&
          ambient.T == o.ambient.T && ambient.P == o.ambient.P && plot == o.plot &&
-         printer == o.printer;
+         printer == o.printer && tolerances == o.tolerances;
 }
 
 uint64_t Fnv1a64(std::string_view bytes) {
@@ -561,32 +568,37 @@ std::optional<SessionState> ParseSession(std::string_view text, std::string* why
     return std::nullopt;
   }
 
-  // The checksum line: the last line, ended by a line feed like every other.
+  // The checksum line: the last line, ended by a line feed like every other. A file without
+  // one (written by hand or by a script) is read and checked field by field; one whose
+  // checksum is present and wrong is refused.
   if (text.back() != '\n') {
-    SetWhy(why, "it does not end with a complete checksum line");
+    SetWhy(why, "it does not end with a complete line");
     return std::nullopt;
   }
-  const size_t lastStart = text.rfind('\n', text.size() - 2) + 1;
-  const std::string_view body = text.substr(0, lastStart);
-  const std::string_view sumLine = text.substr(lastStart, text.size() - 1 - lastStart);
   constexpr std::string_view kSumKey = "checksum = ";
-  if (lastStart <= firstEnd || !sumLine.starts_with(kSumKey) ||
-      sumLine.size() != kSumKey.size() + 16) {
-    SetWhy(why, "its last line is not a checksum line");
-    return std::nullopt;
-  }
-  uint64_t stored = 0;
-  for (const char c : sumLine.substr(kSumKey.size())) {
-    const int d = HexDigit(c);
-    if (d < 0 || (c >= 'A' && c <= 'F')) {
-      SetWhy(why, "its checksum is not 16 lower-case hexadecimal digits");
+  const bool signed_ = text.find("\n" + std::string(kSumKey)) != std::string_view::npos;
+  const size_t lastStart = signed_ ? text.rfind('\n', text.size() - 2) + 1 : text.size();
+  if (signed_) {
+    const std::string_view body = text.substr(0, lastStart);
+    const std::string_view sumLine = text.substr(lastStart, text.size() - 1 - lastStart);
+    if (lastStart <= firstEnd || !sumLine.starts_with(kSumKey) ||
+        sumLine.size() != kSumKey.size() + 16) {
+      SetWhy(why, "its last line is not a checksum line");
       return std::nullopt;
     }
-    stored = stored << 4 | static_cast<uint64_t>(d);
-  }
-  if (stored != Fnv1a64(body)) {
-    SetWhy(why, "its checksum does not match its contents");
-    return std::nullopt;
+    uint64_t stored = 0;
+    for (const char c : sumLine.substr(kSumKey.size())) {
+      const int d = HexDigit(c);
+      if (d < 0 || (c >= 'A' && c <= 'F')) {
+        SetWhy(why, "its checksum is not 16 lower-case hexadecimal digits");
+        return std::nullopt;
+      }
+      stored = stored << 4 | static_cast<uint64_t>(d);
+    }
+    if (stored != Fnv1a64(body)) {
+      SetWhy(why, "its checksum does not match its contents");
+      return std::nullopt;
+    }
   }
 
   // The key lines.

@@ -11,14 +11,15 @@
 
 #include "engine/constant.h"
 #include "engine/record.h"
+#include "engine/tolerance.h"
 #include "graphs/prselect.h"
 
 namespace woof {
 
 constexpr std::string_view kSessionMagic = "WOOFCALC-SESSION";
-// Version 2 added the voice-coil inductance and the chain (RG, the drivers and their wiring); a
-// version-1 file reads with those at their start values.
-constexpr unsigned kSessionFormatVersion = 2;
+// Version 2 added the voice-coil inductance and the chain (RG, the drivers and their wiring), 3
+// the tolerances of the graphs' bands; an earlier file reads with those at their start values.
+constexpr unsigned kSessionFormatVersion = 3;
 constexpr unsigned kOldestSessionFormatVersion = 1;
 constexpr size_t kPrinterNameMax = 12;  // a DOS 8.3 file name
 
@@ -31,6 +32,7 @@ struct SessionState {
   Ambient ambient;
   std::array<bool, 4> plot{true, false, false, false};       // systems A..D selected for graphs
   std::string printer = std::string(kDefaultPrinterDriver);  // graphics printer driver name
+  DriverTolerances tolerances;  // the bands of the graphs (Config > Program > Graphs)
 
   bool operator==(const SessionState& o) const;
 };

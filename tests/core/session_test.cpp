@@ -81,7 +81,8 @@ SessionState Exotic() {
   s.metric = false;
   s.ambient = Ambient{-272.99999999999994, 1e-9};
   s.plot = {false, true, false, true};
-  s.printer = "A\"\\= ~xy.PRD";  // 12 bytes
+  s.printer = "A\"\\= ~xy.PRD";                           // 12 bytes
+  s.tolerances = DriverTolerances{15, 0, 98.9, 0.1, 20};  // fS, QES, QMS, VAS, QTS
   for (int i = 0; i < 4; ++i) {
     SystemRecord& r = s.systems[i];
     const double k = i + 1;
@@ -228,7 +229,7 @@ TEST(SessionFormat, RoundTripIsExact) {
 
 TEST(SessionFormat, TextIsTheDocumentedForm) {
   const std::string text = SerializeSession(SessionState{});
-  EXPECT_TRUE(text.starts_with("WOOFCALC-SESSION 2\nactive = 0\nmetric = 1\n"));
+  EXPECT_TRUE(text.starts_with("WOOFCALC-SESSION 3\nactive = 0\nmetric = 1\n"));
   for (const char* line :
        {"\nambient.T = 20\n", "\nambient.P = 0.751\n", "\nplot.A = 1\n", "\nplot.D = 0\n",
         "\nprinter = \"EPSON2H.PRD\"\n", "\nsystem.A.driver.Mfr = \"Default\"\n",
@@ -236,9 +237,10 @@ TEST(SessionFormat, TextIsTheDocumentedForm) {
         "\nsystem.C.box.kind = 3\n", "\nsystem.D.driver.dbRef = 2147483647\n",
         "\nsystem.D.eq.Dmp = 1.4142135623730951\n", "\nsystem.D.loadIsRe = 1\n",
         "\nsystem.A.driver.LE = 0\n", "\nsystem.B.chain.RG = 0\n", "\nsystem.C.chain.N = 1\n",
-        "\nsystem.D.chain.wiring = parallel\n", "\nsystem.D.chain.coils = single\n"})
+        "\nsystem.D.chain.wiring = parallel\n", "\nsystem.D.chain.coils = single\n",
+        "\ntolerance.fS = 0\n", "\ntolerance.QTS = 0\n"})
     EXPECT_NE(text.find(line), std::string::npos) << line;
-  EXPECT_EQ(KeyLines(text).size(), 9u + 4 * 39);
+  EXPECT_EQ(KeyLines(text).size(), 14u + 4 * 39);
   EXPECT_EQ(Resign(text), text);  // the last line is FNV-1a 64 of every byte before it
 
   const std::string exotic = SerializeSession(Exotic());
@@ -248,10 +250,28 @@ TEST(SessionFormat, TextIsTheDocumentedForm) {
   for (unsigned char c : exotic) EXPECT_TRUE(c == '\n' || (c >= 0x20 && c < 0x7f)) << int(c);
 }
 
-TEST(SessionFormat, EveryTruncationIsRefused) {
+TEST(SessionFormat, EveryTruncationIsRefusedButAFileWithoutChecksumIsRead) {
+  // Cut anywhere, the file is refused; cut exactly before its checksum line it is a file
+  // without a checksum, as a script writes one, and is read field by field.
   const std::string text = SerializeSession(Exotic());
-  for (size_t n = 0; n < text.size(); ++n)
-    EXPECT_FALSE(ParseSession(std::string_view(text).substr(0, n), nullptr)) << n;
+  const size_t sumLine = text.rfind("checksum = ");
+  for (size_t n = 0; n < text.size(); ++n) {
+    const auto parsed = ParseSession(std::string_view(text).substr(0, n), nullptr);
+    if (n == sumLine)
+      EXPECT_EQ(parsed, Exotic());
+    else
+      EXPECT_FALSE(parsed) << n;
+  }
+  // Without a checksum every field is still checked; with one, a wrong one is refused.
+  std::string why;
+  const std::string unsigned_ = text.substr(0, sumLine);
+  EXPECT_FALSE(ParseSession(WithValue(unsigned_, "system.B.box.VB", "0"), &why));
+  EXPECT_NE(why.find("system.B.box.VB"), std::string::npos) << why;
+  EXPECT_FALSE(ParseSession(WithValue(unsigned_, "active", "7"), &why));
+  EXPECT_TRUE(ParseSession(WithValue(unsigned_, "active", "1"), &why)) << why;
+  EXPECT_FALSE(ParseSession(WithValue(text, "active", "1"), &why));
+  EXPECT_NE(why.find("checksum"), std::string::npos) << why;
+  EXPECT_FALSE(ParseSession(unsigned_ + "checksum = 0123456789abcdef\n", &why));
 }
 
 TEST(SessionFormat, EveryFlippedBitIsRefused) {
@@ -433,7 +453,7 @@ TEST(SessionFormat, FirstLineNamesTheFormatVersion) {
   const std::string base = SerializeSession(SessionState{});
   const std::string body = base.substr(base.find('\n'));
   for (const char* first : {"WOOFCALC-SESSION 0", "WOOFCALC-SESSION", "WOOFCALC-SESSION 1 ",
-                            "WOOFCALC-SESSION  1", "woofcalc-session 1", "WOOFCALC-SESSION 3",
+                            "WOOFCALC-SESSION  1", "woofcalc-session 1", "WOOFCALC-SESSION 4",
                             "WOOFCALC-SESSION 99999999999", "WOOFCALC-SESSION -1"})
     EXPECT_FALSE(ParseSession(Resign(first + body), nullptr)) << first;
   EXPECT_EQ(SessionFileVersion("WOOFCALC-SESSION 7\nanything"), 7u);
@@ -466,7 +486,7 @@ std::string VersionOneText(const SessionState& s) {
   while (std::getline(in, line))
     if (line.find(".driver.LE = ") == std::string::npos &&
         line.find(".box.ventEnds = ") == std::string::npos &&
-        line.find(".chain.") == std::string::npos)
+        line.find(".chain.") == std::string::npos && !line.starts_with("tolerance."))
       out += line + "\n";
   return Resign(out);
 }
@@ -478,6 +498,7 @@ TEST(SessionFormat, VersionOneReadsWithTheNewKeysAtTheirStartValues) {
     r.box.ventEnds = kVentFlangedFree;
     r.chain = ChainPart{};
   }
+  old.tolerances = DriverTolerances{};
   std::string why;
   const auto back = ParseSession(VersionOneText(Exotic()), &why);
   ASSERT_TRUE(back) << why;
@@ -493,6 +514,18 @@ TEST(SessionFormat, VersionOneReadsWithTheNewKeysAtTheirStartValues) {
   two.replace(0, two.find('\n'), "WOOFCALC-SESSION 2");
   EXPECT_FALSE(ParseSession(Resign(two), &why));
   EXPECT_NE(why.find("the key system.A.driver.LE is missing"), std::string::npos) << why;
+  // A version-2 file has no tolerances, and reads with none; a version-3 file lacks none.
+  std::string full = SerializeSession(Exotic());
+  std::string noBands;
+  std::istringstream lines(full);
+  for (std::string line; std::getline(lines, line);)
+    if (!line.starts_with("tolerance.")) noBands += line + "\n";
+  SessionState withoutBands = Exotic();
+  withoutBands.tolerances = DriverTolerances{};
+  EXPECT_FALSE(ParseSession(Resign(noBands), &why));
+  EXPECT_NE(why.find("the key tolerance.fS is missing"), std::string::npos) << why;
+  noBands.replace(0, noBands.find('\n'), "WOOFCALC-SESSION 2");
+  EXPECT_EQ(ParseSession(Resign(noBands), &why), withoutBands) << why;
 }
 
 TEST(SessionFormat, SeriesParallelStringsMustDivideTheDrivers) {
@@ -797,7 +830,7 @@ TEST_F(SessionFileTest, ASymbolicLinkIsWrittenAndKeptAsideThrough) {
 }
 
 TEST_F(SessionFileTest, NewerFormatIsNeverOverwritten) {
-  const std::string newer = "WOOFCALC-SESSION 3\nsomething = \"we cannot read\"\n";
+  const std::string newer = "WOOFCALC-SESSION 4\nsomething = \"we cannot read\"\n";
   WriteFile(path, newer);
   SessionLock lock(path, posix);
   const LoadResult r = LoadSession(path, posix, lock);
@@ -828,7 +861,7 @@ TEST_F(SessionFileTest, VersionOneFileIsUpgradedOnceAndKeptAsBackup) {
     ASSERT_EQ(SaveSession(path, r.state, posix), std::nullopt);
   }
   EXPECT_EQ(ReadFile(path + ".bak"), old);
-  EXPECT_EQ(SessionFileVersion(ReadFile(path)), 2u);
+  EXPECT_EQ(SessionFileVersion(ReadFile(path)), kSessionFormatVersion);
   // Said once: the saved file is of the present version.
   SessionLock lock(path, posix);
   EXPECT_EQ(LoadSession(path, posix, lock).message, "");
