@@ -164,6 +164,20 @@ bool ParseRange(std::string_view text, double& fMin, double& fMax) {
          fMax > fMin;
 }
 
+ShownEstimate ShowEstimate(const Estimate& e) {
+  const Shown s = ShownUnit(e.name == "eta0" ? "eta" : e.unit);
+  ShownEstimate out;
+  out.unit = s.unit;
+  out.value = Significant(e.value * s.factor, 5);
+  if (e.given)
+    out.interval = "(given)";
+  else if (!e.determined)
+    out.interval = "(not determined by the data)";
+  else
+    out.interval = Significant(e.low * s.factor) + " to " + Significant(e.high * s.factor);
+  return out;
+}
+
 std::string FitText(const DriverFitResult& r, const FitDescription& d) {
   std::string out = "Driver fitted to " + std::to_string(r.curves.size()) +
                     (r.curves.size() == 1 ? " curve" : " curves") + ": voice-coil model " +
@@ -173,16 +187,9 @@ std::string FitText(const DriverFitResult& r, const FitDescription& d) {
   std::snprintf(line, sizeof line, "  %-8s %12s %-8s %s\n", "", "value", "", "95 % interval");
   out += line;
   for (const Estimate& e : r.parameters) {
-    const Shown s = ShownUnit(e.name == "eta0" ? "eta" : e.unit);
-    std::string interval;
-    if (e.given)
-      interval = "(given)";
-    else if (!e.determined)
-      interval = "(not determined by the data)";
-    else
-      interval = Significant(e.low * s.factor) + " to " + Significant(e.high * s.factor);
-    std::snprintf(line, sizeof line, "  %-8s %12s %-8s %s\n", e.name.c_str(),
-                  Significant(e.value * s.factor, 5).c_str(), s.unit.c_str(), interval.c_str());
+    const ShownEstimate s = ShowEstimate(e);
+    std::snprintf(line, sizeof line, "  %-8s %12s %-8s %s\n", e.name.c_str(), s.value.c_str(),
+                  s.unit.c_str(), s.interval.c_str());
     out += line;
   }
   out += "Residuals (of |Z|)          points       RMS       max   scatter\n";

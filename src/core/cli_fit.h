@@ -27,6 +27,13 @@ std::string FitText(const DriverFitResult& r, const FitDescription& d);
 // "notes".
 std::string FitJson(const DriverFitResult& r, const FitDescription& d);
 
+// A parameter as the text shows it: the value and unit in the units a designer reads, and its
+// interval ("71.98 to 72.08", "(given)", "(not determined by the data)").
+struct ShownEstimate {
+  std::string value, unit, interval;
+};
+ShownEstimate ShowEstimate(const Estimate& e);
+
 // "8.017g", "0.008kg", "8.017" (grams): kg. FALSE for anything else or a value not above 0.
 bool ParseMass(std::string_view text, double& kg);
 // "20l", "0.02m3", "0.7ft3", "20" (litres): m^3.

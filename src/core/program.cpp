@@ -2,6 +2,7 @@
 
 #include "core/ambient.h"
 #include "core/compare.h"
+#include "core/fit_window.h"
 #include "core/printer.h"
 #include "core/undo.h"
 #include "core/wcscr.h"
@@ -130,6 +131,18 @@ void FilesAction(uint16_t item, SessionKeeper* session) {
         leaveMenu = true;
       }
       break;
+    case kFilesFitDriver: {
+      changeName = OfSystem("Fitted driver", activeSystem);
+      std::string note;
+      if (FitDriverWindow(Active().driver, static_cast<char>('A' + activeSystem), metric, ambient,
+                          &note)) {
+        LimitPowerIn(Active());
+        ClearMaxFlat();
+        statusNote = note;
+        leaveMenu = true;
+      }
+      break;
+    }
     case kFilesMoveTo: {
       const uint16_t i = RunMenu(*s.moveToMenu, NoItemHelp, true, true);
       changeName = std::string("Move of system ") + static_cast<char>('A' + activeSystem) + " to " +

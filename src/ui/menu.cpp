@@ -317,8 +317,8 @@ const MenuInstance& BarMenuDef() {
 }
 
 const MenuInstance& FilesMenuDef() {
-  static const MenuInstance m = {Def(2, 2, 10, 11, "SdMGPOAx"),
-                                 Column({"Show  \xAF", "dBase \xAF", "Move  \xAF", "GPrint",
+  static const MenuInstance m = {Def(2, 2, 10, 12, "SdFMGPOAx"),
+                                 Column({"Show  \xAF", "dBase \xAF", "Fit", "Move  \xAF", "GPrint",
                                          "Print", "Open", "Save As", "Exit"},
                                         1)};
   return m;

@@ -82,6 +82,7 @@ enum BarItem : uint16_t {
 enum FilesItem : uint16_t {
   kFilesShow,
   kFilesDatabase,
+  kFilesFitDriver,
   kFilesMoveTo,
   kFilesGraphicsPrinter,
   kFilesPrint,

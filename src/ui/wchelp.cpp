@@ -72,6 +72,10 @@ const HelpTable& FilesHelp() {
       {"Changes the system to be displayed."},
       // dBase
       {"Accesses the data base to load a new", "driver into the current system."},
+      // Fit
+      {"Fits the driver's parameters to measured", "impedance files (free air, added masses or",
+       "a closed box), with a 95 % interval for", "each; loads them into the current system",
+       "or saves them into the data base."},
       // Move
       {"Move current system settings to another system."},
       // GPrint

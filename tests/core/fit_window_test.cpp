@@ -1,0 +1,147 @@
+// Files > Fit Driver as a user drives it: the files typed into the window, the fitted figures
+// with their intervals, the impedance graph, loading into the active system and undoing it, and
+// the messages for a file that cannot be used and a fit that fails.
+#include <unistd.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <numbers>
+
+#include "core/program.h"
+#include "core/wcscr.h"
+#include "core/wcses.h"
+#include "measure/driver_fit.h"
+#include "platform/clock.h"
+#include "ui/screen_fixture.h"
+
+namespace woof {
+namespace {
+
+class FitWindowTest : public ScreenTest {
+ protected:
+  void SetUp() override {
+    ScreenTest::SetUp();
+    dir = std::filesystem::temp_directory_path() /
+          ("wfit" + std::to_string(::getpid()));  // short: the file fields hold 44 characters
+    std::filesystem::create_directories(dir);
+    SetFixedDate(Date{2026, 12, 31});
+    StartUp();
+    CreateMainScreen();
+  }
+  void TearDown() override {
+    DestroyMainScreen();
+    SetFixedDate(std::nullopt);
+    std::filesystem::remove_all(dir);
+    ScreenTest::TearDown();
+  }
+  bool Run() {
+    try {
+      MainLoop();
+      return true;
+    } catch (const InputEnded&) {
+      return false;
+    }
+  }
+  // A curve of the model written as a measurement tool writes it.
+  std::string Write(const std::string& name, const ImpedanceModel& m, double massRatio = 0) {
+    const std::string path = (dir / name).string();
+    std::ofstream out(path);
+    out << "* Freq(Hz) Mag(ohm) Phase(deg)\n";
+    for (int i = 0; i < 300; ++i) {
+      const double f = 10 * std::pow(1000.0, i / 299.0);
+      const auto z = ModelImpedance(m, f, massRatio);
+      out << f << ' ' << std::abs(z) << ' ' << std::arg(z) * 180 / std::numbers::pi << '\n';
+    }
+    return path;
+  }
+  // Whether any row of the screen holds `text`.
+  bool OnScreen(const TextPage& p, std::string_view text) {
+    for (int y = 0; y < 25; ++y)
+      if (Text(p, y, 0, 79).find(text) != std::string::npos) return true;
+    return false;
+  }
+  std::filesystem::path dir;
+};
+
+TEST_F(FitWindowTest, FitsLoadsIntoTheActiveSystemAndUndoes) {
+  ImpedanceModel m;
+  m.RE = 6.2;
+  m.fS = 72;
+  m.QMS = 3;
+  m.QES = 0.6;
+  m.LE = 0.25e-3;
+  const std::string free = Write("free.zma", m);
+  const std::string loaded = Write("m8.zma", m, 0.008 / 0.012);
+  const DriverPart before = Active().driver;
+  std::vector<TextPage> pages;
+  term.onRead = [&](const TextPage& p) { pages.push_back(p); };
+  term.PushText("FF");  // Files > Fit
+  term.PushText(free);  // the free-air file, in the first field
+  term.Push(CharKey(kEnter));
+  term.PushText("8");  // mass 1: 8 g
+  term.Push(CharKey(kEnter));
+  term.PushText(loaded);  // its file
+  term.Push(CharKey(kEnter));
+  term.Push(CharKey(kEnter));  // done: the fit runs
+  term.PushText("GxL");        // the graph, any key back, then load
+  EXPECT_FALSE(Run());
+  // The results window showed the fitted figures with their intervals and the residuals.
+  bool results = false;
+  for (const TextPage& p : pages)
+    if (OnScreen(p, "Fitted driver") && OnScreen(p, "fS") && OnScreen(p, " to ") &&
+        OnScreen(p, "m8.zma") && OnScreen(p, "L: load into system A"))
+      results = true;
+  EXPECT_TRUE(results);
+  const DriverPart& d = Active().driver;
+  EXPECT_NEAR(d.fS, 72, 1e-3);
+  EXPECT_NEAR(d.QMS, 3, 1e-4);
+  EXPECT_NEAR(d.QES, 0.6, 1e-5);
+  EXPECT_NEAR(d.RE, 6.2, 1e-5);
+  EXPECT_EQ(d.Mfr, before.Mfr);
+  EXPECT_TRUE(OnScreen(CurrentPage(), "Fitted driver loaded into system A."));
+  // Undo on the bar brings the driver back.
+  term.Push(CharKey(kCtrlZ));
+  EXPECT_FALSE(Run());
+  EXPECT_EQ(Active().driver, before);
+  EXPECT_TRUE(OnScreen(CurrentPage(), "Undid: Fitted driver of system A"));
+}
+
+TEST_F(FitWindowTest, AFileThatCannotBeUsedIsSaidAndNothingChanges) {
+  const std::string bad = (dir / "bad.zma").string();
+  std::ofstream(bad) << "10 6 0\n20 7 0\n15 8 0\n";
+  const std::string flat = (dir / "flat.zma").string();
+  {
+    std::ofstream out(flat);
+    for (int i = 0; i < 50; ++i) out << 10 + i << " 6 0\n";
+  }
+  const struct {
+    std::string file;
+    std::string message;
+  } cases[] = {
+      // The error window wraps the path and the reason over its lines.
+      {bad, "The file cannot be used:"},
+      {(dir / "missing.zma").string(), "The file cannot be used:"},
+      {flat, "The fit failed:"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    const DriverPart before = Active().driver;
+    std::vector<TextPage> pages;
+    term.onRead = [&](const TextPage& p) { pages.push_back(p); };
+    term.PushText("FF");
+    term.PushText(c.file);
+    term.Push(CharKey(kEnter));
+    term.Push(CharKey(kEnter));
+    term.Push(CharKey(kEnter));  // the message window
+    term.Push(CharKey(kEsc));    // Files closes
+    EXPECT_FALSE(Run());
+    bool said = false;
+    for (const TextPage& p : pages) said = said || OnScreen(p, c.message);
+    EXPECT_TRUE(said);
+    EXPECT_EQ(Active().driver, before);
+  }
+}
+
+}  // namespace
+}  // namespace woof
