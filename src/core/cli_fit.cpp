@@ -1,5 +1,7 @@
 #include "core/cli_fit.h"
 
+#include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -8,6 +10,7 @@
 #include "core/cli.h"
 #include "core/measured_file.h"
 #include "engine/constant.h"
+#include "measure/box_fit.h"
 #include "platform/filewrite.h"
 
 namespace woof {
@@ -17,7 +20,9 @@ namespace {
 constexpr const char* kFitSynopsis =
     "usage: woofcalc fit FREE.zma [--mass MASS LOADED.zma]... | [--box VOLUME BOXED.zma]\n"
     "                    [--re OHM] [--coil le|l2r2|lossy] [--creep] [--sd AREA]\n"
-    "                    [--range FMIN:FMAX] [--format text|json] [-o FILE]\n";
+    "                    [--range FMIN:FMAX] [--format text|json] [-o FILE]\n"
+    "       woofcalc fit --in-box LETTER BOXED.zma [--session FILE | --no-session]\n"
+    "                    [--set KEY=VALUE]... [--format text|json] [-o FILE]\n";
 
 void FitUsage(std::FILE* f, bool whole) {
   std::fputs(kFitSynopsis, f);
@@ -41,6 +46,13 @@ void FitUsage(std::FILE* f, bool whole) {
       "  --creep            add the logarithmic creep of the suspension (lambda)\n"
       "  --sd AREA          the cone's area (104cm2, 0.0104m2, 16.1in2; cm2 without a unit)\n"
       "  --range FMIN:FMAX  fit only the points from FMIN to FMAX Hz\n"
+      "  --in-box LETTER    fit the box as built instead: the tuning (fB, or fC of a closed\n"
+      "                     box), VB, QAS, QLS, QPS (and MP of a passive radiator) of system\n"
+      "                     LETTER to BOXED.zma, the impedance of its driver in the box; the\n"
+      "                     driver and the box kind are the system's\n"
+      "  --session FILE     with --in-box: read the systems from FILE\n"
+      "  --no-session       with --in-box: use the default systems\n"
+      "  --set KEY=VALUE    with --in-box: change a session key for this run (repeatable)\n"
       "  --format FORMAT    text (the default) or json (SI units; intervals as low and high)\n"
       "  -o FILE            write to FILE instead of stdout\n"
       "  --help             show this text\n"
@@ -179,10 +191,16 @@ ShownEstimate ShowEstimate(const Estimate& e) {
 }
 
 std::string FitText(const DriverFitResult& r, const FitDescription& d) {
-  std::string out = "Driver fitted to " + std::to_string(r.curves.size()) +
-                    (r.curves.size() == 1 ? " curve" : " curves") + ": voice-coil model " +
-                    CoilModelName(d.coil) + (d.creep ? ", with creep" : ", no creep") +
-                    (d.givenRE ? ", RE given" : ", RE fitted") + "\n";
+  std::string out;
+  if (!d.box.empty())
+    out = "Box of system " + std::string(1, d.system) + " (" + d.box + ") fitted to " +
+          Printable(r.curves.empty() ? "" : r.curves[0].label) +
+          (d.lossesCombined ? ": QAS and QLS as one combination\n" : "\n");
+  else
+    out = "Driver fitted to " + std::to_string(r.curves.size()) +
+          (r.curves.size() == 1 ? " curve" : " curves") + ": voice-coil model " +
+          CoilModelName(d.coil) + (d.creep ? ", with creep" : ", no creep") +
+          (d.givenRE ? ", RE given" : ", RE fitted") + "\n";
   char line[160];
   std::snprintf(line, sizeof line, "  %-8s %12s %-8s %s\n", "", "value", "", "95 % interval");
   out += line;
@@ -207,9 +225,14 @@ std::string FitText(const DriverFitResult& r, const FitDescription& d) {
 }
 
 std::string FitJson(const DriverFitResult& r, const FitDescription& d) {
-  std::string out = "{\n  \"model\": {\"coil\": " + JsonString(CoilModelName(d.coil)) +
-                    ", \"creep\": " + (d.creep ? "true" : "false") +
-                    ", \"RE\": " + JsonString(d.givenRE ? "given" : "fitted") + "},\n";
+  std::string out =
+      d.box.empty()
+          ? "{\n  \"model\": {\"coil\": " + JsonString(CoilModelName(d.coil)) +
+                ", \"creep\": " + (d.creep ? "true" : "false") +
+                ", \"RE\": " + JsonString(d.givenRE ? "given" : "fitted") + "},\n"
+          : "{\n  \"model\": {\"box\": " + JsonString(d.box) +
+                ", \"system\": " + JsonString(std::string(1, d.system)) +
+                ", \"losses\": " + JsonString(d.lossesCombined ? "combined" : "apart") + "},\n";
   out += "  \"parameters\": {";
   bool first = true;
   for (const Estimate& e : r.parameters) {
@@ -241,6 +264,83 @@ std::string FitJson(const DriverFitResult& r, const FitDescription& d) {
   return out;
 }
 
+namespace {
+
+// The text or JSON of a fit to stdout or the file; the exit status.
+int Emit(const std::string& text, const std::string& output) {
+  if (output.empty() || output == "-") {
+    if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() ||
+        std::fflush(stdout) != 0) {
+      std::fputs("woofcalc fit: cannot write to stdout\n", stderr);
+      return kExitFailed;
+    }
+    return kExitDone;
+  }
+  if (auto failure = WriteWholeFile(output, text)) {
+    std::fprintf(stderr, "woofcalc fit: %s\n", failure->c_str());
+    return kExitFailed;
+  }
+  return kExitDone;
+}
+
+const char* BoxKindName(uint8_t kind) {
+  switch (kind) {
+    case kClosed:
+      return "closed";
+    case kVented:
+      return "vented";
+    case kPassiveRad:
+      return "passive radiator";
+    default:
+      return "aperiodic";
+  }
+}
+
+int FitInBox(const std::string& letter, const std::string& file, const SessionChoice& session,
+             const std::vector<KeySetting>& sets, const std::string& format,
+             const std::string& output) {
+  std::array<bool, 4> chosen{};
+  if (letter.size() != 1 || !ParseSystemLetters(letter, chosen))
+    return UsageError("bad system '" + Printable(letter) + "': one letter, A to D");
+  if (file.empty()) return UsageError("the file of the driver in its box is missing");
+  const int index =
+      static_cast<int>(std::find(chosen.begin(), chosen.end(), true) - chosen.begin());
+  SessionState state;
+  std::string why;
+  if (!ReadSessionState(session, state, why)) {
+    std::fprintf(stderr, "woofcalc fit: %s\n", why.c_str());
+    return kExitFailed;
+  }
+  if (!ApplySettings(sets, state, why)) return UsageError(why);
+  std::optional<MeasuredCurve> c = LoadCurveFile(file, CurveKind::kImpedance, &why);
+  if (!c) {
+    std::fprintf(stderr, "woofcalc fit: %s\n", Printable(why).c_str());
+    return kExitUsage;
+  }
+  const SystemRecord& system = state.systems[static_cast<size_t>(index)];
+  ambient = state.ambient;  // the model reads the session's ambient air
+  const BoxFitResult b = FitBox(system, *c, BaseName(file), state.ambient);
+  if (!b.ok) {
+    std::fprintf(stderr, "woofcalc fit: the fit failed: %s\n", Printable(b.failure).c_str());
+    return kExitFailed;
+  }
+  DriverFitResult shown;
+  shown.ok = true;
+  shown.parameters = b.parameters;
+  shown.curves = {b.curve};
+  shown.followsData = b.followsData;
+  shown.notes = b.notes;
+  shown.iterations = b.iterations;
+  shown.converged = true;
+  FitDescription d;
+  d.box = BoxKindName(system.box.kind);
+  d.system = static_cast<char>('A' + index);
+  d.lossesCombined = b.lossesCombined;
+  return Emit(format == "json" ? FitJson(shown, d) : FitText(shown, d), output);
+}
+
+}  // namespace
+
 int FitCommand(int argc, char** argv) {
   OptionReader r(argc, argv);
   std::string format = "text", output, value;
@@ -253,23 +353,34 @@ int FitCommand(int argc, char** argv) {
   std::vector<Extra> extras;
   DriverFitOptions options;
   FitDescription d;
+  std::string inBox;
+  bool driverOptions = false;  // an option of the driver fit, which --in-box does not take
+  SessionChoice session;
+  bool sessionOptions = false;
+  std::vector<KeySetting> sets;
   while (!r.Done() && !r.failed()) {
     std::string word;
     if (r.Take("--help") || r.Take("-h")) {
       help = true;
+    } else if (r.Take("--in-box", &inBox)) {
+    } else if (TakeSessionOption(r, session) || TakeSetOption(r, sets)) {
+      sessionOptions = true;
     } else if (r.Take("--mass", &value)) {
+      driverOptions = true;
       Extra e;
       if (!ParseMass(value, e.mass))
         return UsageError("bad mass '" + Printable(value) + "': e.g. 8.017g or 0.008kg");
       if (!r.TakeWord(&e.file)) return UsageError("--mass " + value + " needs the file after it");
       extras.push_back(e);
     } else if (r.Take("--box", &value)) {
+      driverOptions = true;
       Extra e;
       if (!ParseVolume(value, e.volume))
         return UsageError("bad volume '" + Printable(value) + "': e.g. 20l or 0.02m3");
       if (!r.TakeWord(&e.file)) return UsageError("--box " + value + " needs the file after it");
       extras.push_back(e);
     } else if (r.Take("--re", &value)) {
+      driverOptions = true;
       double re = 0;
       const auto [ptr, ec] = std::from_chars(value.data(), value.data() + value.size(), re);
       if (ec != std::errc() || ptr != value.data() + value.size() || !(re > 0) ||
@@ -277,17 +388,21 @@ int FitCommand(int argc, char** argv) {
         return UsageError("bad RE '" + Printable(value) + "': ohms above 0, e.g. 5.72");
       options.RE = re;
     } else if (r.Take("--coil", &value)) {
+      driverOptions = true;
       const std::optional<CoilModel> c = CoilModelOfName(value);
       if (!c) return UsageError("unknown coil model '" + Printable(value) + "': le, l2r2 or lossy");
       options.coil = *c;
     } else if (r.Take("--creep")) {
+      driverOptions = true;
       options.creep = true;
     } else if (r.Take("--sd", &value)) {
+      driverOptions = true;
       double sd = 0;
       if (!ParseArea(value, sd))
         return UsageError("bad SD '" + Printable(value) + "': e.g. 104cm2 or 0.0104m2");
       options.SD = sd;
     } else if (r.Take("--range", &value)) {
+      driverOptions = true;
       if (!ParseRange(value, options.fMin, options.fMax))
         return UsageError("bad range '" + Printable(value) + "': FMIN:FMAX in Hz, e.g. 10:2000");
     } else if (r.Take("--format", &format)) {
@@ -306,6 +421,14 @@ int FitCommand(int argc, char** argv) {
   }
   if (format != "text" && format != "json")
     return UsageError("unknown format '" + Printable(format) + "': text or json");
+  if (!inBox.empty() || sessionOptions) {
+    if (inBox.empty()) return UsageError("--session, --no-session and --set go with --in-box");
+    if (driverOptions)
+      return UsageError(
+          "--in-box takes the driver of the system: no --mass, --box, --re, "
+          "--coil, --creep, --sd or --range");
+    return FitInBox(inBox, freeFile, session, sets, format, output);
+  }
   if (freeFile.empty()) return UsageError("the file of the driver in free air is missing");
   size_t boxes = 0;
   for (const Extra& e : extras) boxes += e.volume > 0;
@@ -338,20 +461,7 @@ int FitCommand(int argc, char** argv) {
     std::fprintf(stderr, "woofcalc fit: the fit failed: %s\n", Printable(result.failure).c_str());
     return kExitFailed;
   }
-  const std::string text = format == "json" ? FitJson(result, d) : FitText(result, d);
-  if (output.empty() || output == "-") {
-    if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() ||
-        std::fflush(stdout) != 0) {
-      std::fputs("woofcalc fit: cannot write to stdout\n", stderr);
-      return kExitFailed;
-    }
-    return kExitDone;
-  }
-  if (auto failure = WriteWholeFile(output, text)) {
-    std::fprintf(stderr, "woofcalc fit: %s\n", failure->c_str());
-    return kExitFailed;
-  }
-  return kExitDone;
+  return Emit(format == "json" ? FitJson(result, d) : FitText(result, d), output);
 }
 
 }  // namespace woof

@@ -17,6 +17,10 @@ struct FitDescription {
   CoilModel coil = CoilModel::kLE;
   bool creep = false;
   bool givenRE = false;
+  // For the box as built: the box kind ("closed", "vented", "passive radiator") and the system.
+  std::string box;
+  char system = 'A';
+  bool lossesCombined = false;
 };
 
 // The fit as a table of the parameters with their intervals (in the units a designer reads:

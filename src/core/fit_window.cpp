@@ -168,6 +168,9 @@ DriverPart Fitted(DriverPart d, const DriverFitResult& r) {
   d.QES = r.model.QES;
   d.QMS = r.model.QMS;
   d.RE = r.model.RE;
+  // The program models the coil as one inductance: the fitted LE of the le and l2r2 models (the
+  // lossy coil has none, and the driver's own stays).
+  if (r.model.coil != CoilModel::kLossy) d.LE = r.model.LE;
   if (r.VAS) d.VAS = *r.VAS;
   if (const Estimate* sd = r.Find("SD")) d.SD = sd->value;
   d.dbRef = kNoDbRef;  // no longer the database's record
@@ -335,7 +338,10 @@ bool FitDriverWindow(DriverPart& driver, char letter, bool metric, const Ambient
     ShowError("The fit failed:\r" + r.failure);
     return false;
   }
-  const FitDescription d{o.coil, o.creep, o.RE.has_value()};
+  FitDescription d;
+  d.coil = o.coil;
+  d.creep = o.creep;
+  d.givenRE = o.RE.has_value();
   if (!ShowResults(r, d, *ms, driver, letter)) return false;
   driver = Fitted(driver, r);
   if (note)

@@ -80,6 +80,36 @@ assert v["low"] <= 0.015 <= v["high"], v
 assert j["parameters"]["RE"] == {"value": 6.2, "low": 6.2, "high": 6.2, "unit": "ohm", "given": True}
 assert j["model"]["coil"] == "lossy"' || fail "$(cat box.json)"
 
+STEP="box as built"
+# The program's own impedance of a vented design (QL 7, QA 30, QP 50) as a .zma file, then the
+# box fitted from a system that still holds the drawn box (fB 10 % off, the default losses).
+built="--no-session --set system.A.box.kind=2 --set system.A.box.fB=31 --set system.A.box.QLS=7
+       --set system.A.box.QAS=30 --set system.A.box.QPS=50"
+# shellcheck disable=SC2086  # the options are split on purpose
+"$BIN" plot impedance $built -o mag.csv && "$BIN" plot imp-phase $built -o phase.csv ||
+  fail "cannot draw the in-box curve"
+"$PY" -c '
+import csv
+m = list(csv.reader(open("mag.csv")))[1:]
+p = list(csv.reader(open("phase.csv")))[1:]
+with open("built.zma", "w") as o:
+    o.write("* the vented box as built\n")
+    for (f, z), (_, ph) in zip(m, p): o.write("%s %s %s\n" % (f, z, ph))' || fail "cannot join"
+"$BIN" fit --in-box A built.zma --no-session --set system.A.box.kind=2 --set system.A.box.fB=34 \
+  --format json >inbox.json 2>err.txt || fail "status $?: $(cat err.txt)"
+"$PY" -c '
+import json
+j = json.load(open("inbox.json"))
+p = j["parameters"]
+assert j["model"]["box"] == "vented" and j["model"]["system"] == "A", j["model"]
+assert abs(p["fB"]["value"] - 31) < 0.01 and p["fB"]["unit"] == "Hz", p["fB"]
+assert abs(p["QLS"]["value"] - 7) < 0.7, p["QLS"]
+for k in ("VB", "QAS", "QPS"): assert k in p, k
+assert j["curves"][0]["file"] == "built.zma" and j["curves"][0]["rms"] < 1e-3, j["curves"]' ||
+  fail "$(cat inbox.json)"
+"$BIN" fit --in-box A built.zma --no-session >inbox.txt 2>err.txt || fail "text: $(cat err.txt)"
+grep -q "^Box of system A (passive radiator) fitted to built.zma" inbox.txt || fail "$(cat inbox.txt)"
+
 STEP="bad files and usage"
 printf '* h\n10 6 0\n20 7 0\n15 8 0\n' >fall.zma
 while IFS='|' read -r status args message; do
@@ -100,6 +130,11 @@ done <<'CASES'
 2|free.zma --range 200:100|bad range '200:100': FMIN:FMAX in Hz, e.g. 10:2000
 2|free.zma --format csv|unknown format 'csv': text or json
 1|flat.zma|the fit failed: flat.zma: no resonance peak lies within the fitted range (|Z| must rise and fall again)
+2|--in-box E free.zma --no-session|bad system 'E': one letter, A to D
+2|--in-box A --no-session|the file of the driver in its box is missing
+2|--in-box A free.zma --coil l2r2|--in-box takes the driver of the system: no --mass, --box, --re, --coil, --creep, --sd or --range
+2|free.zma --no-session|--session, --no-session and --set go with --in-box
+1|--in-box A free.zma --no-session --set system.A.box.kind=0|the fit failed: the box as built is fitted for closed, vented and passive-radiator boxes
 CASES
 [[ ! -e out.json ]] || fail "a failed call left a file"
 
