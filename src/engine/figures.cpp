@@ -47,6 +47,10 @@ constexpr double kHalfPowerTolerance = 1e-6;
 // of the frequency (0.086 dB of the response of a fourth-order slope at most), then bisected to
 // the full precision of the arithmetic.
 constexpr double kDownScanRatio = 1.01;
+// Each local minimum of the scan is searched for a narrower dip below it, by golden sections to
+// well under a millionth of the step.
+constexpr int kDipSearches = 40;
+constexpr double kGolden = 0.6180339887498949;
 constexpr int kBisections = 60;
 // Bottom of the downward scan in units of fS: a response still above half power at 0.001 fS has
 // no cut-off the program can name.
@@ -176,10 +180,39 @@ double CutoffSearch(const SystemRecord& r, bool withEq) {
     while (!Above(at(top)) && top < kMaxRangeTop) top *= 2;
   }
   if (!Above(at(top))) return -1;
+  // The power ratio to half power: above 1 where the response is above it.
+  auto ratio = [&](double x) {
+    const PowerTerms t = at(x);
+    return t.num / t.den;
+  };
   double hi = top, lo = top / kDownScanRatio;
+  double above = top;  // the scan point before hi
+  double qAbove = ratio(above), qHi = qAbove;
   while (Above(at(lo))) {
     if (lo < kScanBottom) return -1;
-    hi = lo;
+    // A dip narrower than the scan's step (a passive radiator's notch under an equaliser's boost)
+    // can reach below half power between three points that are all above it: where the middle
+    // one is a local minimum, the dip's bottom is sought between its neighbours, and a bottom
+    // below half power brackets the highest crossing.
+    const double qLo = ratio(lo);
+    if (hi < above && qHi < qAbove && qHi <= qLo) {
+      double a = lo, b = above;
+      for (int i = 0; i < kDipSearches; ++i) {  // golden-section search of the smallest ratio
+        const double c1 = b - kGolden * (b - a), c2 = a + kGolden * (b - a);
+        if (ratio(c1) < ratio(c2))
+          b = c2;
+        else
+          a = c1;
+      }
+      const double bottom = 0.5 * (a + b);
+      if (!Above(at(bottom))) {
+        lo = bottom;
+        hi = bottom < hi ? hi : above;
+        break;
+      }
+    }
+    above = hi, qAbove = qHi;
+    hi = lo, qHi = qLo;
     lo /= kDownScanRatio;
   }
   // Newton's root stands where it is a true crossing of half power inside that bracket.

@@ -202,6 +202,32 @@ TEST(CutoffSearch, NamesTheCrossingAboveWhichTheResponseStaysUp) {
   EXPECT_EQ(CutoffTexts(r).first, "Sysf3 = 71.14 Hz.");
 }
 
+// A dip narrower than the downward scan's 1 % step: a stiff lossless passive radiator (VP 2 l,
+// its notch at fP = 38.14 Hz) under an equaliser of Dmp 0.01 boosting 40 dB right there. The
+// response stays above half power on both sides of the notch, so the scan stepped over it and
+// named a crossing near 34 Hz; the highest crossing, found here by a scan in steps of 1e-6 and
+// bisection, is at the notch's upper edge near 38.2 Hz.
+TEST(CutoffSearch, FindsADipNarrowerThanTheScanStep) {
+  for (double Dmp : {0.005, 0.01, 0.02}) {
+    SystemRecord r = DefaultRecord();
+    r.box.VP = 0.002;
+    r.box.QPS = kLossless;
+    r.eq.order = 2;
+    r.eq.Dmp = Dmp;
+    r.eq.Cr2 = 38.139;
+    auto below = [&](double f) { return RelativePower(r, true, f / r.driver.fS) <= 0.5; };
+    double f = 60;
+    while (!below(f)) f /= 1.000001;
+    double lo = f, hi = f * 1.000001;
+    for (int i = 0; i < 60; ++i) {
+      const double mid = (lo + hi) / 2;
+      (below(mid) ? lo : hi) = mid;
+    }
+    EXPECT_GT(lo, 38) << Dmp;
+    EXPECT_NEAR(CutoffSearch(r, true), lo, 1e-6 * lo) << Dmp;
+  }
+}
+
 TEST(CutoffSearch, ButterworthAlignmentsCutOffWhereTheTheorySays) {
   // Closed box, lossless, no equaliser, QTS sqrt(1 + alpha) = 1/sqrt(2): the second-order
   // Butterworth response cuts off at its resonance fC = fS sqrt(1 + alpha). The fourth-order
