@@ -98,6 +98,14 @@ bool RecordOf(const DbfFile& f, const DriverLayout& layout, const DriverValues& 
               " decimals";
       return false;
     }
+    // A figure that the field's decimals would turn into 0 would read back as "not known".
+    if (*v.figures[role] != 0 && std::strtod(t->c_str(), nullptr) == 0) {
+      char num[64];
+      std::snprintf(num, sizeof num, "%g", *v.figures[role]);
+      error = std::string(DriverFieldName(role)) + " " + num + " would be 0 in its field of " +
+              std::to_string(s.decimals) + " decimals (stored units)";
+      return false;
+    }
     std::copy(t->begin(), t->end(), rec.begin() + s.offset);
   }
   return true;

@@ -282,6 +282,7 @@ ImportResult ImportDriverCsv(std::string_view csv) {
     }
     DriverValues v;
     std::optional<std::string> why;
+    int qtsDecimals = 0;  // of the QTS column's text, when it has one
     for (size_t i = 0; i < columns.size() && !why; ++i) {
       const Column& c = columns[i];
       if (c.role < 0) continue;
@@ -312,6 +313,11 @@ ImportResult ImportDriverCsv(std::string_view csv) {
         continue;
       }
       const double stored = x * c.factor;
+      if (c.role == kQts) {
+        const size_t point = text.find('.');
+        qtsDecimals =
+            point == std::string_view::npos ? 0 : static_cast<int>(text.size() - point - 1);
+      }
       const FigureRange r = RangeOf(c.role);
       if (!(stored > r.low && stored <= r.high)) {
         why = Named(c) + " " + std::string(text) + " is out of range: above " +
@@ -344,6 +350,10 @@ ImportResult ImportDriverCsv(std::string_view csv) {
       }
       if (!why) {
         const double qts = *f[kQes] * *f[kQms] / (*f[kQes] + *f[kQms]);
+        // One unit of the last decimal written (half of it for the rounding of QTS, the rest for
+        // that of the QES and QMS it was computed from): a QTS that agrees this closely is the
+        // file's own figure and is kept as it stands, so an export imports back unchanged.
+        const double rounding = std::pow(10.0, -std::min(qtsDecimals, 15)) * (1 + 1e-9);
         if (given == 3 && std::fabs(*f[kQts] - qts) > kQtsTolerance * qts) {
           why = "QTS " + Num(*f[kQts]) + " is not within 2 % of QES*QMS/(QES+QMS) = " + Num(qts);
         } else {
@@ -353,7 +363,7 @@ ImportResult ImportDriverCsv(std::string_view csv) {
               why = std::string("the derived ") + DriverFieldName(role) + " " + Num(*f[role]) +
                     " is out of range: at most " + Num(r.high);
           }
-          f[kQts] = qts;
+          if (given < 3 || std::fabs(*f[kQts] - qts) > rounding) f[kQts] = qts;
         }
       }
     }

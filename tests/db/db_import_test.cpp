@@ -2,11 +2,13 @@
 // `woofcalc db` subcommand around them.
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <sstream>
 #include <string>
 
 #include "db/dbcli.h"
@@ -261,6 +263,43 @@ TEST_F(DbCliTest, BrowsingListingAndExportingLeaveTheDatabaseAsItWas) {
   BrowseDriverDatabase();
   EXPECT_EQ(ReadBytes("DEMO.DBF"), bytes);
   EXPECT_EQ(fs::last_write_time("DEMO.DBF"), mtime);
+}
+
+TEST_F(DbCliTest, ExportImportExportGivesTheSameFile) {
+  // The build's demonstration database, next to the test program: every kind of figure.
+  char exe[4096];
+  const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
+  ASSERT_GT(n, 0);
+  const fs::path built =
+      fs::path(std::string(exe, static_cast<size_t>(n))).parent_path() / "DEMO.DBF";
+  ASSERT_TRUE(fs::exists(built)) << built << " is missing: build the target demo_dbf";
+  ASSERT_EQ(Run({"export", built.string(), "-o", "first.csv"}), 0) << err;
+  ASSERT_EQ(Run({"import", "first.csv", "--into", "AGAIN.DBF"}), 0) << err;
+  ASSERT_EQ(Run({"export", "AGAIN.DBF", "-o", "second.csv"}), 0) << err;
+  const auto lines = [](const std::string& text) {
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) out.push_back(line);
+    return out;
+  };
+  const std::vector<std::string> first = lines(ReadBytes("first.csv"));
+  const std::vector<std::string> second = lines(ReadBytes("second.csv"));
+  EXPECT_GT(first.size(), 100u);
+  ASSERT_EQ(first.size(), second.size());
+  int differing = 0;
+  for (size_t i = 0; i < first.size(); ++i)
+    if (first[i] != second[i] && ++differing <= 5) ADD_FAILURE() << first[i] << "\n" << second[i];
+  EXPECT_EQ(differing, 0);
+}
+
+TEST_F(DbCliTest, AFigureTheFieldWouldRoundToZeroIsRefused) {
+  WriteBytes("tiny.csv",
+             "Manufacturer,Model,Fs (Hz),Qes,Qms,Vas (l),Sd (cm2),Re,Xmax (mm)\n"
+             "Tiny,X1,40,0.4,4,20,200,6,0.000004\n");
+  EXPECT_EQ(Run({"import", "tiny.csv", "--into", "TINY.DBF"}), 1);
+  EXPECT_NE(err.find("XMAX 4e-09 would be 0 in its field"), std::string::npos) << err;
+  EXPECT_EQ(Run({"list", "TINY.DBF"}), 0);
+  EXPECT_EQ(out.find("Tiny"), std::string::npos) << "nothing was added";
 }
 
 TEST_F(DbCliTest, FifosAreNeitherReadNorReplaced) {
