@@ -1,11 +1,20 @@
 #include "core/cli_plot.h"
 
+#include <cctype>
+#include <charconv>
+#include <cmath>
 #include <cstdio>
+#include <numbers>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "core/cli.h"
+#include "core/measured_file.h"
+#include "engine/speaker.h"
 #include "engine/tolerance.h"
 #include "graphs/grdata.h"
+#include "graphs/overlay.h"
 #include "graphs/splot.h"
 #include "platform/cairo_canvas.h"
 #include "platform/filewrite.h"
@@ -22,8 +31,8 @@ constexpr int kPdfWidth = 720, kPdfHeight = 540;  // points: 10 x 7.5 inches
 // The synopsis, which a usage error shows, and the whole text of --help.
 constexpr const char* kPlotSynopsis =
     "usage: woofcalc plot KIND [--systems LETTERS] [--session FILE | --no-session]\n"
-    "                     [--set KEY=VALUE]... [--tolerance fS=P,QTS=P,...] -o FILE\n"
-    "                     [--size WxH]\n"
+    "                     [--set KEY=VALUE]... [--tolerance fS=P,QTS=P,...]\n"
+    "                     [--measured A=FILE]... -o FILE [--size WxH]\n"
     "       woofcalc plot --list\n";
 
 void PlotUsage(std::FILE* f, bool whole) {
@@ -49,12 +58,21 @@ void PlotUsage(std::FILE* f, bool whole) {
       "                             or a vector rendering of WxH pixels with --size\n"
       "                       .svg  a vector picture (960x720 unless --size)\n"
       "                       .pdf  a vector page (720x540 points unless --size)\n"
+      "                       .zma  impedance: the model's |Z| and phase of one system\n"
+      "                       .frd  freq or max-spl: the model's level (dB) and phase of one\n"
+      "                             system, as measurement tools read them\n"
       "  --size WxH         the size of a vector picture: pixels (a PNG up to 8000x8000),\n"
       "                     or points for PDF\n"
       "  --tolerance LIST   per cent tolerances of the driver figures fS, QES, QMS, QTS and\n"
       "                     VAS, e.g. fS=15,QTS=10,VAS=20: freq, impedance and excursion\n"
       "                     then draw the band of 10000 drivers within them, and the CSV\n"
       "                     gains a min and a max column for each system\n"
+      "  --measured A=FILE  draw the measured curve of FILE (.zma impedance, .frd response)\n"
+      "                     dotted beside system A's (repeatable); a response file is\n"
+      "                     aligned to the model by its least-squares offset, which stderr\n"
+      "                     tells. The CSV gains the measured values at the graph's\n"
+      "                     frequencies (interpolated on a log axis) and the residual\n"
+      "                     (measured minus model: % of |Z|, dB or degrees)\n"
       "  --list             list the graph kinds\n"
       "  --help             show this text\n"
       "Exit status: 0 written, 1 the file could not be written, 2 bad usage or a graph that\n"
@@ -81,7 +99,7 @@ bool ParseSize(const std::string& text, int& w, int& h) {
          h <= kMaxVectorSide;
 }
 
-enum class Format { Csv, Png, Svg, Pdf };
+enum class Format { Csv, Png, Svg, Pdf, Zma, Frd };
 
 bool FormatOf(const std::string& path, Format& f) {
   if (path == "-") {
@@ -100,9 +118,62 @@ bool FormatOf(const std::string& path, Format& f) {
     f = Format::Svg;
   else if (ext == "pdf")
     f = Format::Pdf;
+  else if (ext == "zma")
+    f = Format::Zma;
+  else if (ext == "frd")
+    f = Format::Frd;
   else
     return false;
   return true;
+}
+
+// The model's curve of one system as a measurement tool's file: |Z| and phase for the
+// impedance, the level (dB) and phase of the response, at the graph's frequencies.
+MeasuredCurve ModelCurve(GraphKind kind, const SystemRecord& r, const CurveValues& values) {
+  MeasuredCurve c;
+  c.kind = kind == CoilMagnitude ? CurveKind::kImpedance : CurveKind::kResponse;
+  for (int k = 0; k < kGridPoints; ++k) {
+    const double f = PointAbscissa(kind, k);
+    const Complex z = kind == CoilMagnitude ? CoilImpedance(r, f) : SystemResponse(r, f);
+    c.f.push_back(f);
+    c.magnitude.push_back(values[k]);
+    c.phase.push_back(std::atan2(z.im, z.re) * 180 / std::numbers::pi);
+  }
+  return c;
+}
+
+// The graph's CSV with, after each system's column that has a measured curve, the measured
+// values and the residual; empty cells where the file does not reach.
+std::string CsvWithOverlays(const GraphData& g, const std::string& csv,
+                            const std::vector<Overlay>& overlays) {
+  if (overlays.empty()) return csv;
+  std::vector<std::string> lines;
+  for (size_t pos = 0; pos < csv.size();) {
+    const size_t nl = csv.find('\n', pos);
+    lines.push_back(csv.substr(pos, nl - pos));
+    pos = nl == std::string::npos ? csv.size() : nl + 1;
+  }
+  auto number = [](double v) {
+    char b[32];
+    const auto r = std::to_chars(b, b + sizeof b, v);
+    return std::string(b, r.ptr);
+  };
+  for (const Overlay& o : overlays) {
+    const std::string name = LegendName(g.info, o.curve + 1);
+    lines[0] += "," + name + " measured," + name + " residual";
+    for (int k = 0; k < kGridPoints && k + 1 < static_cast<int>(lines.size()); ++k) {
+      if (!o.present[k]) {
+        lines[k + 1] += ",,";
+        continue;
+      }
+      const double model = AxisValue(g.kind, g.values[o.curve][k]);
+      lines[k + 1] +=
+          "," + number(o.values[k]) + "," + number(Residual(g.kind, o.values[k], model));
+    }
+  }
+  std::string out;
+  for (const std::string& l : lines) out += l + "\n";
+  return out;
 }
 
 }  // namespace
@@ -113,10 +184,18 @@ int PlotCommand(int argc, char** argv) {
   bool list = false, help = false, haveLetters = false, haveSize = false, haveTolerance = false;
   SessionChoice session;
   std::vector<KeySetting> sets;
+  std::vector<std::pair<char, std::string>> measured;
+  std::string value;
   while (!r.Done() && !r.failed()) {
     if (r.Take("--help") || r.Take("-h"))
       help = true;
-    else if (r.Take("--list"))
+    else if (r.Take("--measured", &value)) {
+      std::array<bool, 4> one{};
+      if (value.size() < 3 || value[1] != '=' || !ParseSystemLetters(value.substr(0, 1), one))
+        return UsageError("bad --measured '" + value + "': LETTER=FILE, e.g. A=woofer.zma");
+      measured.emplace_back(static_cast<char>(std::toupper(static_cast<unsigned char>(value[0]))),
+                            value.substr(2));
+    } else if (r.Take("--list"))
       list = true;
     else if (r.Take("--systems", &letters))
       haveLetters = true;
@@ -147,7 +226,17 @@ int PlotCommand(int argc, char** argv) {
   if (output.empty()) return UsageError("no output file (-o FILE, or -o - for CSV on stdout)");
   Format format;
   if (!FormatOf(output, format))
-    return UsageError("cannot tell the format of '" + output + "': use .csv, .png, .svg or .pdf");
+    return UsageError("cannot tell the format of '" + output +
+                      "': use .csv, .png, .svg, .pdf, .zma or .frd");
+  const GraphKind graphKind = PlotItemKind(item);
+  if (format == Format::Zma && graphKind != CoilMagnitude)
+    return UsageError("a .zma file holds an impedance: plot impedance -o FILE.zma");
+  if (format == Format::Frd && graphKind != RelativeResponse && graphKind != MaxLinearSpl)
+    return UsageError("a .frd file holds a response: plot freq or max-spl -o FILE.frd");
+  if (!measured.empty() && !MeasuredKindOf(graphKind))
+    return UsageError(
+        "measured curves go on the impedance, imp-phase, freq, phase and max-spl "
+        "graphs");
   int width = 0, height = 0;
   if (haveSize && !ParseSize(sizeText, width, height))
     return UsageError("bad size '" + sizeText + "': WxH, each 1 to " +
@@ -155,7 +244,8 @@ int PlotCommand(int argc, char** argv) {
   if (haveSize && format == Format::Png && (width > kMaxPngSide || height > kMaxPngSide))
     return UsageError("a PNG is at most " + std::to_string(kMaxPngSide) + "x" +
                       std::to_string(kMaxPngSide) + " pixels");
-  if (haveSize && format == Format::Csv) return UsageError("--size is for pictures, not CSV");
+  if (haveSize && (format == Format::Csv || format == Format::Zma || format == Format::Frd))
+    return UsageError("--size is for pictures");
   DriverTolerances tolerances;
   std::string bad;
   if (haveTolerance && !ParseTolerances(toleranceText, tolerances, &bad))
@@ -197,15 +287,59 @@ int PlotCommand(int argc, char** argv) {
   for (int c = 0; c < graph.info.curveCount; ++c)
     if (!graph.drawn[c]) return kExitUsage;  // the engine has said why
 
+  // The measured curves, each on the curve of its system.
+  std::vector<Overlay> overlays;
+  for (const auto& [letter, file] : measured) {
+    int curve = -1;
+    for (int i = 0; i < sel.plotCount && i < 4; ++i)
+      if (sel.plotLetters[i] == letter) curve = i;
+    if (curve < 0 || curve >= graph.info.curveCount)
+      return UsageError(std::string("system ") + letter +
+                        " is not on the graph; add it with --systems");
+    std::optional<MeasuredCurve> c = LoadCurveFile(file, *MeasuredKindOf(graphKind), &why);
+    if (!c) {
+      std::fprintf(stderr, "woofcalc plot: %s\n", why.c_str());
+      return kExitUsage;
+    }
+    Overlay o;
+    CurveValues model{};
+    for (int k = 0; k < kGridPoints; ++k) model[k] = AxisValue(graphKind, graph.values[curve][k]);
+    if (!MakeOverlay(*c, graphKind, model, o)) {
+      std::fprintf(stderr, "woofcalc plot: %s: %s\n", file.c_str(),
+                   c->HasPhase() ? "no point of the file lies within the graph's frequencies"
+                                 : "the file has no phase for a phase graph");
+      return kExitUsage;
+    }
+    o.curve = curve;
+    o.label = BaseName(file);
+    if (o.offset != 0)
+      std::fprintf(stderr,
+                   "woofcalc plot: %c=%s aligned to the model by %+.2f dB (least squares "
+                   "over the frequencies both cover)\n",
+                   letter, o.label.c_str(), o.offset);
+    overlays.push_back(o);
+  }
+
   std::string bytes;
   switch (format) {
     case Format::Csv:
-      bytes = GraphCsv(graph);
+      bytes = CsvWithOverlays(graph, GraphCsv(graph), overlays);
       break;
+    case Format::Zma:
+    case Format::Frd: {
+      if (sel.plotCount != 1)
+        return UsageError("a ." + std::string(format == Format::Zma ? "zma" : "frd") +
+                          " file holds one curve: choose one system with --systems");
+      const SystemRecord& one = state.systems[sel.plotLetters[0] - 'A'];
+      bytes = WriteCurveText(ModelCurve(graphKind, one, graph.values[0]),
+                             std::string("Woofcalc model of system ") + sel.plotLetters[0]);
+      break;
+    }
     case Format::Png:
       if (!haveSize) {
         Raster screen;
         DrawGraphOn(screen, graph);
+        DrawOverlays(screen, overlays);
         bytes = EncodePng(screen, &why);
         break;
       }
@@ -220,7 +354,12 @@ int PlotCommand(int argc, char** argv) {
         height = format == Format::Pdf ? kPdfHeight : kSvgHeight;
       }
       RenderVector(
-          vf, width, height, [&](Canvas& c) { DrawGraphOn(c, graph); }, bytes, &why);
+          vf, width, height,
+          [&](Canvas& c) {
+            DrawGraphOn(c, graph);
+            DrawOverlays(c, overlays);
+          },
+          bytes, &why);
       break;
     }
   }

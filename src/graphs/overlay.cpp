@@ -1,0 +1,89 @@
+#include "graphs/overlay.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "graphs/dosgr.h"
+#include "graphs/grdata.h"
+#include "platform/canvas.h"
+
+namespace woof {
+
+std::optional<CurveKind> MeasuredKindOf(GraphKind kind) {
+  switch (kind) {
+    case CoilMagnitude:
+    case CoilPhase:
+      return CurveKind::kImpedance;
+    case RelativeResponse:
+    case PhaseResponse:
+    case MaxLinearSpl:
+      return CurveKind::kResponse;
+    default:
+      return std::nullopt;
+  }
+}
+
+bool MakeOverlay(const MeasuredCurve& c, GraphKind kind, const CurveValues& model, Overlay& out) {
+  out.kind = kind;
+  const bool phase = kind == CoilPhase || kind == PhaseResponse;
+  if (phase && !c.HasPhase()) return false;
+  const std::vector<double>& y = phase ? c.phase : c.magnitude;
+  size_t j = 0;
+  int count = 0;
+  for (int k = 0; k < kGridPoints; ++k) {
+    const double f = PointAbscissa(kind, k);
+    out.present[k] = false;
+    if (c.size() < 2 || f < c.f.front() || f > c.f.back()) continue;
+    while (j + 2 < c.size() && c.f[j + 1] < f) ++j;
+    // Linear in the value, logarithmic in the frequency, between the two rows around f.
+    const double t = (std::log(f) - std::log(c.f[j])) / (std::log(c.f[j + 1]) - std::log(c.f[j]));
+    out.values[k] = y[j] + std::clamp(t, 0.0, 1.0) * (y[j + 1] - y[j]);
+    out.present[k] = std::isfinite(out.values[k]);
+    count += out.present[k];
+  }
+  if (count == 0) return false;
+  out.offset = 0;
+  if (c.kind == CurveKind::kResponse && !phase) {
+    // The mean difference is the offset that minimises the squared difference in dB.
+    double sum = 0;
+    int n = 0;
+    for (int k = 0; k < kGridPoints; ++k)
+      if (out.present[k] && std::isfinite(model[k])) sum += model[k] - out.values[k], ++n;
+    out.offset = n ? sum / n : 0;
+    for (int k = 0; k < kGridPoints; ++k)
+      if (out.present[k]) out.values[k] += out.offset;
+  }
+  return true;
+}
+
+double Residual(GraphKind kind, double measured, double model) {
+  if (kind == CoilMagnitude) return model != 0 ? 100 * (measured - model) / model : 0;
+  return measured - model;
+}
+
+void DrawOverlays(Canvas& c, const std::vector<Overlay>& overlays) {
+  const GraphLayout& L = Layout();
+  c.SetClip(L.pointX[0], L.top, L.pointX[kGridPoints - 1], L.bottom);
+  c.SetLineWeight(LineWeight::Normal);
+  c.SetLinePattern(0xCCCC);  // dotted: the model's curve is solid
+  for (const Overlay& o : overlays) {
+    const uint8_t colour = L.curveColour[std::clamp(o.curve, 0, kMaxCurves - 1)];
+    CurveValues v{};
+    for (int k = 0; k < kGridPoints; ++k) v[k] = o.present[k] ? o.values[k] : 0;
+    const CurveRows rows = RowsOf(v, o.kind);
+    // One line through each run of points the file covers.
+    std::vector<CanvasPoint> run;
+    for (int k = 0; k <= kGridPoints; ++k) {
+      if (k < kGridPoints && o.present[k]) {
+        run.push_back({L.pointX[k], rows[k]});
+        continue;
+      }
+      if (run.size() > 1) c.Polyline(run.data(), run.size(), colour);
+      if (run.size() == 1) c.Pixel(run[0].x, run[0].y, colour);
+      run.clear();
+    }
+  }
+  c.SetLinePattern(0xFFFF);
+}
+
+}  // namespace woof

@@ -1,0 +1,42 @@
+// Measured curves beside the model's on a graph: a measured impedance (.zma) on the impedance
+// graphs, a measured response (.frd) on the response graphs, taken at the graph's frequencies by
+// interpolation on a log frequency axis and drawn dotted in the colour of the system's curve.
+#pragma once
+#include <array>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/graphkind.h"
+#include "engine/speaker.h"
+#include "measure/curve_file.h"
+
+namespace woof {
+
+// The kind of file a graph takes: impedance for Impedance and Imp Phase, response for Freq
+// Response, Phase and Max SPL; nothing for the others.
+std::optional<CurveKind> MeasuredKindOf(GraphKind kind);
+
+struct Overlay {
+  GraphKind kind = CoilMagnitude;
+  int curve = 0;  // the graph curve (0-based) it belongs to
+  std::string label;
+  std::array<double, kGridPoints> values{};  // in the graph's units
+  std::array<bool, kGridPoints> present{};   // FALSE outside the file's span
+  double offset = 0;                         // dB added to a response file to align it
+};
+
+// The file's values at the grid frequencies of `kind` (the magnitude, or the phase for the phase
+// graphs). A response file's level is aligned to `model` by the least-squares offset over the
+// frequencies both have, which *offset receives. FALSE when the file covers none of them.
+bool MakeOverlay(const MeasuredCurve& c, GraphKind kind, const CurveValues& model, Overlay& out);
+
+// Draws the overlays dotted over a graph drawn by DrawGraphOn.
+class Canvas;
+void DrawOverlays(Canvas& c, const std::vector<Overlay>& overlays);
+
+// measured minus model: per cent of the model on the impedance magnitude, dB or degrees on the
+// others.
+double Residual(GraphKind kind, double measured, double model);
+
+}  // namespace woof
