@@ -118,10 +118,10 @@ std::vector<Figure> Figures(bool metric) {
       return false;
     };
   };
-  auto arrangement = [](const SystemRecord& r) { return ArrangementFiguresMeaningful(r.driver); };
+  auto arrangement = [](const SystemRecord& r) { return ArrangementFiguresMeaningful(r); };
   auto ventSpeed = [](const SystemRecord& r) {
     return r.box.kind == kVented && r.box.nVents > 0 && r.box.VD > 0 &&
-           ArrangementFiguresMeaningful(r.driver);
+           ArrangementFiguresMeaningful(r);
   };
   auto ventFits = [](const SystemRecord& r) {
     VentFit fit;

@@ -210,7 +210,7 @@ FlatResult FlatSearch(const SystemRecord& r) {
 bool AlignSystem(SystemRecord& r) {
   // VB := VAS / alpha with the VAS of the arrangement (a pair is one driver of EffectiveVAS in the
   // whole box): a driver without a positive VAS has no box to install.
-  const double fS = r.driver.fS, VAS = EffectiveVAS(r.driver);
+  const double fS = r.driver.fS, VAS = EquivalentVAS(r);
   if (!(VAS > 0) || !std::isfinite(VAS)) {
     CurrentReporter().Info(kNoVAS);
     return false;

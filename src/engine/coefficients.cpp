@@ -114,7 +114,7 @@ Coefficients CoefficientsOf(const NormalisedSet& n, double& gainNorm) {
 }  // namespace
 
 double WiringRE(const SystemRecord& r) {
-  return EffectiveRE(r.driver);
+  return EquivalentRE(r);
 }
 
 double DriveShare(const SystemRecord& r) {
@@ -147,7 +147,7 @@ NormalisedSet NormaliseSystem(const SystemRecord& r) {
   // A pair of drivers is one driver of EffectiveVAS in the whole box: a compound pair (both cones
   // radiating) puts each driver in half the box, an isobaric pair works as one driver of twice
   // the stiffness, so in twice the box.
-  const double VAS = EffectiveVAS(d);
+  const double VAS = EquivalentVAS(r);
   n.alpha = VAS / VB;
   const bool meshed = b.kind == kVented || b.kind == kPassiveRad;
   if (meshed) n.h = b.fB / fS;
@@ -158,7 +158,8 @@ NormalisedSet NormaliseSystem(const SystemRecord& r) {
     n.Qc = 1 / (2 * std::numbers::pi * fS * b.RC * CAC);
   }
   n.QMS = QMS;
-  if (r.driver.LE > 0) n.tau = 2 * std::numbers::pi * fS * r.driver.LE / (WiringRE(r) + r.chain.RG);
+  if (r.driver.LE > 0)
+    n.tau = 2 * std::numbers::pi * fS * EquivalentLE(r) / (WiringRE(r) + r.chain.RG);
   if (n.order == 1 || n.order == 3) n.k1 = r.eq.Cr1 / fS;
   if (n.order == 2 || n.order == 3) {
     n.dmp = r.eq.Dmp;

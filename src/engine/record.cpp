@@ -6,6 +6,11 @@ double RatedPower(const DriverPart& d) {
   return d.arrangement == kSingle ? d.PE : 2 * d.PE;
 }
 
+double RatedPower(const SystemRecord& r) {
+  const double unit = RatedPower(r.driver);
+  return r.chain.N > 1 ? unit * r.chain.N : unit;
+}
+
 void SetDefaults(SystemRecord& r) {
   r = SystemRecord{};
   r.powerIn = RatedPower(r.driver);
@@ -13,7 +18,7 @@ void SetDefaults(SystemRecord& r) {
 
 void LimitPowerIn(SystemRecord& r) {
   // A rating of 0 or less is not known (a driver database without PE): nothing to limit by.
-  const double rated = RatedPower(r.driver);
+  const double rated = RatedPower(r);
   if (rated > 0 && rated < r.powerIn) r.powerIn = rated;
 }
 

@@ -115,9 +115,11 @@ struct SystemRecord {
 
 // PE for a single driver, 2 x PE for the four two-driver arrangements.
 double RatedPower(const DriverPart& d);
+// The rated power of the whole chain: N times that of one unit of the arrangement.
+double RatedPower(const SystemRecord& r);
 // Fills the record with the defaults: powerIn becomes the rated power of the default driver.
 void SetDefaults(SystemRecord& r);
-// Lowers powerIn to the rated power when it is above it (and the rating is known).
+// Lowers powerIn to the chain's rated power when it is above it (and the rating is known).
 void LimitPowerIn(SystemRecord& r);
 
 }  // namespace woof

@@ -133,7 +133,7 @@ bool PolesOffTheGrid(const SystemRecord& r, GraphKind kind) {
 }
 
 bool Meaningful(const SystemRecord& r, GraphKind kind) {
-  if (UsesArrangementFigures(kind) && !ArrangementFiguresMeaningful(r.driver)) {
+  if (UsesArrangementFigures(kind) && !ArrangementFiguresMeaningful(r)) {
     Fail("The driver's VAS is not above zero; it has no excursion or power figures.");
     return false;
   }
@@ -253,17 +253,17 @@ Complex LeakResponse(const SystemRecord& r, double f) {
 
 Complex CoilImpedance(const SystemRecord& r, double f) {
   const ResponseSet rs = ComputeResponseSet(r);
-  return CDiv(CScale(EffectiveRE(r.driver), AtJx(rs.denCoil, rs.degree, r, f)),
+  return CDiv(CScale(EquivalentRE(r), AtJx(rs.denCoil, rs.degree, r, f)),
               AtJx(rs.denMech, kBoxDegree, r, f));
 }
 
 double SourceLoad(const SystemRecord& r, double f) {
-  return r.loadIsRe ? EffectiveRE(r.driver) : CAbs(CoilImpedance(r, f));
+  return r.loadIsRe ? EquivalentRE(r) : CAbs(CoilImpedance(r, f));
 }
 
 double ExcursionPerVoltAt(const SystemRecord& r, double f) {
   const ResponseSet rs = ComputeResponseSet(r);
-  const Complex cone = CDiv(CScale(ExcursionPerVolt(r.driver) * rs.driveShare,
+  const Complex cone = CDiv(CScale(ExcursionPerVolt(r) * rs.driveShare,
                                    AtJx(DividedByPower(rs.drvNum, 2), kBoxDegree, r, f)),
                             AtJx(rs.den, rs.degree, r, f));
   return CAbs(CMul(cone, EqResponse(r, f)));
@@ -318,7 +318,7 @@ double MaxLinearSplAt(const SystemRecord& r, double f) {
   // flow (1 / gainNorm of it radiates). The pass-band pressure per volt is that of the cone alone.
   // RG takes its share of the amplifier's voltage (driveShare of it reaches the coils).
   const ResponseSet rs = ComputeResponseSet(r);
-  return Decibels(PassbandPressurePerVolt(r.driver) * rs.driveShare * MaxLinearVoltage(r, f) *
+  return Decibels(PassbandPressurePerVolt(r) * rs.driveShare * MaxLinearVoltage(r, f) *
                   CAbs(SystemResponse(r, f)) / rs.gainNorm / 0.00002);
 }
 
@@ -332,7 +332,7 @@ double VentFlow(const SystemRecord& r, double f) {
   const Complex vent =
       CDiv(AtJx(DividedByPower(rs.ventNum, 1), kBoxDegree, r, f), AtJx(rs.den, rs.degree, r, f));
   const double gain = CAbs(CMul(vent, EqResponse(r, f)));
-  return 2 * std::numbers::pi * FS(r) * VolumePerVolt(r.driver) * rs.driveShare * gain *
+  return 2 * std::numbers::pi * FS(r) * VolumePerVolt(r) * rs.driveShare * gain *
          SignalVoltageAtPowerIn(r, f);
 }
 

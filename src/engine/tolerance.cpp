@@ -69,12 +69,12 @@ bool TermsOf(const SystemRecord& s, GraphKind kind, DriverTerms& t) {
   if (kind != RelativeResponse && kind != CoilMagnitude && kind != DriverExcursion) return false;
   t.rs = ComputeResponseSet(s);
   const double fS = FloorFS(s.driver.fS);
-  t.RE = EffectiveRE(s.driver);
+  t.RE = EquivalentRE(s);
   t.perFS2 = 1 / (fS * fS);
   t.g2 = t.rs.gainNorm * t.rs.gainNorm;
   if (kind == DriverExcursion) {
-    if (!ArrangementFiguresMeaningful(s.driver)) return false;
-    const double epv = ExcursionPerVolt(s.driver) * t.rs.driveShare;
+    if (!ArrangementFiguresMeaningful(s)) return false;
+    const double epv = ExcursionPerVolt(s) * t.rs.driveShare;
     for (int i = 0; i + 2 <= MaxDegree; ++i) t.cone[i] = t.rs.drvNum[i + 2];
     t.scale = 1e6 * epv * epv;
   }

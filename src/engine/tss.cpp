@@ -1,5 +1,6 @@
 #include "engine/tss.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -100,31 +101,117 @@ double EffectiveSD(const DriverPart& d) {
   const double SD = AtLeastFloor(d.SD);
   return d.arrangement == kSeriesCompound || d.arrangement == kParallelCompound ? 2 * SD : SD;
 }
+namespace {
+
+// The figures of a driver of resistance RE, compliance volume VAS and area SD with the fS and QES
+// of `d`, in the fixed air.
+double CmsOf(double VAS, double SD) {
+  return VAS / SD / SD / kFixedC / kFixedC / kFixedRho;
+}
+double MmsOf(const DriverPart& d, double VAS, double SD) {
+  const double w = OmegaS(d);
+  return 1 / CmsOf(VAS, SD) / w / w;
+}
+double BlOf(const DriverPart& d, double RE, double VAS, double SD) {
+  return std::sqrt(OmegaS(d) * MmsOf(d, VAS, SD) * RE / AtLeastFloor(d.QES));
+}
+double ExcursionPerVoltOf(const DriverPart& d, double RE, double VAS, double SD) {
+  // A zero VAS gives 0 x infinity here; the excursion of a cone without compliance is 0.
+  return FiniteOrZero(CmsOf(VAS, SD) * BlOf(d, RE, VAS, SD) / RE);
+}
+double PressurePerVoltOf(const DriverPart& d, double RE, double VAS, double SD) {
+  const double w = OmegaS(d);
+  return w * (ExcursionPerVoltOf(d, RE, VAS, SD) * SD) * w * kFixedRho / 2 / std::numbers::pi;
+}
+bool MeaningfulOf(const DriverPart& d, double RE, double VAS, double SD) {
+  return d.VAS > 0 && std::isfinite(MmsOf(d, VAS, SD)) && std::isfinite(BlOf(d, RE, VAS, SD)) &&
+         ExcursionPerVoltOf(d, RE, VAS, SD) > 0 && std::isfinite(PressurePerVoltOf(d, RE, VAS, SD));
+}
+
+}  // namespace
+
 double EffectiveCMS(const DriverPart& d) {
-  const double SD = EffectiveSD(d);
-  return EffectiveVAS(d) / SD / SD / kFixedC / kFixedC / kFixedRho;
+  return CmsOf(EffectiveVAS(d), EffectiveSD(d));
 }
 double EffectiveMMS(const DriverPart& d) {
-  const double w = OmegaS(d);
-  return 1 / EffectiveCMS(d) / w / w;
+  return MmsOf(d, EffectiveVAS(d), EffectiveSD(d));
 }
 double EffectiveBl(const DriverPart& d) {
-  return std::sqrt(OmegaS(d) * EffectiveMMS(d) * EffectiveRE(d) / AtLeastFloor(d.QES));
+  return BlOf(d, EffectiveRE(d), EffectiveVAS(d), EffectiveSD(d));
 }
 double ExcursionPerVolt(const DriverPart& d) {
-  // A zero VAS gives 0 x infinity here; the excursion of a cone without compliance is 0.
-  return FiniteOrZero(EffectiveCMS(d) * EffectiveBl(d) / EffectiveRE(d));
+  return ExcursionPerVoltOf(d, EffectiveRE(d), EffectiveVAS(d), EffectiveSD(d));
 }
 double VolumePerVolt(const DriverPart& d) {
   return ExcursionPerVolt(d) * EffectiveSD(d);
 }
 double PassbandPressurePerVolt(const DriverPart& d) {
-  const double w = OmegaS(d);
-  return w * VolumePerVolt(d) * w * kFixedRho / 2 / std::numbers::pi;
+  return PressurePerVoltOf(d, EffectiveRE(d), EffectiveVAS(d), EffectiveSD(d));
 }
 bool ArrangementFiguresMeaningful(const DriverPart& d) {
-  return d.VAS > 0 && std::isfinite(EffectiveMMS(d)) && std::isfinite(EffectiveBl(d)) &&
-         ExcursionPerVolt(d) > 0 && std::isfinite(PassbandPressurePerVolt(d));
+  return MeaningfulOf(d, EffectiveRE(d), EffectiveVAS(d), EffectiveSD(d));
+}
+
+int SeriesCount(const ChainPart& c) {
+  const int N = std::clamp<int>(c.N, 1, kMaxDrivers);
+  switch (c.wiring) {
+    case kWiringSeries:
+      return N;
+    case kWiringSeriesParallel:
+      return c.strings >= 1 && N % c.strings == 0 ? N / c.strings : N;
+    default:
+      return 1;
+  }
+}
+int ParallelCount(const ChainPart& c) {
+  return std::clamp<int>(c.N, 1, kMaxDrivers) / SeriesCount(c);
+}
+double WiringFactor(const SystemRecord& r) {
+  const double coils = r.chain.coils == kCoilsSeries     ? 2.0
+                       : r.chain.coils == kCoilsParallel ? 0.5
+                                                         : 1.0;
+  return coils * SeriesCount(r.chain) / ParallelCount(r.chain);
+}
+double EquivalentRE(const SystemRecord& r) {
+  const double f = WiringFactor(r);
+  return f == 1 ? EffectiveRE(r.driver) : EffectiveRE(r.driver) * f;
+}
+double EquivalentLE(const SystemRecord& r) {
+  // LE is wired as RE is: a pair's coils as the arrangement connects them, then the chain.
+  const double pair = EffectiveRE(r.driver) / AtLeastFloor(r.driver.RE);
+  return (r.driver.LE > 0 ? r.driver.LE : 0) * pair * WiringFactor(r);
+}
+double EquivalentVAS(const SystemRecord& r) {
+  const int N = ParallelCount(r.chain) * SeriesCount(r.chain);
+  return N == 1 ? EffectiveVAS(r.driver) : EffectiveVAS(r.driver) * N;
+}
+double EquivalentSD(const SystemRecord& r) {
+  const int N = ParallelCount(r.chain) * SeriesCount(r.chain);
+  return N == 1 ? EffectiveSD(r.driver) : EffectiveSD(r.driver) * N;
+}
+double EquivalentCMS(const SystemRecord& r) {
+  return CmsOf(EquivalentVAS(r), EquivalentSD(r));
+}
+double EquivalentMMS(const SystemRecord& r) {
+  return MmsOf(r.driver, EquivalentVAS(r), EquivalentSD(r));
+}
+double EquivalentBl(const SystemRecord& r) {
+  return BlOf(r.driver, EquivalentRE(r), EquivalentVAS(r), EquivalentSD(r));
+}
+double ExcursionPerVolt(const SystemRecord& r) {
+  return ExcursionPerVoltOf(r.driver, EquivalentRE(r), EquivalentVAS(r), EquivalentSD(r));
+}
+double VolumePerVolt(const SystemRecord& r) {
+  return ExcursionPerVolt(r) * EquivalentSD(r);
+}
+double PassbandPressurePerVolt(const SystemRecord& r) {
+  return PressurePerVoltOf(r.driver, EquivalentRE(r), EquivalentVAS(r), EquivalentSD(r));
+}
+bool ArrangementFiguresMeaningful(const SystemRecord& r) {
+  return MeaningfulOf(r.driver, EquivalentRE(r), EquivalentVAS(r), EquivalentSD(r));
+}
+double WiringImpedance(const SystemRecord& r) {
+  return EquivalentRE(r);
 }
 
 }  // namespace woof

@@ -34,4 +34,31 @@ double PassbandPressurePerVolt(const DriverPart& d);  // Pa/V at 1 m
 // value.
 bool ArrangementFiguresMeaningful(const DriverPart& d);
 
+// The equivalent driver of the whole chain: N units of the arrangement (one driver, or a pair),
+// each driver's two voice coils connected as `coils` says, wired in s series by p parallel
+// (series: s = N, p = 1; parallel: s = 1, p = N; series-parallel: p strings of s = N / p). All
+// cones move together in the one box, so the equivalent driver has N times the area, the moving
+// mass and VAS, 1/N of the compliance, s times the force factor and s/p times the resistance and
+// inductance of a unit; fS, QES and QMS are those of one driver. With N = 1 and one coil every
+// figure is the arrangement's own, to the bit.
+int SeriesCount(const ChainPart& c);    // s
+int ParallelCount(const ChainPart& c);  // p
+// s / p, times 2 (coils in series) or 1/2 (in parallel) for dual voice coils: the factor from the
+// resistance of one coil (of a pair, as the arrangement wires it) to that of the wiring.
+double WiringFactor(const SystemRecord& r);
+double EquivalentRE(const SystemRecord& r);  // ohm: the wiring's DC resistance, RG not included
+double EquivalentLE(const SystemRecord& r);  // H
+double EquivalentVAS(const SystemRecord& r);
+double EquivalentSD(const SystemRecord& r);
+double EquivalentCMS(const SystemRecord& r);
+double EquivalentMMS(const SystemRecord& r);
+double EquivalentBl(const SystemRecord& r);
+double ExcursionPerVolt(const SystemRecord& r);         // m/V at the coils
+double VolumePerVolt(const SystemRecord& r);            // m^3/V at the coils
+double PassbandPressurePerVolt(const SystemRecord& r);  // Pa/V at 1 m, at the coils
+bool ArrangementFiguresMeaningful(const SystemRecord& r);
+// The nominal impedance of the wiring: the equivalent RE (what an amplifier sees as its load in
+// the pass band, the coils' resistance alone).
+double WiringImpedance(const SystemRecord& r);
+
 }  // namespace woof

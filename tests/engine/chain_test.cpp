@@ -153,8 +153,9 @@ struct Loop {
 };
 Loop LoopAt(const SystemRecord& r, double f) {
   const SystemRecord bare = WithoutChain(r);
-  const double RE = EffectiveRE(r.driver);
-  const C jwLE(0, 2 * std::numbers::pi * f * r.driver.LE);
+  // The wiring's resistance and inductance: a pair's two coils and N drivers as they are wired.
+  const double RE = EquivalentRE(r);
+  const C jwLE(0, 2 * std::numbers::pi * f * EquivalentLE(r));
   const C z0 = Std(CoilImpedance(bare, f));
   return {z0 / (z0 + r.chain.RG + jwLE), z0 + jwLE, (RE + r.chain.RG) / RE};
 }
@@ -167,7 +168,7 @@ double Expected(const SystemRecord& r, GraphKind kind, double f) {
     const Loop l = LoopAt(r, freq);
     return l.norm * l.ratio * Std(SystemResponse(bare, freq));
   };
-  const double load = r.loadIsRe ? EffectiveRE(r.driver) : std::abs(L.coil);
+  const double load = r.loadIsRe ? EquivalentRE(r) : std::abs(L.coil);
   const double perVolt = ExcursionPerVoltAt(bare, f) * std::abs(L.ratio);
   // Power In is the amplifier's, at its output: the signal ahead of the equaliser is that over the
   // equaliser's gain. The excursion and vent figures are at the signal that Power In sets there.
@@ -190,7 +191,7 @@ double Expected(const SystemRecord& r, GraphKind kind, double f) {
     case MaxInputPower:
       return V * E * V * E / load;
     case MaxLinearSpl:
-      return 20 * std::log10(PassbandPressurePerVolt(r.driver) * V *
+      return 20 * std::log10(PassbandPressurePerVolt(bare) * V *
                              std::abs(L.ratio * Std(SystemResponse(bare, f))) /
                              ComputeResponseSet(bare).gainNorm / 0.00002);
     case DriverExcursion:
@@ -221,6 +222,7 @@ double Expected(const SystemRecord& r, GraphKind kind, double f) {
 struct ChainCase {
   const char* what;
   double RG, LE;
+  bool wired = false;  // four dual-voice-coil drivers, two strings of two, coils in parallel
 };
 const ChainCase kChainCases[] = {
     {"cable", 0.5, 0},
@@ -228,6 +230,7 @@ const ChainCase kChainCases[] = {
     {"coil inductance", 0, 0.0015},
     {"cable and coil inductance", 0.5, 0.0008},
     {"a large inductance", 0.1, 0.01},
+    {"four DVC drivers with cable and inductance", 0.7, 0.0012, true},
 };
 
 TEST(ChainModel, EveryCurveKindAgreesWithTheElectricalLoop) {
@@ -238,6 +241,12 @@ TEST(ChainModel, EveryCurveKindAgreesWithTheElectricalLoop) {
       SystemRecord r = design;
       r.chain.RG = c.RG;
       r.driver.LE = c.LE;
+      if (c.wired) {
+        r.chain.N = 4;
+        r.chain.wiring = kWiringSeriesParallel;
+        r.chain.strings = 2;
+        r.chain.coils = kCoilsParallel;
+      }
       for (int kind = RelativeResponse; kind <= VentPrResponse; ++kind) {
         if (kind == StepResponse) continue;
         const GraphKind k = static_cast<GraphKind>(kind);
@@ -273,7 +282,7 @@ TEST(ChainModel, ClosedBoxWithRGHasTheClosedFormFigures) {
       r.box.QAS = r.box.QLS = kLossless;
       r.driver.arrangement = arrangement;
       r.chain.RG = RG;
-      const double RE = EffectiveRE(r.driver);
+      const double RE = EquivalentRE(r);
       const double QESp = r.driver.QES * (RE + RG) / RE;
       const double QTSp = 1 / (1 / QESp + 1 / r.driver.QMS);
       const double alpha = EffectiveVAS(r.driver) / r.box.VB;
@@ -307,10 +316,10 @@ C StepTransfer(const SystemRecord& r, C s) {
   const NormalisedSet n = NormaliseSystem(bare);
   const C E = ((s + (n.k1 + n.dmp * n.k2)) * s + (n.k1 * n.dmp * n.k2 + n.k2 * n.k2)) * s +
               n.k1 * n.k2 * n.k2;
-  const double RE = EffectiveRE(r.driver);
+  const double RE = EquivalentRE(r);
   const C z0 = RE * AtS(rs.den, s) / AtS(rs.denMech, s);
   const double wS = 2 * std::numbers::pi * r.driver.fS;
-  const C loop = z0 / (z0 + r.chain.RG + s * wS * r.driver.LE) * ((RE + r.chain.RG) / RE);
+  const C loop = z0 / (z0 + r.chain.RG + s * wS * EquivalentLE(r)) * ((RE + r.chain.RG) / RE);
   return loop * AtS(rs.num, s) / AtS(rs.den, s) * s * s * s / E;
 }
 
@@ -389,6 +398,119 @@ TEST(ChainModel, CutoffsAndAlignKeepWorkingWithTheCoilsInductance) {
     EXPECT_EQ(ReadFreeParameters(with.set), ReadFreeParameters(without.set));
   }
   EXPECT_GE(cutoffs, 50);
+}
+
+// --- N drivers ---------------------------------------------------------------------------------
+
+struct Wiring {
+  uint16_t N;
+  uint8_t wiring;
+  uint16_t strings;
+  uint8_t coils;
+  int s, p;          // drivers in series in a string, strings in parallel
+  double coilShare;  // a driver's resistance over that of one of its coils
+};
+const Wiring kWirings[] = {
+    {1, kWiringParallel, 1, kOneCoil, 1, 1, 1},
+    {2, kWiringParallel, 1, kOneCoil, 1, 2, 1},
+    {2, kWiringSeries, 1, kOneCoil, 2, 1, 1},
+    {4, kWiringSeriesParallel, 2, kOneCoil, 2, 2, 1},
+    {6, kWiringSeriesParallel, 3, kOneCoil, 2, 3, 1},
+    {6, kWiringSeriesParallel, 2, kOneCoil, 3, 2, 1},
+    {64, kWiringParallel, 1, kOneCoil, 1, 64, 1},
+    {1, kWiringParallel, 1, kCoilsSeries, 1, 1, 2},
+    {3, kWiringSeries, 1, kCoilsParallel, 3, 1, 0.5},
+    {4, kWiringParallel, 1, kCoilsParallel, 1, 4, 0.5},
+};
+
+SystemRecord Wired(SystemRecord r, const Wiring& w) {
+  r.chain.N = w.N;
+  r.chain.wiring = w.wiring;
+  r.chain.strings = w.strings;
+  r.chain.coils = w.coils;
+  return r;
+}
+
+TEST(NDrivers, TheEquivalentDriverIdentities) {
+  for (const uint8_t arrangement : {kSingle, kSeriesIsobaric, kParallelCompound}) {
+    for (const Wiring& w : kWirings) {
+      SystemRecord one = DefaultRecord();
+      one.driver.arrangement = arrangement;
+      one.driver.LE = 0.0011;
+      const SystemRecord r = Wired(one, w);
+      const DriverPart& d = r.driver;
+      const double N = w.N;
+      SCOPED_TRACE(std::to_string(w.N) + " drivers, " + std::to_string(w.s) + " in series, " +
+                   std::to_string(w.p) + " in parallel, arrangement " +
+                   std::to_string(arrangement));
+      auto near = [](double got, double want) { EXPECT_NEAR(got, want, 1e-12 * std::fabs(want)); };
+      EXPECT_EQ(SeriesCount(r.chain), w.s);
+      EXPECT_EQ(ParallelCount(r.chain), w.p);
+      near(EquivalentRE(r), EffectiveRE(d) * w.coilShare * w.s / w.p);
+      near(EquivalentLE(r), d.LE * EffectiveRE(d) / d.RE * w.coilShare * w.s / w.p);
+      near(EquivalentVAS(r), EffectiveVAS(d) * N);
+      near(EquivalentSD(r), EffectiveSD(d) * N);
+      near(EquivalentMMS(r), EffectiveMMS(d) * N);
+      near(EquivalentCMS(r), EffectiveCMS(d) / N);
+      near(EquivalentBl(r), EffectiveBl(d) * w.s * std::sqrt(w.coilShare));
+      // fS and QES are one driver's: wS MMS RE / Bl^2 of the equivalent driver is QES.
+      const double wS = 2 * std::numbers::pi * d.fS;
+      near(wS * EquivalentMMS(r) * EquivalentRE(r) / (EquivalentBl(r) * EquivalentBl(r)), d.QES);
+      near(1 / (EquivalentCMS(r) * EquivalentMMS(r) * wS * wS), 1);
+      near(ExcursionPerVolt(r), EquivalentCMS(r) * EquivalentBl(r) / EquivalentRE(r));
+      near(WiringImpedance(r), EquivalentRE(r));
+      near(RatedPower(r), RatedPower(d) * N);
+    }
+  }
+}
+
+TEST(NDrivers, NDriversInABoxNTimesLargerKeepTheAlignmentAndGainTenLogNAtEqualPower) {
+  RecordingReporter quiet;
+  ScopedReporter scope(&quiet);
+  for (const SystemRecord& design : DesignTable()) {
+    SystemRecord one = design;
+    one.driver.xmx = 1;  // the power limit binds everywhere
+    one.powerIn = 1;     // at equal amplifier power
+    one.driver.PE = 1000;
+    for (const Wiring& w : kWirings) {
+      SystemRecord r = Wired(one, w);
+      r.box.VB *= w.N;
+      r.box.VC *= w.N;
+      r.box.RC /= w.N;  // the coupling of a box N times larger: Qc as it was
+      r.box.VP *= w.N;
+      r.box.SP *= w.N;
+      const double N = w.N;
+      for (const GraphKind kind : {RelativeResponse, PhaseResponse, GroupDelay, MaxLinearSpl,
+                                   CoilMagnitude, MaxInputPower}) {
+        CurveValues a{}, b{};
+        ASSERT_TRUE(FillCurveValues(one, kind, a));
+        ASSERT_TRUE(FillCurveValues(r, kind, b));
+        for (int k = 0; k < kGridPoints; k += 8) {
+          double want = a[k];
+          if (kind == MaxLinearSpl) want += 10 * std::log10(N);
+          if (kind == CoilMagnitude) want *= w.coilShare * w.s / w.p;
+          EXPECT_NEAR(b[k], want, 1e-9 * std::max(1.0, std::fabs(want)))
+              << "kind " << kind << ", box kind " << int(r.box.kind) << ", " << w.N << " drivers, "
+              << w.s << " in series";
+        }
+      }
+    }
+  }
+}
+
+TEST(NDrivers, OneDriverIsTheSameWhateverItsWiringSays) {
+  for (const SystemRecord& design : DesignTable()) {
+    for (const uint8_t wiring : {kWiringSeries, kWiringParallel, kWiringSeriesParallel}) {
+      SystemRecord r = design;
+      r.chain.wiring = wiring;
+      for (const GraphKind kind :
+           {RelativeResponse, CoilMagnitude, MaxLinearSpl, DriverExcursion}) {
+        CurveValues a{}, b{};
+        EXPECT_EQ(FillCurveValues(design, kind, a), FillCurveValues(r, kind, b));
+        EXPECT_EQ(a, b) << kind;
+      }
+    }
+  }
 }
 
 }  // namespace
