@@ -211,11 +211,11 @@ std::vector<CellBlock> ChangedBlocks(const ScaledImage& before, const ScaledImag
   return blocks;
 }
 
-std::string EncodeKitty(const Raster& raster, int cols, int rows) {
-  if (cols < 1 || rows < 1) return {};
-  const std::string png = EncodePng(raster);
-  if (png.empty()) return {};
+namespace {
 
+// A PNG as kitty graphics commands: `control` (the keys of the first chunk) and the base64 of
+// the PNG in chunks of 4096 characters.
+std::string KittyChunks(const std::string& png, const std::string& control) {
   static constexpr char kAlphabet[] =
       "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
   std::string b64;
@@ -236,15 +236,50 @@ std::string EncodeKitty(const Raster& raster, int cols, int rows) {
   for (size_t at = 0; at < b64.size(); at += kChunk) {
     const bool more = at + kChunk < b64.size();
     out += "\x1b_G";
-    if (at == 0) {
-      out += "a=T,f=100,t=d,c=" + std::to_string(cols) + ",r=" + std::to_string(rows) + ",C=1,";
-    }
+    if (at == 0) out += control + ",";
     out += more ? "m=1" : "m=0";
     out += ",q=2;";
     out.append(b64, at, kChunk);
     out += "\x1b\\";
   }
   return out;
+}
+
+}  // namespace
+
+std::string EncodeKitty(const Raster& raster, int cols, int rows) {
+  if (cols < 1 || rows < 1) return {};
+  const std::string png = EncodePng(raster);
+  if (png.empty()) return {};
+  return KittyChunks(
+      png, "a=T,f=100,t=d,c=" + std::to_string(cols) + ",r=" + std::to_string(rows) + ",C=1");
+}
+
+ScaledImage ScaleToSize(const Raster& raster, int width, int height) {
+  ScaledImage img;
+  if (width < 1 || height < 1) return img;
+  img.width = width;
+  img.height = height;
+  img.pixels = Scale(raster, width, height);
+  return img;
+}
+
+std::string EncodeKittyPart(const ScaledImage& img, int x0, int y0, int pw, int ph, int cols,
+                            int rows, unsigned id, int z) {
+  if (cols < 1 || rows < 1) return {};
+  const int left = std::clamp(x0, 0, img.width), top = std::clamp(y0, 0, img.height);
+  const int right = std::clamp(int64_t(x0) + pw, int64_t(left), int64_t(img.width));
+  const int bottom = std::clamp(int64_t(y0) + ph, int64_t(top), int64_t(img.height));
+  if (right <= left || bottom <= top) return {};
+  const std::string png = EncodePngIndexed(&img.pixels[size_t(top) * img.width + left],
+                                           right - left, bottom - top, img.width);
+  if (png.empty()) return {};
+  return KittyChunks(png, "a=T,f=100,t=d,c=" + std::to_string(cols) + ",r=" + std::to_string(rows) +
+                              ",C=1,i=" + std::to_string(id) + ",z=" + std::to_string(z));
+}
+
+std::string KittyDelete(unsigned id) {
+  return "\x1b_Ga=d,d=I,i=" + std::to_string(id) + ",q=2\x1b\\";
 }
 
 std::vector<BrailleCell> RenderBraille(const Raster& raster, int cols, int rows) {

@@ -33,6 +33,19 @@ ScaledImage ScaleForSixel(const Raster& raster, int targetWidthPx, int targetHei
 // EncodeSixel's stream. Empty when the part is empty.
 std::string EncodeSixelPart(const ScaledImage& img, int x, int y, int w, int h);
 
+// The raster scaled to exactly width x height pixels, as ScaleForSixel scales it (for an image
+// that a terminal shows pixel for pixel over whole cells). Empty when a size is below 1.
+ScaledImage ScaleToSize(const Raster& raster, int width, int height);
+
+// Kitty graphics protocol: the part of `img` from pixel (x, y) over w x h pixels (clipped to it),
+// as a PNG, transmitted as image `id` (replacing an image of that number) and displayed at the
+// cursor over cols x rows cells, at layer `z` above the text and the images of lower layers; the
+// cursor does not move and the terminal is asked not to answer. Empty when the part is empty.
+std::string EncodeKittyPart(const ScaledImage& img, int x, int y, int w, int h, int cols, int rows,
+                            unsigned id, int z);
+// Deletes image `id` from the screen and frees its data, without an answer.
+std::string KittyDelete(unsigned id);
+
 // A block of whole character cells of an image: column and row of its top left cell, and its
 // size in cells.
 struct CellBlock {

@@ -120,6 +120,37 @@ std::string EncodePng(const Raster& raster, const std::array<Rgb, 16>& colours, 
   return out;
 }
 
+std::string EncodePngIndexed(const uint8_t* pixels, int width, int height, int stride,
+                             std::string* why) {
+  if (width < 1 || height < 1) return {};
+  const size_t rowBytes = (static_cast<size_t>(width) + 1) / 2;
+  std::vector<png_byte> packed(rowBytes * static_cast<size_t>(height));
+  std::vector<png_bytep> rows(static_cast<size_t>(height));
+  for (int y = 0; y < height; ++y) {
+    png_bytep row = &packed[size_t(y) * rowBytes];
+    rows[y] = row;
+    const uint8_t* src = pixels + size_t(y) * stride;
+    for (int x = 0; x < width; ++x) {
+      const png_byte v = png_byte(src[x] & 0x0F);
+      row[x / 2] = png_byte(x % 2 ? row[x / 2] | v : v << 4);
+    }
+  }
+  png_color palette[16];
+  for (int n = 0; n < 16; ++n) {
+    const Rgb c = PaletteColour(uint8_t(n));
+    palette[n] = {c.r, c.g, c.b};
+  }
+  std::string out;
+  Sink sink{&out, {}};
+  const Layout layout{
+      width, height, 4, PNG_COLOR_TYPE_PALETTE, palette, false, PNG_TRANSFORM_IDENTITY};
+  if (!Encode(rows.data(), layout, &sink)) {
+    if (why) *why = sink.error;
+    return {};
+  }
+  return out;
+}
+
 std::string EncodePngRgb(const uint8_t* xrgb, int width, int height, int stride, std::string* why) {
   // The rows go to libpng as they are, four bytes a pixel: it drops the unused byte and, where
   // the native order puts blue first, turns BGR into RGB.

@@ -14,6 +14,11 @@ std::string EncodePng(const Raster& raster, std::string* why = nullptr);
 std::string EncodePng(const Raster& raster, const std::array<Rgb, 16>& palette,
                       std::string* why = nullptr);
 
+// A PNG of the 16 VGA colours of an image of palette numbers (0..15), one byte a pixel, `stride`
+// bytes from one row to the next; empty when the encoder fails.
+std::string EncodePngIndexed(const uint8_t* pixels, int width, int height, int stride,
+                             std::string* why = nullptr);
+
 // The bytes of an 8-bit RGB PNG of an image of 32-bit pixels in native byte order, 0xXXRRGGBB
 // (cairo's RGB24), `stride` bytes from one row to the next; empty when the encoder fails.
 std::string EncodePngRgb(const uint8_t* xrgb, int width, int height, int stride,

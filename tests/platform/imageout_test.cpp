@@ -436,6 +436,82 @@ TEST(Kitty, ChunksDecodeBackToThePixels) {
   EXPECT_GT(SplitKitty(EncodeKitty(noisy, 80, 25), &error).size(), 10u);
 }
 
+// The pixels of a kitty image command: the PNG of its chunks read by libpng, as palette colours
+// (an image of 16 colours comes back exactly), with its keys.
+struct KittyImage {
+  std::map<std::string, std::string> keys;
+  int width = 0, height = 0;
+  std::vector<Rgb> pixels;
+};
+KittyImage DecodeKitty(const std::string& s) {
+  KittyImage img;
+  std::string error, b64;
+  const auto chunks = SplitKitty(s, &error);
+  EXPECT_EQ(error, "");
+  if (chunks.empty()) return img;
+  img.keys = chunks[0].keys;
+  for (const KittyChunk& c : chunks) b64 += c.payload;
+  bool ok = false;
+  const std::string png = Base64Decode(b64, &ok);
+  EXPECT_TRUE(ok);
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_memory(&image, png.data(), png.size())) return img;
+  image.format = PNG_FORMAT_RGB;
+  std::vector<png_byte> rgb(PNG_IMAGE_SIZE(image));
+  if (!png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr)) return img;
+  img.width = int(image.width), img.height = int(image.height);
+  for (size_t i = 0; i + 2 < rgb.size(); i += 3)
+    img.pixels.push_back({rgb[i], rgb[i + 1], rgb[i + 2]});
+  return img;
+}
+
+// The image a step sends over the first one, at its cells and above it, shows the new screen
+// pixel for pixel: each part is an image of its block's pixels shown over its block's cells.
+TEST(KittyUpdate, ThePartsOverTheFirstImageGiveTheNewOne) {
+  constexpr int kCellW = 9, kCellH = 18, kCols = 53, kRows = 25;
+  const ScaledImage first =
+      ScaleToSize(WithCursor(300, "45.1 Hz  -2.3 dB"), kCols * kCellW, kRows * kCellH);
+  const ScaledImage next =
+      ScaleToSize(WithCursor(341, "49.0 Hz  -1.1 dB"), kCols * kCellW, kRows * kCellH);
+  KittyImage screen =
+      DecodeKitty(EncodeKittyPart(first, 0, 0, first.width, first.height, kCols, kRows, 1, 0));
+  ASSERT_EQ(screen.width, first.width);
+  ASSERT_EQ(screen.height, first.height);
+  EXPECT_EQ(screen.keys.at("i"), "1");
+  EXPECT_EQ(screen.keys.at("c"), std::to_string(kCols));
+  const std::vector<CellBlock> blocks = ChangedBlocks(first, next, kCellW, kCellH);
+  ASSERT_FALSE(blocks.empty());
+  size_t bytes = 0;
+  for (const CellBlock& b : blocks) {
+    const std::string s = EncodeKittyPart(next, b.col * kCellW, b.row * kCellH, b.cols * kCellW,
+                                          b.rows * kCellH, b.cols, b.rows, 7, 1);
+    bytes += s.size();
+    const KittyImage part = DecodeKitty(s);
+    EXPECT_EQ(part.keys.at("z"), "1");
+    EXPECT_EQ(part.keys.at("c"), std::to_string(b.cols));
+    EXPECT_EQ(part.keys.at("r"), std::to_string(b.rows));
+    // Shown over its cells without scaling: its size is theirs, cut at the image's edge.
+    ASSERT_EQ(part.width, std::min(b.cols * kCellW, first.width - b.col * kCellW));
+    ASSERT_EQ(part.height, std::min(b.rows * kCellH, first.height - b.row * kCellH));
+    for (int y = 0; y < part.height; ++y)
+      for (int x = 0; x < part.width; ++x)
+        screen.pixels[size_t(b.row * kCellH + y) * screen.width + b.col * kCellW + x] =
+            part.pixels[size_t(y) * part.width + x];
+  }
+  int wrong = 0;
+  for (int y = 0; y < next.height; ++y)
+    for (int x = 0; x < next.width; ++x) {
+      const Rgb want = PaletteColour(next.pixels[size_t(y) * next.width + x]);
+      const Rgb got = screen.pixels[size_t(y) * screen.width + x];
+      if ((got.r != want.r || got.g != want.g || got.b != want.b) && ++wrong <= 3)
+        ADD_FAILURE() << "pixel " << x << "," << y;
+    }
+  EXPECT_EQ(wrong, 0);
+  EXPECT_LT(bytes, 4000u);
+  EXPECT_EQ(KittyDelete(7), "\x1b_Ga=d,d=I,i=7,q=2\x1b\\");
+}
+
 TEST(Kitty, NoCellsGiveNothing) {
   const Raster r = Sample();
   for (auto [c, rw] : {std::pair{0, 25}, {80, 0}, {-1, -1}, {INT_MIN, 3}})

@@ -109,6 +109,8 @@ namespace {
 // deletes every image on the screen and frees its data (d=A: each graph sends a new one), without
 // an answer (q=2) that would arrive as keys.
 constexpr std::string_view kKittyDeleteAll = "\x1b_Ga=d,d=A,q=2\x1b\\";
+// The number of a graph's image; the strips that update it take the numbers after it.
+constexpr unsigned kKittyGraph = 1;
 }  // namespace
 
 bool CursesTerminal::Impl::WriteAll(std::string_view bytes) {
@@ -255,16 +257,53 @@ void CursesTerminal::Impl::DrawGraph(const Raster& raster) {
     shown.image = std::move(image);
     return;
   }
-  // Kitty scales the image to the cells given: as many as keep 4:3 in these cells' pixels.
-  BlankScreen(true);
-  bytes = kKittyDeleteAll;  // the one of a previous size
+  // Kitty: as many cells as keep 4:3 in these cells' pixels, and the image scaled here to their
+  // pixels exactly, so that a part of it sent later lies on it cell for cell.
   const auto [w, h] = SixelImageSize(COLS * cw, LINES * ch);
   const int cols = std::clamp((w + cw / 2) / cw, 1, COLS);
   const int rows = std::clamp((h + ch / 2) / ch, 1, LINES);
-  bytes += MoveTo((LINES - rows) / 2, (COLS - cols) / 2);
-  bytes += EncodeKitty(raster, cols, rows);
+  const int row = (LINES - rows) / 2, col = (COLS - cols) / 2;
+  ScaledImage image = ScaleToSize(raster, cols * cw, rows * ch);
+  if (again && shown.cellW == cw && shown.cellH == ch && row == shown.row && col == shown.col &&
+      UpdateKitty(image)) {
+    GraphShown();
+    return;
+  }
+  BlankScreen(true);
+  bytes = kKittyDeleteAll;  // the one of a previous size
+  bytes += MoveTo(row, col);
+  bytes += EncodeKittyPart(image, 0, 0, image.width, image.height, cols, rows, kKittyGraph, 0);
   WriteAll(bytes);
   GraphShown();
+  shown.cellW = cw;
+  shown.cellH = ch;
+  shown.row = row;
+  shown.col = col;
+  shown.image = std::move(image);
+  shown.strips.clear();
+}
+
+bool CursesTerminal::Impl::UpdateKitty(const ScaledImage& image) {
+  const std::vector<CellBlock> blocks = ChangedBlocks(shown.image, image, shown.cellW, shown.cellH);
+  if (blocks.size() == 1 &&
+      blocks[0].cols * blocks[0].rows * 2 >
+          (shown.image.width / shown.cellW) * (shown.image.height / shown.cellH))
+    return false;  // most of the graph changed: sent whole
+  // The new strips go on before the old ones are taken away, so nothing shows through between.
+  ++shown.generation;
+  std::vector<unsigned> strips;
+  std::string bytes;
+  for (size_t k = 0; k < blocks.size(); ++k) {
+    const CellBlock& b = blocks[k];
+    const unsigned id = kKittyGraph + 1 + (shown.generation % 2) * 16 + static_cast<unsigned>(k);
+    bytes += MoveTo(shown.row + b.row, shown.col + b.col);
+    bytes += EncodeKittyPart(image, b.col * shown.cellW, b.row * shown.cellH, b.cols * shown.cellW,
+                             b.rows * shown.cellH, b.cols, b.rows, id, 1);
+    strips.push_back(id);
+  }
+  for (unsigned id : shown.strips) bytes += KittyDelete(id);
+  shown.strips = std::move(strips);
+  return bytes.empty() || WriteAll(bytes);
 }
 
 bool CursesTerminal::Impl::UpdateSixel(const ScaledImage& image) {

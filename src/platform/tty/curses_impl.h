@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "platform/imageout.h"
 #include "platform/tty/curses_terminal.h"
@@ -40,7 +41,9 @@ struct CursesTerminal::Impl {
     int termRows = 0, termCols = 0;  // the terminal's size when it was drawn
     int cellW = 0, cellH = 0;        // sixel: the cell size in pixels,
     int row = 0, col = 0;            // the cell of the image's top left corner
-    ScaledImage image;               // and the image as sent
+    ScaledImage image;               // and the image as sent (kitty: the one first sent)
+    std::vector<unsigned> strips;    // kitty: the images over it that show what changed since
+    unsigned generation = 0;         // kitty: counts the sets of strips
   } shown;
   // Notes that a graph is on the screen at the terminal's present size.
   void GraphShown() {
@@ -109,6 +112,8 @@ struct CursesTerminal::Impl {
   // Sends only the parts of the sixel image that differ from the one on the screen; false when
   // the whole image must be sent instead.
   bool UpdateSixel(const ScaledImage& image);
+  // The same for kitty: the changed parts as images over the first one, the earlier ones deleted.
+  bool UpdateKitty(const ScaledImage& image);
   // Takes the graph off the screen: the next paint sends every cell.
   void EraseGraph();
   void DrawBraille(const Raster& raster);
