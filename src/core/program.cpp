@@ -3,6 +3,7 @@
 #include "core/ambient.h"
 #include "core/compare.h"
 #include "core/fit_window.h"
+#include "core/measured_window.h"
 #include "core/printer.h"
 #include "core/undo.h"
 #include "core/wcscr.h"
@@ -37,6 +38,9 @@ bool printRequest = false;
 
 // The run's undo history, and what the action under way would be called in it.
 UndoHistory history;
+// The measured curves of Files > Curves, drawn on the graphs; not part of the design (neither
+// undone nor saved in the session).
+MeasuredFiles measuredFiles;
 std::string changeName;
 
 std::string OfSystem(std::string_view what, int system) {
@@ -141,6 +145,17 @@ void FilesAction(uint16_t item, SessionKeeper* session) {
         statusNote = note;
         leaveMenu = true;
       }
+      break;
+    }
+    case kFilesCurves: {
+      changeName = OfSystem("Fitted box", activeSystem);
+      std::string note;
+      if (MeasuredCurvesWindow(measuredFiles, Active(), static_cast<char>('A' + activeSystem),
+                               ambient, &note)) {
+        ClearMaxFlat();
+        statusNote = note;
+      }
+      leaveMenu = true;
       break;
     }
     case kFilesMoveTo: {
@@ -390,7 +405,7 @@ void MainLoop(SessionKeeper* session) {
         break;
       case kBarPlot:
         // A graph sent to the printer is followed by a print of the system data.
-        printRequest = PlotMenu(systems);
+        printRequest = PlotMenu(systems, &measuredFiles.curves);
         break;
       case kBarMisc: {
         const uint16_t i = RunMenu(*s.miscMenu, MiscItemHelp, true, true);

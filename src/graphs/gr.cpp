@@ -57,7 +57,8 @@ void SetGraphDirectory(const std::string& dir) {
   GraphDirectory() = dir;
 }
 
-void DrawGraph(GraphKind kind, const std::array<SystemRecord, 4>& systems) {
+void DrawGraph(GraphKind kind, const std::array<SystemRecord, 4>& systems,
+               const MeasuredCurves* measured) {
   graphPrinted = false;
   if (!IsUserGraph(kind)) return;
   StartGraphLayout();
@@ -73,6 +74,8 @@ void DrawGraph(GraphKind kind, const std::array<SystemRecord, 4>& systems) {
   // Every curve is computed before the screen changes, so the engine's reports appear on the
   // text screen.
   const GraphData graph = ComputeGraph(kind, plotSelection, systems, graphTolerances);
+  const std::vector<Overlay> overlays =
+      measured ? OverlaysOf(*measured, graph, plotSelection) : std::vector<Overlay>{};
 
   SaveTextScreen();
   Raster screen;
@@ -82,6 +85,7 @@ void DrawGraph(GraphKind kind, const std::array<SystemRecord, 4>& systems) {
   for (int cursor = -1;;) {
     screen.Clear();
     DrawGraphOn(screen, graph);
+    DrawOverlays(screen, overlays);
     if (cursor >= 0) DrawValueCursor(screen, graph, cursor);
     k = CurrentTerminal().ShowRaster(screen, CurrentPage());
     const int moved = MoveValueCursor(cursor, k);

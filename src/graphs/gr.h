@@ -10,6 +10,7 @@
 #include "engine/record.h"
 #include "graphs/dosgr.h"
 #include "graphs/grdata.h"
+#include "graphs/overlay.h"
 #include "graphs/splot.h"
 #include "platform/keys.h"
 
@@ -35,7 +36,10 @@ int MoveValueCursor(int cursor, Key k);
 // system is refused with a message. Key P prints the graph; key E saves it in the graph
 // directory (ExportGraph) and says where, or why it could not. Left, Right, Home and End move the
 // value cursor.
-void DrawGraph(GraphKind kind, const std::array<SystemRecord, 4>& systems);
+// The measured curves of `measured` (when given) are drawn dotted beside their systems' curves
+// on the graphs that take their kind of file.
+void DrawGraph(GraphKind kind, const std::array<SystemRecord, 4>& systems,
+               const MeasuredCurves* measured = nullptr);
 
 // Where key E saves graphs: the current directory, "." (a test or a fuzzer gives it a directory
 // of its own).

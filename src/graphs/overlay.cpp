@@ -5,6 +5,7 @@
 
 #include "graphs/dosgr.h"
 #include "graphs/grdata.h"
+#include "graphs/splot.h"
 #include "platform/canvas.h"
 
 namespace woof {
@@ -54,6 +55,25 @@ bool MakeOverlay(const MeasuredCurve& c, GraphKind kind, const CurveValues& mode
       if (out.present[k]) out.values[k] += out.offset;
   }
   return true;
+}
+
+std::vector<Overlay> OverlaysOf(const MeasuredCurves& measured, const GraphData& g,
+                                const PlotSelection& sel) {
+  std::vector<Overlay> out;
+  const std::optional<CurveKind> wanted = MeasuredKindOf(g.kind);
+  if (!wanted) return out;
+  for (int i = 0; i < sel.plotCount && i < 4 && i < g.info.curveCount; ++i) {
+    const int system = sel.plotLetters[i] - 'A';
+    if (system < 0 || system > 3 || !measured[system] || !g.drawn[i]) continue;
+    if (measured[system]->kind != *wanted) continue;
+    CurveValues model{};
+    for (int k = 0; k < kGridPoints; ++k) model[k] = AxisValue(g.kind, g.values[i][k]);
+    Overlay o;
+    if (!MakeOverlay(*measured[system], g.kind, model, o)) continue;
+    o.curve = i;
+    out.push_back(o);
+  }
+  return out;
 }
 
 double Residual(GraphKind kind, double measured, double model) {

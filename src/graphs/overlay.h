@@ -31,6 +31,16 @@ struct Overlay {
 // frequencies both have, which *offset receives. FALSE when the file covers none of them.
 bool MakeOverlay(const MeasuredCurve& c, GraphKind kind, const CurveValues& model, Overlay& out);
 
+// The measured curve of each system A to D, when one was loaded.
+using MeasuredCurves = std::array<std::optional<MeasuredCurve>, 4>;
+
+// The overlays of the measured curves that fit graph `kind` (its file kind) on the curves of the
+// systems the selection puts on it; the model's values come from the computed graph.
+struct GraphData;
+struct PlotSelection;
+std::vector<Overlay> OverlaysOf(const MeasuredCurves& measured, const GraphData& g,
+                                const PlotSelection& sel);
+
 // Draws the overlays dotted over a graph drawn by DrawGraphOn.
 class Canvas;
 void DrawOverlays(Canvas& c, const std::vector<Overlay>& overlays);

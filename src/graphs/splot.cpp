@@ -208,7 +208,7 @@ GraphKind PlotItemKind(int item) {
   return static_cast<GraphKind>(RelativeResponse + item);
 }
 
-bool PlotMenu(const std::array<SystemRecord, 4>& systems) {
+bool PlotMenu(const std::array<SystemRecord, 4>& systems, const MeasuredCurves* measured) {
   const MenuInstance& def = PlotMenuDef();
   MenuPtr m = CreateMenu(def.def, def.items, 0);
 
@@ -220,7 +220,7 @@ bool PlotMenu(const std::array<SystemRecord, 4>& systems) {
   const bool accepted = menuAccepted;
   DisposeMenu(m);
   if (!accepted) return false;
-  DrawGraph(PlotItemKind(item), systems);
+  DrawGraph(PlotItemKind(item), systems, measured);
   return graphPrinted;
 }
 

@@ -7,6 +7,7 @@
 #include "engine/graphkind.h"
 #include "engine/record.h"
 #include "engine/tolerance.h"
+#include "graphs/overlay.h"
 
 namespace woof {
 
@@ -35,7 +36,7 @@ void ListSystemsToGraph(int activeSystem);
 
 // The bar's Plot: the pull-down of the twelve graphs, enabled as the selection allows, then the
 // chosen graph of the selected systems. TRUE when that graph was printed (graphPrinted).
-bool PlotMenu(const std::array<SystemRecord, 4>& systems);
+bool PlotMenu(const std::array<SystemRecord, 4>& systems, const MeasuredCurves* measured = nullptr);
 constexpr int kPlotItems = 12;
 // The Plot menu's rule for item 0..11: empty when the item is enabled for this selection, else
 // why it is not (Separate Resp wants one system that is not aperiodic, Vent Air Spd and PR Excur

@@ -317,9 +317,9 @@ const MenuInstance& BarMenuDef() {
 }
 
 const MenuInstance& FilesMenuDef() {
-  static const MenuInstance m = {Def(2, 2, 10, 12, "SdFMGPOAx"),
-                                 Column({"Show  \xAF", "dBase \xAF", "Fit", "Move  \xAF", "GPrint",
-                                         "Print", "Open", "Save As", "Exit"},
+  static const MenuInstance m = {Def(2, 2, 10, 13, "SdFCMGPOAx"),
+                                 Column({"Show  \xAF", "dBase \xAF", "Fit", "Curves", "Move  \xAF",
+                                         "GPrint", "Print", "Open", "Save As", "Exit"},
                                         1)};
   return m;
 }

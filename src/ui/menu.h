@@ -83,6 +83,7 @@ enum FilesItem : uint16_t {
   kFilesShow,
   kFilesDatabase,
   kFilesFitDriver,
+  kFilesCurves,
   kFilesMoveTo,
   kFilesGraphicsPrinter,
   kFilesPrint,

@@ -76,6 +76,10 @@ const HelpTable& FilesHelp() {
       {"Fits the driver's parameters to measured", "impedance files (free air, added masses or",
        "a closed box), with a 95 % interval for", "each; loads them into the current system",
        "or saves them into the data base."},
+      // Curves
+      {"Loads a measured curve for each system", "(.zma impedance, .frd response), drawn",
+       "dotted beside the system's own graphs, and", "fits the box of the current system to its",
+       "measured impedance: tuning and losses."},
       // Move
       {"Move current system settings to another system."},
       // GPrint

@@ -11,8 +11,11 @@
 #include "core/program.h"
 #include "core/wcscr.h"
 #include "core/wcses.h"
+#include "engine/speaker.h"
+#include "graphs/gr.h"
 #include "measure/driver_fit.h"
 #include "platform/clock.h"
+#include "platform/raster.h"
 #include "ui/screen_fixture.h"
 
 namespace woof {
@@ -105,6 +108,62 @@ TEST_F(FitWindowTest, FitsLoadsIntoTheActiveSystemAndUndoes) {
   EXPECT_FALSE(Run());
   EXPECT_EQ(Active().driver, before);
   EXPECT_TRUE(OnScreen(CurrentPage(), "Undid: Fitted driver of system A"));
+}
+
+// Files > Curves: a measured impedance drawn on the impedance graph, then the box of the system
+// fitted to it, loaded, and undone.
+TEST_F(FitWindowTest, AMeasuredCurveIsDrawnAndTheBoxFittedToItUndoably) {
+  SystemRecord built = Active();
+  built.box.kind = kVented;
+  built.box.QLS = 7, built.box.QAS = 30, built.box.QPS = 50, built.box.fB = 36;
+  const std::string path = (dir / "built.zma").string();
+  {
+    std::ofstream out(path);
+    for (int i = 0; i < 300; ++i) {
+      const double f = 5 * std::pow(400.0, i / 299.0);
+      const Complex z = CoilImpedance(built, f);
+      out << f << ' ' << std::hypot(z.re, z.im) << ' '
+          << std::atan2(z.im, z.re) * 180 / std::numbers::pi << '\n';
+    }
+  }
+  Active().box.kind = kVented;  // the box as drawn: fB 40, losses 28, 14, 28
+  const SystemRecord before = Active();
+  // Loaded without a fit, then the impedance graph.
+  term.PushText("FC");
+  term.PushText(path);
+  term.Push(CharKey(kEnter));
+  term.Push(CharKey(kEnter));
+  term.PushText("PI");
+  term.Push(CharKey(kEsc));  // the graph ends
+  EXPECT_FALSE(Run());
+  ASSERT_NE(term.LastRaster(), nullptr);
+  const Raster withCurve = *term.LastRaster();
+  EXPECT_EQ(Active(), before);
+  // The same graph without the measured curve differs from it.
+  term.Push(CharKey(kEsc));
+  DrawGraph(CoilMagnitude, systems);
+  ASSERT_NE(term.LastRaster(), nullptr);
+  EXPECT_NE(term.LastRaster()->Pixels(), withCurve.Pixels());
+  // The box fitted: Files > Curves, the fit field set to 1, then L loads the result.
+  std::vector<TextPage> pages;
+  term.onRead = [&](const TextPage& p) { pages.push_back(p); };
+  term.PushText("FC");
+  for (int i = 0; i < 4; ++i) term.Push(ScanKey(kScanDown));
+  term.PushText("1");
+  term.Push(CharKey(kEnter));
+  term.Push(CharKey(kEnter));
+  term.PushText("L");
+  EXPECT_FALSE(Run());
+  bool shown = false;
+  for (const TextPage& p : pages)
+    shown = shown || (OnScreen(p, "Box as built") && OnScreen(p, "QALS"));
+  EXPECT_TRUE(shown);
+  EXPECT_NEAR(Active().box.fB, 36, 0.01);
+  EXPECT_NEAR(Active().box.QLS, 7, 0.7);
+  EXPECT_TRUE(OnScreen(CurrentPage(), "Fitted box loaded into system A."));
+  term.Push(CharKey(kCtrlZ));
+  EXPECT_FALSE(Run());
+  EXPECT_EQ(Active(), before);
 }
 
 TEST_F(FitWindowTest, AFileThatCannotBeUsedIsSaidAndNothingChanges) {

@@ -76,7 +76,10 @@ TEST_F(MenuTest, PopupShowsOnlyWhileRunAndRestoresTheTopWindow) {
   EXPECT_EQ(Text(p, 5, 2, 10),
             "\xB3"
             "Fit    \xB3");
-  EXPECT_EQ(Text(p, 11, 2, 10),
+  EXPECT_EQ(Text(p, 6, 2, 10),
+            "\xB3"
+            "Curves \xB3");
+  EXPECT_EQ(Text(p, 12, 2, 10),
             "\xB3"
             "Exit   \xB3");
   EXPECT_EQ(ItemAttrs(p, *m, 0), Expected(*m, 0, true));
@@ -99,8 +102,9 @@ TEST_F(MenuTest, HotLettersCompareExactlyExceptTheLowerCaseRule) {
       {FilesMenuDef, "s", 0, true, 1},
       {FilesMenuDef, "S", 0, true, 1},
       {FilesMenuDef, "Dd", 1, true, 2},  // D is nobody's hot letter; d is dBase's
-      {FilesMenuDef, "Xx", 8, true, 2},
-      {FilesMenuDef, "g", 4, true, 1},
+      {FilesMenuDef, "Xx", 9, true, 2},
+      {FilesMenuDef, "g", 5, true, 1},
+      {FilesMenuDef, "C", 3, true, 1},
       {FilesMenuDef, "f", 2, true, 1},  // no item has f: it chooses F, Fit
       {FilesMenuDef, "zq\t\x1b", 0, false, 4},
       // In the plot menu m is the hot letter of Imp Phase, but M (Max Power) wins for m.
@@ -138,13 +142,13 @@ TEST_F(MenuTest, ArrowsWrapAndSkipDisabledItems) {
   for (const Case& c : cases) {
     ResetWindows();
     MenuPtr m = Make(FilesMenuDef());
-    for (int i : {0, 3, 5, 6, 7, 8}) DisableItem(*m, i);
+    for (int i : {0, 3, 5, 6, 7, 8, 9}) DisableItem(*m, i);
     ColourHotKeys(*m, White, Red);
     for (uint8_t s : c.scans) term.Push(ScanKey(s));
     term.Push(CharKey(kEnter));
     EXPECT_EQ(RunMenu(*m, nullptr, true, true), c.result);
     const TextPage& p = Shown();
-    for (int i : {0, 3, 5, 6, 7, 8})
+    for (int i : {0, 3, 5, 6, 7, 8, 9})
       EXPECT_EQ(ItemAttrs(p, *m, i), std::vector<uint8_t>(m->items[i].text.size(), kDim)) << i;
     EXPECT_EQ(ItemAttrs(p, *m, c.result), Expected(*m, c.result, true));
   }

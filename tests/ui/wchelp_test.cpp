@@ -245,7 +245,7 @@ struct HelpCase {
 const HelpCase kHelpCases[] = {
     {"Files > GPrint",
      FilesItemHelp,
-     4,
+     5,
      {"Select a printer to use for graphics screens.  Press",
       "SPACE bar to scroll to a new page of choices,",
       "Esc to exit without choosing, and choose by", "number.  Press key P while a graphics screen",
@@ -277,11 +277,17 @@ const HelpCase kHelpCases[] = {
      {"Fits the driver's parameters to measured", "impedance files (free air, added masses or",
       "a closed box), with a 95 % interval for", "each; loads them into the current system",
       "or saves them into the data base."}},
+    {"Files > Curves",
+     FilesItemHelp,
+     3,
+     {"Loads a measured curve for each system", "(.zma impedance, .frd response), drawn",
+      "dotted beside the system's own graphs, and", "fits the box of the current system to its",
+      "measured impedance: tuning and losses."}},
     {"Files > Open",
      FilesItemHelp,
-     6,
+     7,
      {"Loads the four systems from a session file of your", "choice; it is kept from then on."}},
-    {"Files > Exit", FilesItemHelp, 8, {"Exits the program."}},
+    {"Files > Exit", FilesItemHelp, 9, {"Exits the program."}},
     {"Data > Loss", DataItemHelp, 2, {"Loss data entry. Numbers > 99999 are treated as infinite."}},
     {"Data > Power In", DataItemHelp, 4, {"Limit on the system input power."}},
     {"Program > Graphs", ProgramItemHelp, 0, {"Choose the systems to plot."}},
@@ -338,7 +344,7 @@ TEST_F(ItemHelpTest, ItemsWithoutTextGetTheDefaultHelp) {
     int item;
   } cases[] = {
       {"bar, past Help", BarItemHelp, 7},         {"bar, negative", BarItemHelp, -1},
-      {"Files, past Exit", FilesItemHelp, 9},     {"Data, past Power In", DataItemHelp, 5},
+      {"Files, past Exit", FilesItemHelp, 10},    {"Data, past Power In", DataItemHelp, 5},
       {"Program, past Load", ProgramItemHelp, 4}, {"Misc, past Compare Systems", MiscItemHelp, 9},
       {"Misc, past the end", MiscItemHelp, 9},    {"Misc, far off", MiscItemHelp, 1000},
   };
