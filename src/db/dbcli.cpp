@@ -263,9 +263,17 @@ int List(int argc, char** argv, std::FILE* out, std::FILE* err) {
       std::string s = ToUtf8(raw, t.Layout().codePage);
       return s + std::string(16 - std::min<size_t>(16, raw.size()), ' ');
     };
-    std::fprintf(out, "%s %s %6s %7s %6s\n", name(kManuf).c_str(), name(kModel).c_str(),
+    // A record with a figure not above 0 is marked: the browser refuses to load it.
+    std::string bad;
+    for (int role : {kFs, kRe, kVas, kQes, kQms, kSd, kPe, kXmax}) {
+      const std::optional<double> x = t.Number(rec, role);
+      if (x && !(*x > RangeOf(role).low) && !(OptionalFigure(role) && *x == 0))
+        bad += std::string(bad.empty() ? "" : ", ") + DriverFieldName(role);
+    }
+    if (!bad.empty()) bad = "  (out of range: " + bad + ")";
+    std::fprintf(out, "%s %s %6s %7s %6s%s\n", name(kManuf).c_str(), name(kModel).c_str(),
                  figure(rec, kQts, 3).c_str(), figure(rec, kFs, 1).c_str(),
-                 figure(rec, kDiam, 3).c_str());
+                 figure(rec, kDiam, 3).c_str(), bad.c_str());
   }
   return std::fflush(out) == 0 ? 0 : 1;
 }

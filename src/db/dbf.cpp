@@ -153,6 +153,12 @@ uint16_t CheckHeader(const DbfFile& f, uint64_t fileSize, std::string& detail) {
     return kDbfDamaged;
   }
   const uint32_t n = f.HeaderRecordCount();
+  const uint64_t lastStart = f.HeaderLength() + static_cast<uint64_t>(n) * f.RecordLength();
+  if (n > 0 && lastStart - f.RecordLength() < fileSize && lastStart > fileSize) {
+    // Its missing bytes would read as blanks: "80.0" cut to "8" is a different figure.
+    detail = "the file ends inside record " + std::to_string(n) + ", its last";
+    return kDbfDamaged;
+  }
   if (n > 0 && f.HeaderLength() + static_cast<uint64_t>(n - 1) * f.RecordLength() >= fileSize) {
     detail = "header counts " + std::to_string(n) + " records, file holds " +
              std::to_string(fileSize > f.HeaderLength()

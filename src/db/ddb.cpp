@@ -4,6 +4,8 @@
 #include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <new>
 #include <optional>
 #include <string>
@@ -11,6 +13,7 @@
 
 #include "db/dbedit.h"
 #include "db/dbf.h"
+#include "db/dbimport.h"
 #include "db/drivertable.h"
 #include "engine/units.h"
 #include "platform/clock.h"
@@ -302,12 +305,35 @@ bool Report(const ChangeOutcome& out, std::string& path) {
   return true;
 }
 
-// Reads record `n` into `d`. False when the database reported an error or, with `bad` set to the
-// field's name, when a numeric field is not a number (a blank PE or XMAX is "not known": 0).
-bool ReadDriver(DbfFile& f, uint32_t n, DriverPart& d, std::string& bad) {
+std::string Figure(double x) {
+  char b[32];
+  std::snprintf(b, sizeof b, "%g", x);
+  return b;
+}
+
+// What the browser's Enter chose: the record number (0 for a blank row of an empty database, -1
+// for none), the record's bytes as the list showed them and the file they came from.
+struct Chosen {
+  int32_t record = -1;
+  std::string bytes;
+  std::string path;
+};
+
+// Reads record `n` into `d`, when it still holds `shown` (the bytes the list showed): another
+// program may have changed the file since. False when the database reported an error or the
+// record changed (both shown in an ERROR window) or, with `bad` set to the field's name, when a
+// numeric field is not a number (a blank PE or XMAX is "not known": 0).
+bool ReadDriver(DbfFile& f, uint32_t n, const std::string& shown, DriverPart& d, std::string& bad) {
   DriverLayout layout;
   if (!CheckDriverLayout(f, layout)) return false;
   if (!GetRec(f, n)) return false;
+  if (f.record.size() < shown.size() ||
+      std::memcmp(f.record.data(), shown.data(), shown.size()) != 0) {
+    ShowError("The database changed on disk since the list was read:\rrecord " + std::to_string(n) +
+              " is no longer the driver shown. Nothing was loaded;\ropen Files > dBase again "
+              "to see the file as it is now.");
+    return false;
+  }
   if (f.Deleted()) {
     ShowError("Record " + std::to_string(n) + " of the database has been deleted.");
     return false;
@@ -333,20 +359,28 @@ bool ReadDriver(DbfFile& f, uint32_t n, DriverPart& d, std::string& bad) {
       bad = DriverFieldName(field.role);
       return false;
     }
+    // A figure must be above 0, as a typed or an imported one (a PE or XMAX of 0 is "not
+    // known"): a driver with fS -40 Hz or RE 0 gives figures that mean nothing. Above the data
+    // window's range a figure still loads, as files of other tools hold them.
+    if (x && !(*x > RangeOf(field.role).low) && !(OptionalFigure(field.role) && *x == 0)) {
+      ShowError("Record " + std::to_string(n) + " of the database cannot be loaded:\r" +
+                DriverFieldName(field.role) + " " + text.substr(text.find_first_not_of(' ')) +
+                " is out of range: it must be above " + Figure(RangeOf(field.role).low) + ".");
+      return false;
+    }
     d.*field.target = x.value_or(0);
   }
   return true;
 }
 
-}  // namespace
-
-void BrowseDriverDatabase(const DriverPart* active) {
-  selectedRecord = -1;
+// The browser itself: what was chosen, with the record's bytes as the list showed them.
+Chosen Browse(const DriverPart* active) {
+  Chosen chosen;
   std::string path = DriverDatabasePath();
   {
     // A database that cannot be opened is reported before any list is shown.
     DbfHandle probe;
-    if (!OpenDBF(probe, path)) return;
+    if (!OpenDBF(probe, path)) return chosen;
     path = probe->name;
     CloseDBF(probe);
   }
@@ -362,7 +396,7 @@ void BrowseDriverDatabase(const DriverPart* active) {
   bool cancelled = false;
   std::string opened;
   KeepKeysTypedSoFar();  // keys typed before the load still count; those typed during it do not
-  if (!ReadTable(path, table, cancelled, opened)) return;
+  if (!ReadTable(path, table, cancelled, opened)) return chosen;
 
   ListView view(w, table);
   view.Start();
@@ -419,13 +453,15 @@ void BrowseDriverDatabase(const DriverPart* active) {
   for (;;) {
     const Key k = CurrentTerminal().ReadKey(CurrentPage());
     if (k.ch == kEnter) {
-      selectedRecord = static_cast<int32_t>(view.Chosen());
-      return;
+      chosen.record = static_cast<int32_t>(view.Chosen());
+      chosen.bytes = std::string(table.RecordBytes(view.Chosen()));
+      chosen.path = path;
+      return chosen;
     }
     if (k.ch == kEsc) {
       if (search.empty()) {
-        selectedRecord = -1;
-        return;
+        chosen.record = -1;
+        return chosen;
       }
       search.clear();
       find();
@@ -474,7 +510,7 @@ void BrowseDriverDatabase(const DriverPart* active) {
               return AppendDrivers(bytes, {v}, Today(), error);
             },
             saving);
-        if (Report(out, path) && !reload(added, 0)) return;
+        if (Report(out, path) && !reload(added, 0)) return chosen;
         break;
       }
       case kScanDel: {
@@ -499,7 +535,7 @@ void BrowseDriverDatabase(const DriverPart* active) {
             saving);
         if (Report(out, path) &&
             !reload(std::nullopt, at > 0 && at + 1 >= table.Size() ? at - 1 : at))
-          return;
+          return chosen;
         break;
       }
       default:
@@ -508,18 +544,25 @@ void BrowseDriverDatabase(const DriverPart* active) {
   }
 }
 
+}  // namespace
+
+void BrowseDriverDatabase(const DriverPart* active) {
+  selectedRecord = Browse(active).record;
+}
+
 void LoadDriverFromDatabase(DriverPart& driver) {
   driverLoaded = false;
-  BrowseDriverDatabase(&driver);
+  const Chosen chosen = Browse(&driver);
+  selectedRecord = chosen.record;
   if (selectedRecord <= 0) {
     driver.dbRef = kNoDbRef;
     return;
   }
   DbfHandle f;
-  if (!OpenDBF(f, DriverDatabasePath())) return;
+  if (!OpenDBF(f, chosen.path)) return;
   DriverPart d = driver;
   std::string bad;
-  const bool read = ReadDriver(*f, static_cast<uint32_t>(selectedRecord), d, bad);
+  const bool read = ReadDriver(*f, static_cast<uint32_t>(selectedRecord), chosen.bytes, d, bad);
   CloseDBF(f);
   if (!read) {
     if (!bad.empty())

@@ -747,6 +747,68 @@ TEST_F(BrowserTest, ACopyOfANamedDatabaseSaysHowALaterRunReachesIt) {
   EXPECT_EQ(ReadBytes(copy), mine);
 }
 
+TEST_F(BrowserTest, EnterLoadsNothingWhenTheFileChangedUnderTheList) {
+  // Another program replaces the database while the list is on the screen: the record the
+  // cursor is on now holds another driver, or the same driver with another fS.
+  const struct {
+    const char* what;
+    std::vector<DbfRow> replacement;
+  } cases[] = {
+      {"another driver", {Driver("ACME", "A01"), Driver("ACME", "A07"), Driver("M", "D02")}},
+      {"another fS", {Driver("ACME", "A01"), Driver("ACME", "A02", "99.0")}},
+  };
+  for (const auto& c : cases) {
+    WriteDemo({Driver("ACME", "A01"), Driver("ACME", "A02")});
+    bool replaced = false;
+    const auto record = term.onRead;
+    term.onRead = [&](const TextPage& p) {
+      record(p);
+      if (!replaced && Text(p, 5).find("A02") != std::string::npos) {
+        WriteDemo(c.replacement);
+        replaced = true;
+      }
+    };
+    DriverPart d;
+    d.Mfr = "Mine";
+    pages.clear();
+    Push({kDown, kEnterKey, CharKey(' ')});
+    LoadDriverFromDatabase(d);
+    term.onRead = record;
+    EXPECT_TRUE(replaced) << c.what;
+    EXPECT_FALSE(driverLoaded) << c.what;
+    EXPECT_EQ(d.Mfr, "Mine") << c.what;
+    EXPECT_TRUE(Seen("The database changed on disk since the list was read:")) << c.what;
+  }
+}
+
+TEST_F(BrowserTest, FiguresOutOfRangeAreNotLoaded) {
+  // Each driver has one figure no data window would take; the others are those of Driver().
+  const struct {
+    int field;  // of the twelve texts of a row
+    const char* text;
+    const char* shown;
+  } cases[] = {
+      {3, "-40.0", "FS -40.0 is out of range"},
+      {7, "-1.0000", "QES -1.0000 is out of range"},
+      {5, "0.00", "RE 0.00 is out of range"},
+      {9, "-1.00000", "SD -1.00000 is out of range"},
+  };
+  for (const auto& c : cases) {
+    DbfRow row = Driver("Bad", "B1");
+    row[c.field] = c.text;
+    WriteDemo({row});
+    DriverPart d;
+    d.Mfr = "Mine";
+    pages.clear();
+    Push({kEnterKey, CharKey(' ')});
+    LoadDriverFromDatabase(d);
+    EXPECT_FALSE(driverLoaded) << c.text;
+    EXPECT_EQ(d.Mfr, "Mine") << c.text;
+    EXPECT_TRUE(Seen("Record 1 of the database cannot be loaded:")) << c.text;
+    EXPECT_TRUE(Seen(c.shown)) << c.text;
+  }
+}
+
 TEST_F(BrowserTest, ALongLoadShowsItsProgressAndEscCancelsIt) {
   WriteDemo(Numbered(20000));
   term.PushPolled(kEscKey);

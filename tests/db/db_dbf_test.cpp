@@ -171,8 +171,8 @@ TEST_F(DbfTest, HeaderIsChecked) {
       {"header length 60000", [](RawDbf& d) { d.headerLength = 60000; }, kDbfDamaged},
       // More records than the file holds.
       {"count 5 of 3", [](RawDbf& d) { d.count = 5; }, kDbfDamaged},
-      // The end-of-file mark is where a fourth record would start: it reads as a blank record.
-      {"count 4 of 3", [](RawDbf& d) { d.count = 4; }, 0},
+      // The end-of-file mark is where a fourth record would start: the file ends inside it.
+      {"count 4 of 3", [](RawDbf& d) { d.count = 4; }, kDbfDamaged},
       {"count 0xFFFFFFFF", [](RawDbf& d) { d.count = 0xFFFFFFFF; }, kDbfDamaged},
       {"count 2 of 3", [](RawDbf& d) { d.count = 2; }, 0},
   };
@@ -546,9 +546,9 @@ TEST_F(DbfTest, ErrorTextAndMessageTable) {
 }
 
 // A valid file cut at every length: the open refuses what is too short for the header, the
-// descriptors or the last record's first byte; a file cut inside its last record reads that
-// record's missing bytes as blanks.
-TEST_F(DbfTest, TruncatedFilesAreRefusedOrReadAsFarAsTheyGo) {
+// descriptors or its records; a file cut inside its last record is refused with that record's
+// number, never read with blanks for its missing bytes.
+TEST_F(DbfTest, TruncatedFilesAreRefusedNamingTheRecordCutShort) {
   const RawDbf d = Sample();
   const std::string whole = d.Bytes();
   const size_t lastRecord = d.HeaderLength() + 2 * d.RecordLength();
@@ -556,9 +556,12 @@ TEST_F(DbfTest, TruncatedFilesAreRefusedOrReadAsFarAsTheyGo) {
     const std::string path = Path("CUT.DBF");
     WriteBytes(path, whole.substr(0, len));
     DbfHandle f = Open(path);
-    if (len <= lastRecord) {
+    if (len < lastRecord + d.RecordLength()) {
       EXPECT_FALSE(f) << len;
       EXPECT_EQ(dbfError, kDbfDamaged) << len;
+      if (len > lastRecord) {
+        EXPECT_EQ(dbfErrorDetail, "the file ends inside record 3, its last") << len;
+      }
       continue;
     }
     ASSERT_TRUE(f) << len;

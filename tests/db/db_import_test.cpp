@@ -12,6 +12,7 @@
 #include <string>
 
 #include "db/dbcli.h"
+#include "db/dbfwrite.h"
 #include "db/dbimport.h"
 #include "db/dbpath.h"
 #include "db/ddb.h"
@@ -300,6 +301,30 @@ TEST_F(DbCliTest, AFigureTheFieldWouldRoundToZeroIsRefused) {
   EXPECT_NE(err.find("XMAX 4e-09 would be 0 in its field"), std::string::npos) << err;
   EXPECT_EQ(Run({"list", "TINY.DBF"}), 0);
   EXPECT_EQ(out.find("Tiny"), std::string::npos) << "nothing was added";
+}
+
+TEST_F(DbCliTest, ListMarksRecordsWithFiguresOutOfRange) {
+  const DbfRow good = {"Good",     "G1",      "0.350",   "40.0",     "0.210", "6.00",
+                       "0.028300", "0.40000", "9.35000", "0.022000", "80.0",  "0.004000"};
+  DbfRow negative = good, zero = good;
+  negative[1] = "N1";
+  negative[3] = "-40.0";
+  zero[1] = "Z1";
+  zero[5] = "0.00";
+  zero[9] = "-1.00000";
+  std::string bytes, error;
+  ASSERT_TRUE(
+      BuildDbf(DriverDatabaseFields(), {good, negative, zero}, Date{2020, 1, 1}, bytes, error))
+      << error;
+  WriteBytes("BAD.DBF", bytes);
+  ASSERT_EQ(Run({"list", "BAD.DBF"}), 0) << err;
+  const auto row = [&](const std::string& model) {
+    const size_t at = out.find(model);
+    return at == std::string::npos ? std::string() : out.substr(at, out.find('\n', at) - at);
+  };
+  EXPECT_EQ(row("G1").find("out of range"), std::string::npos) << out;
+  EXPECT_NE(row("N1").find("(out of range: FS)"), std::string::npos) << out;
+  EXPECT_NE(row("Z1").find("(out of range: RE, SD)"), std::string::npos) << out;
 }
 
 TEST_F(DbCliTest, FifosAreNeitherReadNorReplaced) {
