@@ -3,6 +3,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "engine/bandpass.h"
 #include "engine/boxfig.h"
 #include "engine/constant.h"
 #include "engine/eqpoly.h"
@@ -12,15 +13,13 @@ namespace woof {
 
 AlignInput alignInput;
 
-namespace {
-
-// Reciprocal of a loss Q: 0 above 99999 (lossless). The loss window keeps a loss at 1.0 or more;
-// the same floor here keeps an unchecked 0 from giving an infinite loss.
 double InverseLoss(double q) {
   if (q > 99999) return 0;
   if (!(q >= 1.0)) q = 1.0;
   return 1 / q;
 }
+
+namespace {
 
 // An aperiodic coefficient divides by r = Qc. A vanishing Qc (an enormous coupling resistance or
 // second box) would make 1/r infinite; below 1e-9 the coupling is already a blocked wall for every
@@ -176,8 +175,22 @@ Coefficients ComputeCoefficients() {
 }
 
 ResponseSet ComputeResponseSet(const SystemRecord& r) {
-  const NormalisedSet n = NormaliseSystem(r);
   ResponseSet rs;
+  if (IsBandpass(r.box.kind)) {
+    const BandpassPolys p = BandpassPolynomials(NormaliseBandpass(r));
+    rs.degree = p.degree;
+    rs.den = p.den;
+    rs.denMech = p.denMech;
+    rs.num = p.total;
+    rs.drvNum = p.cone;
+    rs.ventNum = p.frontVent;
+    rs.leakNum = p.leak;
+    rs.rearVentNum = p.rearVent;
+    rs.denCoil = p.denCoil;
+    rs.driveShare = DriveShare(r);
+    return rs;
+  }
+  const NormalisedSet n = NormaliseSystem(r);
   const Coefficients k = CoefficientsOf(n, rs.gainNorm);
   for (int i = 0; i <= 5; ++i) {
     rs.den[i] = k.a[i];

@@ -40,19 +40,22 @@ struct Coefficients {
   int degree = 5;              // of A(s): 6 with the coil's inductance
 };
 
-// Polynomials of degree 5 (6 coefficients used) for the performance functions.
+// Polynomials of the performance functions: the numerators of degree 5 at most and the
+// denominators of `degree`, 5 for the closed, vented, passive-radiator and aperiodic kinds (6 with
+// the coil's inductance) and at most 6 for the bandpass kinds (whose cone numerator can reach it).
 struct ResponseSet {
-  RealPoly den{};      // A(s) of the whole chain, RG included
-  RealPoly denMech{};  // A(s) with QMS in place of QTS (voice-coil impedance)
-  RealPoly num{};      // B(s)
-  RealPoly drvNum{};   // driver's own output
-  RealPoly ventNum{};  // vent's or passive radiator's output
-  RealPoly leakNum{};  // leakage output
+  RealPoly den{};          // A(s) of the whole chain, RG included
+  RealPoly denMech{};      // A(s) with QMS in place of QTS (voice-coil impedance)
+  RealPoly num{};          // B(s)
+  RealPoly drvNum{};       // driver's own output
+  RealPoly ventNum{};      // vent's or passive radiator's output (bandpass: the front vent's)
+  RealPoly leakNum{};      // leakage output
+  RealPoly rearVentNum{};  // bandpass: the rear vent's output (series: into the front chamber)
   double gainNorm = 1;
   // A(s) of the drivers alone, without RG: the voice-coil impedance is RE denCoil / denMech.
   // Equal to den when RG is 0.
   RealPoly denCoil{};
-  int degree = 5;  // of den and denCoil: 6 with the coil's inductance
+  int degree = 5;  // of den, denCoil and denMech (and of the bandpass numerators at most)
   // RE / (RE + RG): the share of the amplifier's voltage that drives the coils in the pass band.
   // The responses are normalised to the pass band of the chain; a physical figure (excursion,
   // flow, sound pressure) per volt of the amplifier is its figure per volt at the coils times this.
@@ -74,6 +77,9 @@ double WiringRE(const SystemRecord& r);
 double DriveShare(const SystemRecord& r);
 // The electrical Q of the drivers with RG in series: QES (RE + RG) / RE; QES without RG.
 double ChainQES(const SystemRecord& r);
+// Reciprocal of a loss Q: 0 above 99999 (lossless), and a Q below the windows' floor of 1.0 read
+// as 1.0, so that an unchecked 0 never gives an infinite loss.
+double InverseLoss(double q);
 
 // fS, QES, QMS, VB and VP are read with the floor of 0.0001 and the losses with the floor of 1.0
 // that the data windows give them (a database load or Align stores values without them); an
@@ -83,7 +89,9 @@ NormalisedSet NormaliseSystem(const SystemRecord& r);
 Coefficients ComputeCoefficients();
 // Normalises the record itself and leaves alignInput untouched. For the closed, vented and
 // passive-radiator kinds num = drvNum - ventNum - leakNum; for the aperiodic kind drvNum = num and
-// ventNum = leakNum = 0 (no vent, no leakage path).
+// ventNum = leakNum = 0 (no vent, no leakage path). For the bandpass kinds every output is what
+// flows out of the box, num their sum (the cone is inside and radiates nothing itself), and
+// gainNorm is 1: the response is relative to the driver alone in the same baffle.
 ResponseSet ComputeResponseSet(const SystemRecord& r);
 
 }  // namespace woof

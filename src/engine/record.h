@@ -11,6 +11,19 @@ constexpr uint8_t kAperiodic = 0;
 constexpr uint8_t kClosed = 1;
 constexpr uint8_t kVented = 2;
 constexpr uint8_t kPassiveRad = 3;
+// Bandpass kinds: the driver between a rear and a front chamber, only vents (and leaks) radiate.
+constexpr uint8_t kBandpass4 = 4;          // sealed rear chamber, vented front chamber
+constexpr uint8_t kBandpass6Parallel = 5;  // both chambers vented to the outside
+constexpr uint8_t kBandpass6Series = 6;    // rear vented into the front, the front outside
+constexpr uint8_t kLastKind = kBandpass6Series;
+
+constexpr bool IsBandpass(uint8_t kind) {
+  return kind >= kBandpass4 && kind <= kBandpass6Series;
+}
+// TRUE for the kinds with a vent in the rear chamber.
+constexpr bool HasRearVent(uint8_t kind) {
+  return kind == kBandpass6Parallel || kind == kBandpass6Series;
+}
 
 // Driver arrangements.
 constexpr uint8_t kSingle = 0;
@@ -55,20 +68,29 @@ struct DriverPart {
   bool operator==(const DriverPart&) const = default;
 };
 
+// The bandpass kinds use VB as the rear chamber, fB, VD and nVents as the front chamber's vent
+// and QAS, QLS as the rear chamber's losses; the fields below hold the rest.
 struct BoxPart {
-  double VB = 0.02;    // m^3, net box volume
-  double fB = 40.0;    // Hz, vent-box or radiator-box resonance
-  double VD = 0.0762;  // m, diameter of one vent
-  double VP = 0.0283;  // m^3, compliance volume of the passive radiator
-  double SP = 0.022;   // m^2, piston area of the passive radiator
-  double QAS = 28.0;   // absorption loss, referred to fS
-  double QLS = 14.0;   // leakage loss, referred to fS
-  double QPS = 28.0;   // vent or radiator loss, referred to fS
-  double RC = 400.0;   // ohm (acoustic), coupling resistance of the aperiodic kind
-  double VC = 0.0283;  // m^3, second box of the aperiodic kind
+  double VB = 0.02;     // m^3, net box volume
+  double fB = 40.0;     // Hz, vent-box or radiator-box resonance
+  double VD = 0.0762;   // m, diameter of one vent
+  double VP = 0.0283;   // m^3, compliance volume of the passive radiator
+  double SP = 0.022;    // m^2, piston area of the passive radiator
+  double QAS = 28.0;    // absorption loss, referred to fS
+  double QLS = 14.0;    // leakage loss, referred to fS
+  double QPS = 28.0;    // vent or radiator loss, referred to fS
+  double RC = 400.0;    // ohm (acoustic), coupling resistance of the aperiodic kind
+  double VC = 0.0283;   // m^3, second box of the aperiodic kind
+  double VF = 0.02;     // m^3, front chamber (bandpass)
+  double fR = 40.0;     // Hz, the rear chamber with its own vent (sixth-order bandpass)
+  double VDR = 0.0762;  // m, diameter of one rear vent
+  double QAF = 28.0;    // front chamber absorption loss, referred to fS
+  double QLF = 14.0;    // front chamber leakage loss, referred to fS
+  double QPR = 28.0;    // rear vent loss, referred to fS
   uint8_t kind = kPassiveRad;
   uint16_t nVents = 1;
   uint8_t ventEnds = kVentFlangedFree;
+  uint16_t nVentsR = 1;  // rear vents
   bool operator==(const BoxPart&) const = default;
 };
 

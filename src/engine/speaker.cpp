@@ -21,7 +21,6 @@ namespace woof {
 namespace {
 
 constexpr double kDegreesPerRadian = 57.29577951308232;
-constexpr int kBoxDegree = 5;
 
 // fS and SP are read through the floor of the data windows, like everywhere in the model.
 double FS(const SystemRecord& r) {
@@ -56,8 +55,34 @@ bool HasEqualiser(const SystemRecord& r) {
 // gainNorm p(jx) / den(jx) times the equaliser.
 Complex Output(const SystemRecord& r, double f, const RealPoly& p, const ResponseSet& rs) {
   const Complex box =
-      CDiv(CScale(rs.gainNorm, AtJx(p, kBoxDegree, r, f)), AtJx(rs.den, rs.degree, r, f));
+      CDiv(CScale(rs.gainNorm, AtJx(p, rs.degree, r, f)), AtJx(rs.den, rs.degree, r, f));
   return CMul(box, EqResponse(r, f));
+}
+
+// p(jx) / ((jx)^k den(jx)): an output over powers of s. The bandpass outputs need not keep the
+// factors of s the excursion and the flows divide by (a lossless vent takes one from every
+// polynomial), so the division is done on the value; the grid starts at 10 Hz, never at 0.
+Complex OverPowerOfS(const SystemRecord& r, double f, const RealPoly& p, int k,
+                     const ResponseSet& rs) {
+  Complex jx = ComplexOne;
+  for (int i = 0; i < k; ++i) jx = CMul(jx, CMake(0, f / FS(r)));
+  return CDiv(AtJx(p, rs.degree, r, f), CMul(jx, AtJx(rs.den, rs.degree, r, f)));
+}
+
+// The cone's (k = 2) or a vent's (k = 1) output over s^k and the denominator.
+Complex ShapeOverPowerOfS(const SystemRecord& r, double f, const RealPoly& p, int k,
+                          const ResponseSet& rs) {
+  if (IsBandpass(r.box.kind)) return OverPowerOfS(r, f, p, k, rs);
+  return CDiv(AtJx(DividedByPower(p, k), rs.degree, r, f), AtJx(rs.den, rs.degree, r, f));
+}
+
+// Air speed in per cent of the speed of sound of a flow U through n vents of diameter VD; 0
+// without vent area.
+double AirSpeed(double U, double VD, int n) {
+  if (!(VD > 0)) return 0;
+  const double area = n * std::numbers::pi * VD * VD / 4;
+  if (!(area > 0)) return 0;
+  return 100 * U / area / SoundSpeed(ambient);
 }
 
 double SquareRootOfPositive(double x) {
@@ -118,7 +143,7 @@ bool PolesOffTheGrid(const SystemRecord& r, GraphKind kind) {
         Fail("The response of this system is unbounded at " + HertzText(f) + " Hz.");
         return false;
       }
-      if (UsesImpedance(r, kind) && CAbs(AtJx(rs.denMech, kBoxDegree, r, f)) == 0) {
+      if (UsesImpedance(r, kind) && CAbs(AtJx(rs.denMech, rs.degree, r, f)) == 0) {
         Fail("The voice-coil impedance is unbounded at " + HertzText(f) + " Hz.");
         return false;
       }
@@ -137,7 +162,8 @@ bool Meaningful(const SystemRecord& r, GraphKind kind) {
     Fail("The driver's VAS is not above zero; it has no excursion or power figures.");
     return false;
   }
-  if ((kind == VentAirSpeed || kind == PrExcursion) && r.box.kind == kVented) {
+  if ((kind == VentAirSpeed || kind == PrExcursion) &&
+      (r.box.kind == kVented || IsBandpass(r.box.kind))) {
     if (r.box.nVents == 0) {
       Fail("There are no vents; no vent air speed.");
       return false;
@@ -223,7 +249,7 @@ double Decibels(double modulus) {
 
 Complex BoxResponse(const SystemRecord& r, double f) {
   const ResponseSet rs = ComputeResponseSet(r);
-  return CDiv(CScale(rs.gainNorm, AtJx(rs.num, kBoxDegree, r, f)), AtJx(rs.den, rs.degree, r, f));
+  return CDiv(CScale(rs.gainNorm, AtJx(rs.num, rs.degree, r, f)), AtJx(rs.den, rs.degree, r, f));
 }
 
 Complex EqResponse(const SystemRecord& r, double f) {
@@ -254,7 +280,7 @@ Complex LeakResponse(const SystemRecord& r, double f) {
 Complex CoilImpedance(const SystemRecord& r, double f) {
   const ResponseSet rs = ComputeResponseSet(r);
   return CDiv(CScale(EquivalentRE(r), AtJx(rs.denCoil, rs.degree, r, f)),
-              AtJx(rs.denMech, kBoxDegree, r, f));
+              AtJx(rs.denMech, rs.degree, r, f));
 }
 
 double SourceLoad(const SystemRecord& r, double f) {
@@ -263,9 +289,12 @@ double SourceLoad(const SystemRecord& r, double f) {
 
 double ExcursionPerVoltAt(const SystemRecord& r, double f) {
   const ResponseSet rs = ComputeResponseSet(r);
-  const Complex cone = CDiv(CScale(ExcursionPerVolt(r) * rs.driveShare,
-                                   AtJx(DividedByPower(rs.drvNum, 2), kBoxDegree, r, f)),
-                            AtJx(rs.den, rs.degree, r, f));
+  const Complex cone =
+      IsBandpass(r.box.kind)
+          ? CScale(ExcursionPerVolt(r) * rs.driveShare, OverPowerOfS(r, f, rs.drvNum, 2, rs))
+          : CDiv(CScale(ExcursionPerVolt(r) * rs.driveShare,
+                        AtJx(DividedByPower(rs.drvNum, 2), rs.degree, r, f)),
+                 AtJx(rs.den, rs.degree, r, f));
   return CAbs(CMul(cone, EqResponse(r, f)));
 }
 
@@ -327,24 +356,42 @@ double GroupDelayAt(const SystemRecord& r, double f) {
   return CArg(ratio) / (2 * std::numbers::pi * 0.0001 * f);
 }
 
-double VentFlow(const SystemRecord& r, double f) {
+namespace {
+
+double FlowOf(const SystemRecord& r, double f, const RealPoly ResponseSet::*which) {
   const ResponseSet rs = ComputeResponseSet(r);
-  const Complex vent =
-      CDiv(AtJx(DividedByPower(rs.ventNum, 1), kBoxDegree, r, f), AtJx(rs.den, rs.degree, r, f));
+  const Complex vent = ShapeOverPowerOfS(r, f, rs.*which, 1, rs);
   const double gain = CAbs(CMul(vent, EqResponse(r, f)));
   return 2 * std::numbers::pi * FS(r) * VolumePerVolt(r) * rs.driveShare * gain *
          SignalVoltageAtPowerIn(r, f);
 }
 
+}  // namespace
+
+double VentFlow(const SystemRecord& r, double f) {
+  return FlowOf(r, f, &ResponseSet::ventNum);
+}
+
+double RearVentFlow(const SystemRecord& r, double f) {
+  if (!HasRearVent(r.box.kind)) return 0;
+  return FlowOf(r, f, &ResponseSet::rearVentNum);
+}
+
+double RearVentSpeed(const SystemRecord& r, double f) {
+  if (!HasRearVent(r.box.kind)) return 0;
+  return AirSpeed(RearVentFlow(r, f), r.box.VDR, r.box.nVentsR);
+}
+
+Complex RearVentResponse(const SystemRecord& r, double f) {
+  const ResponseSet rs = ComputeResponseSet(r);
+  return Output(r, f, rs.rearVentNum, rs);
+}
+
 double VentSpeedOrPrExcursion(const SystemRecord& r, double f) {
   const double U = VentFlow(r, f);
-  if (r.box.kind == kVented) {
+  if (r.box.kind == kVented || IsBandpass(r.box.kind)) {
     // Without a vent diameter above zero (or without vents) there is no vent area and no speed.
-    const double VD = r.box.VD;
-    if (!(VD > 0)) return 0;
-    const double area = r.box.nVents * std::numbers::pi * VD * VD / 4;
-    if (!(area > 0)) return 0;
-    return 100 * U / area / SoundSpeed(ambient);
+    return AirSpeed(U, r.box.VD, r.box.nVents);
   }
   const double sweep = 2 * std::numbers::pi * f * SP(r);
   if (!(sweep > 0)) return 0;
@@ -393,9 +440,50 @@ double StepOvershoot(const CurveValues& step) {
   return std::fabs(100 * min);
 }
 
+namespace {
+
+// The bandpass kinds: the system's ratio num s^3 / (den E), with the powers of s that numerator
+// and denominator share divided out (E = s^3 without an equaliser).
+bool BandpassStep(const SystemRecord& r, TimeSamples& samples) {
+  const ResponseSet rs = ComputeResponseSet(r);
+  const NormalisedSet n = NormaliseSystem(r);
+  const std::array<double, 4> e = EqPolynomialNormalised(n.k1, n.dmp, n.k2);
+  RealPoly N{}, D{};
+  for (int i = 0; i + 3 <= MaxDegree; ++i) N[i + 3] = rs.num[i];
+  for (int i = 0; i <= rs.degree; ++i) {
+    for (int j = 0; j <= 3; ++j) D[i + j] += rs.den[i] * e[j];
+  }
+  int low = 0;
+  while (low < MaxDegree && N[low] == 0 && D[low] == 0) ++low;
+  const int nd = rs.degree + 3 - low;
+  RealPoly Ns{}, Ds{};
+  for (int i = low; i <= MaxDegree; ++i) {
+    Ns[i - low] = N[i];
+    Ds[i - low] = D[i];
+  }
+  const double T = 2 * std::numbers::pi * FS(r) / 20;  // 50 ms in normalised time
+  return TransientRsp(Ns, nd, Ds, nd, kTimeSamples, T, samples);
+}
+
+}  // namespace
+
 bool StepCurveValues(const SystemRecord& r, CurveValues& y, double& min) {
   y.fill(0);
   min = 1.0;
+  if (IsBandpass(r.box.kind)) {
+    TimeSamples samples{};
+    if (!BandpassStep(r, samples)) return false;
+    for (int q = 0; q < kGridPoints; ++q) {
+      if (!std::isfinite(samples[q])) {
+        y.fill(0);
+        Fail("The step response of this system overflows.");
+        return false;
+      }
+      y[q] = samples[q];
+      min = std::min(min, y[q]);
+    }
+    return true;
+  }
   alignInput.set = NormaliseSystem(r);
   const Coefficients k = ComputeCoefficients();
   const int order = alignInput.set.order;  // 0..3

@@ -19,7 +19,11 @@ Complex DriverResponse(const SystemRecord& r, double f);  // the cone's own outp
 // The vent's (or passive radiator's) and the leak's outputs, with the sign in which the total is
 // the driver's output less these two.
 Complex VentResponse(const SystemRecord& r, double f);
+// For the bandpass kinds every output is what flows out of the box and the total is their sum.
 Complex LeakResponse(const SystemRecord& r, double f);
+// The bandpass kinds' rear vent: to the outside (parallel) or into the front chamber (series);
+// 0 for the kinds without one.
+Complex RearVentResponse(const SystemRecord& r, double f);
 Complex CoilImpedance(const SystemRecord& r, double f);  // ohms
 // The amplifier load: EffectiveRE when loadIsRe, else |CoilImpedance|.
 double SourceLoad(const SystemRecord& r, double f);
@@ -43,8 +47,11 @@ double ExcursionAtInput(const SystemRecord& r, double f);  // mm at powerIn, not
 double MaxLinearSplAt(const SystemRecord& r, double f);
 double GroupDelayAt(const SystemRecord& r, double f);  // s
 double VentFlow(const SystemRecord& r, double f);      // m^3/s at SignalVoltageAtPowerIn
-// VENTED: vent air speed in per cent of the speed of sound (0 when there is no vent area);
-// every other kind: passive-radiator excursion in mm.
+double RearVentFlow(const SystemRecord& r, double f);  // m^3/s, the rear vent (bandpass)
+// The rear vent's air speed in per cent of the speed of sound (0 without a rear vent or its area).
+double RearVentSpeed(const SystemRecord& r, double f);
+// VENTED and bandpass: the (front) vent's air speed in per cent of the speed of sound (0 when there
+// is no vent area); every other kind: passive-radiator excursion in mm.
 double VentSpeedOrPrExcursion(const SystemRecord& r, double f);
 
 // 20 log10 of a modulus; the most negative finite double for a zero modulus.

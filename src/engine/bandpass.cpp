@@ -1,0 +1,248 @@
+#include "engine/bandpass.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/coefficients.h"
+#include "engine/tss.h"
+
+namespace woof {
+
+namespace {
+
+// A polynomial with its degree; element k is the coefficient of s^k.
+struct Poly {
+  RealPoly c{};
+  int deg = 0;
+};
+
+Poly Constant(double a) {
+  Poly p;
+  p.c[0] = a;
+  return p;
+}
+
+// a0 + a1 s (+ a2 s^2).
+Poly Of(double a0, double a1, double a2 = 0) {
+  Poly p;
+  p.c[0] = a0;
+  p.c[1] = a1;
+  p.c[2] = a2;
+  p.deg = a2 != 0 ? 2 : 1;
+  return p;
+}
+
+Poly Add(const Poly& a, const Poly& b) {
+  Poly p;
+  p.deg = std::max(a.deg, b.deg);
+  for (int i = 0; i <= p.deg; ++i) p.c[i] = a.c[i] + b.c[i];
+  return p;
+}
+
+Poly Mul(const Poly& a, const Poly& b) {
+  Poly p;
+  p.deg = std::min(a.deg + b.deg, MaxDegree);
+  for (int i = 0; i <= a.deg; ++i) {
+    for (int j = 0; j <= b.deg && i + j <= MaxDegree; ++j) p.c[i + j] += a.c[i] * b.c[j];
+  }
+  return p;
+}
+
+Poly Mul(const Poly& a, const Poly& b, const Poly& c) {
+  return Mul(Mul(a, b), c);
+}
+
+// An admittance n / d.
+struct Admittance {
+  Poly n, d;
+};
+
+// alpha/s + alpha LA: Y = s / (alpha (1 + LA s)).
+Admittance Chamber(double alpha, double LA) {
+  return {Of(0, 1), Of(alpha, alpha * LA)};
+}
+// alpha / LL: Y = LL / alpha (no path when LL = 0).
+Admittance Leak(double alpha, double LL) {
+  return {Constant(LL), Constant(alpha)};
+}
+// alpha s / h^2 + alpha LP: Y = h^2 / (alpha (s + LP h^2)).
+Admittance Vent(double alpha, double h, double LP) {
+  const double h2 = h * h;
+  return {Constant(h2), Of(alpha * LP * h2, alpha)};
+}
+// s + 1/Q + 1/s: Y = s / (s^2 + s/Q + 1).
+Admittance Driver(double Q) {
+  return {Of(0, 1), Of(1, 1 / Q, 1)};
+}
+Admittance Open() {
+  return {Constant(0), Constant(1)};
+}
+
+// The branches from one chamber to the outside, in parallel. others[i] is the product of the
+// denominators of every branch but i, so that branch i carries p n_i others_i / d of the node's
+// pressure p with the node admittance n / d.
+struct Node {
+  static constexpr int kMax = 3;
+  Admittance branch[kMax];
+  int count = 0;
+  Poly others[kMax];
+  Admittance sum;
+};
+
+Node MakeNode(std::initializer_list<Admittance> branches) {
+  Node node;
+  for (const Admittance& b : branches) node.branch[node.count++] = b;
+  node.sum.d = Constant(1);
+  for (int i = 0; i < node.count; ++i) node.sum.d = Mul(node.sum.d, node.branch[i].d);
+  node.sum.n = Constant(0);
+  for (int i = 0; i < node.count; ++i) {
+    node.others[i] = Constant(1);
+    for (int j = 0; j < node.count; ++j) {
+      if (j != i) node.others[i] = Mul(node.others[i], node.branch[j].d);
+    }
+    node.sum.n = Add(node.sum.n, Mul(node.branch[i].n, node.others[i]));
+  }
+  return node;
+}
+
+struct Circuit {
+  Node rear, front;
+  Admittance between;  // the series kind's rear vent, else no path
+};
+
+// Index of the rear chamber's vent and of the front one's in their nodes (-1: none).
+constexpr int kLeakBranch = 1;
+constexpr int kVentBranch = 2;
+
+Circuit MakeCircuit(const BandpassSet& n) {
+  Circuit c;
+  const Admittance rearVent = Vent(n.alphaR, n.hR, n.invQPR);
+  if (n.kind == kBandpass6Parallel) {
+    c.rear = MakeNode({Chamber(n.alphaR, n.invQAR), Leak(n.alphaR, n.invQLR), rearVent});
+  } else {
+    c.rear = MakeNode({Chamber(n.alphaR, n.invQAR), Leak(n.alphaR, n.invQLR)});
+  }
+  c.front = MakeNode(
+      {Chamber(n.alphaF, n.invQAF), Leak(n.alphaF, n.invQLF), Vent(n.alphaF, n.hF, n.invQPF)});
+  c.between = n.kind == kBandpass6Series ? rearVent : Open();
+  return c;
+}
+
+// With the driver's admittance Y_D (source 1 in series) between rear pressure pR and front
+// pressure pF, the cone's flow is U = (1 + pR - pF) Y_D, and the node equations
+//   pR Y_R + (pR - pF) Y_S + U = 0,   pF Y_F + (pF - pR) Y_S - U = 0
+// give, with Delta = Y_R Y_F + (Y_S + Y_D)(Y_R + Y_F),
+//   pF = Y_D Y_R / Delta,  pR = -Y_D Y_F / Delta,  U = Y_D (Y_R Y_F + Y_S (Y_R + Y_F)) / Delta.
+// Delta times every denominator, dR dF dD dS, is the common denominator.
+Poly Denominator(const Circuit& c, const Admittance& D) {
+  const Admittance &R = c.rear.sum, &F = c.front.sum, &S = c.between;
+  const Poly first = Mul(Mul(R.n, F.n), Mul(D.d, S.d));
+  const Poly second = Mul(Add(Mul(S.n, D.d), Mul(D.n, S.d)), Add(Mul(R.n, F.d), Mul(F.n, R.d)));
+  return Add(first, second);
+}
+
+int LowestPower(const Poly& p) {
+  for (int i = 0; i <= p.deg; ++i) {
+    if (p.c[i] != 0) return i;
+  }
+  return MaxDegree + 1;  // the zero polynomial: no power to keep
+}
+
+int HighestPower(const Poly& p) {
+  for (int i = p.deg; i >= 0; --i) {
+    if (p.c[i] != 0) return i;
+  }
+  return 0;
+}
+
+RealPoly Shifted(const Poly& p, int k, double scale) {
+  RealPoly q{};
+  for (int i = k; i <= p.deg; ++i) q[i - k] = p.c[i] * scale;
+  return q;
+}
+
+}  // namespace
+
+BandpassSet NormaliseBandpass(const SystemRecord& r) {
+  const DriverPart& d = r.driver;
+  const BoxPart& b = r.box;
+  const double fS = AtLeastFloor(d.fS);
+  const double QES = AtLeastFloor(d.QES);
+  const double QMS = AtLeastFloor(d.QMS);
+  BandpassSet n;
+  n.kind = IsBandpass(b.kind) ? b.kind : kBandpass4;
+  n.QTS = 1 / (1 / ChainQES(r) + 1 / QMS);
+  n.QTSCoil = 1 / (1 / QES + 1 / QMS);
+  n.QMS = QMS;
+  const double VAS = EquivalentVAS(r);
+  n.alphaR = VAS / AtLeastFloor(b.VB);
+  n.alphaF = VAS / AtLeastFloor(b.VF);
+  n.hF = b.fB / fS;
+  n.invQAR = InverseLoss(b.QAS);
+  n.invQLR = InverseLoss(b.QLS);
+  n.invQAF = InverseLoss(b.QAF);
+  n.invQLF = InverseLoss(b.QLF);
+  n.invQPF = InverseLoss(b.QPS);
+  if (HasRearVent(n.kind)) {
+    n.hR = b.fR / fS;
+    n.invQPR = InverseLoss(b.QPR);
+  }
+  return n;
+}
+
+BandpassPolys BandpassPolynomials(const BandpassSet& n) {
+  const Circuit c = MakeCircuit(n);
+  const Admittance drv = Driver(n.QTS);
+  const Poly den = Denominator(c, drv);
+  const Poly denMech = Denominator(c, Driver(n.QMS));
+  const Poly denCoil = Denominator(c, Driver(n.QTSCoil));
+
+  const Admittance &R = c.rear.sum, &F = c.front.sum, &S = c.between;
+  // Over den, pF = nD nR dF dS and pR = -nD nF dR dS. Branch i of a node carries p n_i / d_i,
+  // and the node's d over d_i is others_i, so the branch's flow is the pressure's numerator
+  // without the node's d, times n_i others_i.
+  const Poly pFwithoutD = Mul(drv.n, R.n, S.d);
+  const Poly pRwithoutD = Mul(Constant(-1), drv.n, Mul(F.n, S.d));
+  auto flowOut = [](const Poly& pressure, const Node& node, int i) {
+    return Mul(Of(0, 1), pressure, Mul(node.branch[i].n, node.others[i]));
+  };
+  const Poly frontVent = flowOut(pFwithoutD, c.front, kVentBranch);
+  const Poly leak =
+      Add(flowOut(pFwithoutD, c.front, kLeakBranch), flowOut(pRwithoutD, c.rear, kLeakBranch));
+  Poly rearVent = Constant(0);
+  if (n.kind == kBandpass6Parallel) {
+    rearVent = flowOut(pRwithoutD, c.rear, kVentBranch);
+  } else if (n.kind == kBandpass6Series) {
+    // (pR - pF) Y_S, with pR - pF = -Y_D (Y_R + Y_F) / Delta: over den, -nD (nF dR + nR dF) nS.
+    rearVent = Mul(Of(0, -1), drv.n, Mul(Add(Mul(F.n, R.d), Mul(R.n, F.d)), S.n));
+  }
+  Poly total = Add(frontVent, leak);
+  if (n.kind == kBandpass6Parallel) total = Add(total, rearVent);
+  // U = nD (nR nF dS + nS (nR dF + nF dR)) over den.
+  const Poly U =
+      Mul(drv.n, Add(Mul(Mul(R.n, F.n), S.d), Mul(S.n, Add(Mul(R.n, F.d), Mul(F.n, R.d)))));
+  const Poly cone = Mul(Of(0, 1), U);
+
+  // Powers of s common to the denominator and every output (a lossless vent brings one) are
+  // divided out, and the denominator is made monic.
+  const Poly* all[] = {&den, &denMech, &denCoil, &cone, &frontVent, &rearVent, &leak, &total};
+  int k = MaxDegree + 1;
+  for (const Poly* p : all) k = std::min(k, LowestPower(*p));
+  if (k > MaxDegree) k = 0;
+  BandpassPolys out;
+  out.degree = HighestPower(den) - k;
+  if (out.degree < 0) out.degree = 0;
+  const double lead = den.c[HighestPower(den)];
+  const double scale = lead != 0 && std::isfinite(lead) ? 1 / lead : 1;
+  out.den = Shifted(den, k, scale);
+  out.denMech = Shifted(denMech, k, scale);
+  out.denCoil = Shifted(denCoil, k, scale);
+  out.cone = Shifted(cone, k, scale);
+  out.frontVent = Shifted(frontVent, k, scale);
+  out.rearVent = Shifted(rearVent, k, scale);
+  out.leak = Shifted(leak, k, scale);
+  out.total = Shifted(total, k, scale);
+  return out;
+}
+
+}  // namespace woof
