@@ -251,8 +251,12 @@ double Expected(const SystemRecord& r, GraphKind kind, double f) {
   const double x = f / r.driver.fS;
   const double perVolt = ExcursionPerVolt(r.driver) * std::abs(o.coneFlow / x * eq);
   const double byPower = std::sqrt(r.powerIn * load);
-  const double V = std::min(byPower, r.driver.xmx / perVolt);
-  const double U = 2 * kPi * r.driver.fS * VolumePerVolt(r.driver) * std::abs(o.flowFront * eq) * V;
+  // Power In at the amplifier's output: the largest input voltage is that over the chain's gain,
+  // or the one that reaches xmx. The vent's flow is that of the signal at Power In.
+  const double V = std::min(byPower / std::abs(eq), r.driver.xmx / perVolt);
+  const double signal = std::min(byPower, r.driver.xmx / perVolt);
+  const double U =
+      2 * kPi * r.driver.fS * VolumePerVolt(r.driver) * std::abs(o.flowFront * eq) * signal;
   switch (kind) {
     case RelativeResponse:
       return Db(H);
@@ -267,7 +271,7 @@ double Expected(const SystemRecord& r, GraphKind kind, double f) {
       return std::arg(H / H2) / (2 * kPi * 0.0001 * f);
     }
     case MaxInputPower:
-      return V * V / load;
+      return V * V * std::norm(eq) / load;
     case MaxLinearSpl:
       return 20 * std::log10(PassbandPressurePerVolt(r.driver) * V * std::abs(H) / 0.00002);
     case DriverExcursion:
@@ -330,7 +334,7 @@ TEST(Bandpass, RearVentFlowAndInnerVentAirSpeed) {
       EXPECT_NEAR(std::abs(cplx(got.re, got.im) - o.rearVent * eq), 0,
                   1e-9 * std::abs(o.rearVent * eq))
           << d.name << " " << f;
-      const double V = MaxLinearVoltage(d.r, f);
+      const double V = SignalVoltageAtPowerIn(d.r, f);
       const double U =
           2 * kPi * d.r.driver.fS * VolumePerVolt(d.r.driver) * std::abs(o.flowRear * eq) * V;
       const double area = d.r.box.nVentsR * kPi * d.r.box.VDR * d.r.box.VDR / 4;
