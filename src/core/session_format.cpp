@@ -89,11 +89,20 @@ void VisitRecord(R& r, V& v) {
   v.Real(Key{"box.QPS"}, r.box.QPS, Between(kLossMin, kLossMax));
   v.Real(Key{"box.RC", "ohm (acoustic)"}, r.box.RC, Above(0));
   v.Real(Key{"box.VC", "m³"}, r.box.VC, Above(0));
-  v.Int(Key{"box.kind", "-", "0 aperiodic, 1 closed, 2 vented, 3 passive radiator"}, r.box.kind,
-        kAperiodic, kPassiveRad);
+  v.Int(Key{"box.kind", "-",
+            "0 aperiodic, 1 closed, 2 vented, 3 passive radiator, 4 fourth-order bandpass, 5 "
+            "sixth-order bandpass (parallel), 6 sixth-order bandpass (series)"},
+        r.box.kind, kAperiodic, kLastKind);
   v.Int(Key{"box.nVents"}, r.box.nVents, 0, 9);  // the window's field holds one digit
   v.Int(Key{"box.ventEnds", "-", "0 one end flanged and one free, 1 both flanged, 2 both free", 2},
         r.box.ventEnds, kVentFlangedFree, kVentBothFree);
+  v.Real(Key{"box.VF", "m³", {}, 3}, r.box.VF, Above(0));
+  v.Real(Key{"box.fR", "Hz", {}, 3}, r.box.fR, AtLeast(0));
+  v.Real(Key{"box.VDR", "m", {}, 3}, r.box.VDR, kAnyFinite);
+  v.Int(Key{"box.nVentsR", "-", {}, 3}, r.box.nVentsR, 0, 9);
+  v.Real(Key{"box.QAF", "-", {}, 3}, r.box.QAF, Between(kLossMin, kLossMax));
+  v.Real(Key{"box.QLF", "-", {}, 3}, r.box.QLF, Between(kLossMin, kLossMax));
+  v.Real(Key{"box.QPR", "-", {}, 3}, r.box.QPR, Between(kLossMin, kLossMax));
   v.Real(Key{"powerIn", "W"}, r.powerIn, AtLeast(0));
   v.Real(Key{"eq.Cr1", "Hz"}, r.eq.Cr1, Above(0));
   v.Real(Key{"eq.Dmp"}, r.eq.Dmp, AtLeast(0));

@@ -81,8 +81,8 @@ struct BoxPart {
   double QPS = 28.0;    // vent or radiator loss, referred to fS
   double RC = 400.0;    // ohm (acoustic), coupling resistance of the aperiodic kind
   double VC = 0.0283;   // m^3, second box of the aperiodic kind
-  double VF = 0.02;     // m^3, front chamber (bandpass)
-  double fR = 40.0;     // Hz, the rear chamber with its own vent (sixth-order bandpass)
+  double VF = 0.012;    // m^3, front chamber (bandpass)
+  double fR = 25.0;     // Hz, the rear chamber with its own vent (sixth-order bandpass)
   double VDR = 0.0762;  // m, diameter of one rear vent
   double QAF = 28.0;    // front chamber absorption loss, referred to fS
   double QLF = 14.0;    // front chamber leakage loss, referred to fS

@@ -145,7 +145,7 @@ TEST_F(CliTest, ExitStatusesSayDoneFailedOrBadUsage) {
       {{"plot", "freq", "phase", "--no-session", "-o", csv}, kExitUsage, ""},
       {{"plot", "freq", "--session"}, kExitUsage, ""},
       // The Plot menu's rules: A (radiator) and C (vented) have no common vent; B is closed.
-      {{"plot", "vent-speed", "--session", session, "-o", Out("v.csv")}, kExitUsage, ""},
+      {{"plot", "freq", "--session", session, "-o", Out("v.csv")}, kExitUsage, ""},
       {{"plot", "separate", "--session", session, "-o", Out("v.csv")}, kExitUsage, ""},
       {{"plot", "pr-excursion", "--session", session, "--systems", "B", "-o", Out("v.csv")},
        kExitUsage,
@@ -217,6 +217,34 @@ TEST_F(CliTest, ASweepBySetGivesTheCsvOfTheSameDesignsSavedInSessionFiles) {
             kExitDone);
   EXPECT_NE(Read(report).find("\nbox.VB,m^3,0.04\n"), std::string::npos) << Read(report);
   EXPECT_EQ(Read(session), before);
+}
+
+// A bandpass design built by --set alone draws as the same design saved in a session file.
+TEST_F(CliTest, SettingsBuildEachBandpassKind) {
+  const char* const kGraph = "freq";
+  for (int kind : {kBandpass4, kBandpass6Parallel, kBandpass6Series}) {
+    SCOPED_TRACE(kind);
+    const std::string k = std::to_string(kind);
+    const std::string swept = Out("bp-set-" + k + ".csv");
+    std::vector<std::string> args = {"plot", kGraph, "--session", session};
+    for (const char* set : {"box.VB=0.031", "box.VF=0.017", "box.fB=70", "box.fR=35", "box.QAF=12",
+                            "box.QLF=9", "box.QPR=40", "box.VDR=0.05", "box.nVentsR=2"}) {
+      args.insert(args.end(), {"--set", std::string("system.A.") + set});
+    }
+    args.insert(args.end(), {"--set", "system.A.box.kind=" + k, "-o", swept});
+    ASSERT_EQ(Run(args), kExitDone);
+    SessionState saved = state;
+    BoxPart& b = saved.systems[0].box;
+    b.kind = static_cast<uint8_t>(kind);
+    b.VB = 0.031, b.VF = 0.017, b.fB = 70, b.fR = 35, b.QAF = 12, b.QLF = 9, b.QPR = 40;
+    b.VDR = 0.05, b.nVentsR = 2;
+    const std::string file = Out("bp-saved-" + k + ".ses");
+    std::ofstream(file) << SerializeSession(saved);
+    const std::string direct = Out("bp-direct-" + k + ".csv");
+    ASSERT_EQ(Run({"plot", kGraph, "--session", file, "-o", direct}), kExitDone);
+    EXPECT_EQ(Read(swept), Read(direct));
+    EXPECT_FALSE(Read(swept).empty());
+  }
 }
 
 TEST_F(CliTest, ABadSettingIsRefusedWithItsKeyAndStatusTwo) {

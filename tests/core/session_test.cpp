@@ -126,6 +126,13 @@ SessionState Exotic() {
     r.chain.wiring = static_cast<uint8_t>(i % 3);
     r.chain.strings = static_cast<uint16_t>(i == 2 ? 5 : i + 1);  // C: 5 strings of 1
     r.chain.coils = static_cast<uint8_t>(i % 3);
+    r.box.VF = i == 1 ? 1e-300 : 0.0003 * k;
+    r.box.fR = 21.5 * k;
+    r.box.VDR = -0.01 * k;
+    r.box.nVentsR = static_cast<uint16_t>(i);
+    r.box.QAF = 2.0 + i;
+    r.box.QLF = 99999.9 - 2 * i;
+    r.box.QPR = 5.5 * k;
   }
   return s;
 }
@@ -230,17 +237,30 @@ TEST(SessionFormat, RoundTripIsExact) {
 TEST(SessionFormat, TextIsTheDocumentedForm) {
   const std::string text = SerializeSession(SessionState{});
   EXPECT_TRUE(text.starts_with("WOOFCALC-SESSION 3\nactive = 0\nmetric = 1\n"));
-  for (const char* line :
-       {"\nambient.T = 20\n", "\nambient.P = 0.751\n", "\nplot.A = 1\n", "\nplot.D = 0\n",
-        "\nprinter = \"EPSON2H.PRD\"\n", "\nsystem.A.driver.Mfr = \"Default\"\n",
-        "\nsystem.B.driver.Mdl = \"\"\n", "\nsystem.C.driver.VAS = 0.0283\n",
-        "\nsystem.C.box.kind = 3\n", "\nsystem.D.driver.dbRef = 2147483647\n",
-        "\nsystem.D.eq.Dmp = 1.4142135623730951\n", "\nsystem.D.loadIsRe = 1\n",
-        "\nsystem.A.driver.LE = 0\n", "\nsystem.B.chain.RG = 0\n", "\nsystem.C.chain.N = 1\n",
-        "\nsystem.D.chain.wiring = parallel\n", "\nsystem.D.chain.coils = single\n",
-        "\ntolerance.fS = 0\n", "\ntolerance.QTS = 0\n"})
+  for (const char* line : {"\nambient.T = 20\n",
+                           "\nambient.P = 0.751\n",
+                           "\nplot.A = 1\n",
+                           "\nplot.D = 0\n",
+                           "\nprinter = \"EPSON2H.PRD\"\n",
+                           "\nsystem.A.driver.Mfr = \"Default\"\n",
+                           "\nsystem.B.driver.Mdl = \"\"\n",
+                           "\nsystem.C.driver.VAS = 0.0283\n",
+                           "\nsystem.C.box.kind = 3\n",
+                           "\nsystem.D.driver.dbRef = 2147483647\n",
+                           "\nsystem.D.eq.Dmp = 1.4142135623730951\n",
+                           "\nsystem.D.loadIsRe = 1\n",
+                           "\nsystem.A.driver.LE = 0\n",
+                           "\nsystem.B.chain.RG = 0\n",
+                           "\nsystem.C.chain.N = 1\n",
+                           "\nsystem.D.chain.wiring = parallel\n",
+                           "\nsystem.D.chain.coils = single\n",
+                           "\ntolerance.fS = 0\n",
+                           "\ntolerance.QTS = 0\n",
+                           "\nsystem.A.box.VF = 0.012\n",
+                           "\nsystem.B.box.QPR = 28\n",
+                           "\nsystem.C.box.nVentsR = 1\n"})
     EXPECT_NE(text.find(line), std::string::npos) << line;
-  EXPECT_EQ(KeyLines(text).size(), 14u + 4 * 39);
+  EXPECT_EQ(KeyLines(text).size(), 14u + 4 * 46);
   EXPECT_EQ(Resign(text), text);  // the last line is FNV-1a 64 of every byte before it
 
   const std::string exotic = SerializeSession(Exotic());
@@ -303,7 +323,7 @@ TEST(SessionFormat, OutOfRangeAndMalformedValuesAreRefused) {
       {"system.B.box.fB", "-40"},
       {"system.B.box.RC", "0"},
       {"system.B.box.VC", "-0.0283"},
-      {"system.B.box.kind", "4"},
+      {"system.B.box.kind", "7"},
       {"system.B.box.kind", "1.0"},
       {"system.B.box.nVents", "10"},
       {"system.B.box.nVents", "65537"},
@@ -483,11 +503,14 @@ std::string VersionOneText(const SessionState& s) {
   std::string out;
   std::istringstream in(text);
   std::string line;
-  while (std::getline(in, line))
-    if (line.find(".driver.LE = ") == std::string::npos &&
-        line.find(".box.ventEnds = ") == std::string::npos &&
-        line.find(".chain.") == std::string::npos && !line.starts_with("tolerance."))
-      out += line + "\n";
+  static const char* const kLater[] = {
+      ".driver.LE = ", ".box.ventEnds = ", ".chain.",     ".box.VF = ",  ".box.fR = ",
+      ".box.VDR = ",   ".box.nVentsR = ",  ".box.QAF = ", ".box.QLF = ", ".box.QPR = "};
+  while (std::getline(in, line)) {
+    bool later = line.starts_with("tolerance.");
+    for (const char* k : kLater) later = later || line.find(k) != std::string::npos;
+    if (!later) out += line + "\n";
+  }
   return Resign(out);
 }
 
@@ -497,6 +520,9 @@ TEST(SessionFormat, VersionOneReadsWithTheNewKeysAtTheirStartValues) {
     r.driver.LE = 0;
     r.box.ventEnds = kVentFlangedFree;
     r.chain = ChainPart{};
+    const BoxPart start;
+    r.box.VF = start.VF, r.box.fR = start.fR, r.box.VDR = start.VDR, r.box.nVentsR = start.nVentsR;
+    r.box.QAF = start.QAF, r.box.QLF = start.QLF, r.box.QPR = start.QPR;
   }
   old.tolerances = DriverTolerances{};
   std::string why;
@@ -514,14 +540,26 @@ TEST(SessionFormat, VersionOneReadsWithTheNewKeysAtTheirStartValues) {
   two.replace(0, two.find('\n'), "WOOFCALC-SESSION 2");
   EXPECT_FALSE(ParseSession(Resign(two), &why));
   EXPECT_NE(why.find("the key system.A.driver.LE is missing"), std::string::npos) << why;
-  // A version-2 file has no tolerances, and reads with none; a version-3 file lacks none.
+  // A version-2 file has no tolerances and no bandpass keys, and reads with their start values;
+  // a version-3 file lacks none.
   std::string full = SerializeSession(Exotic());
   std::string noBands;
   std::istringstream lines(full);
-  for (std::string line; std::getline(lines, line);)
-    if (!line.starts_with("tolerance.")) noBands += line + "\n";
+  static const char* const kBandpassKeys[] = {
+      ".box.VF = ",  ".box.fR = ",  ".box.VDR = ", ".box.nVentsR = ",
+      ".box.QAF = ", ".box.QLF = ", ".box.QPR = "};
+  for (std::string line; std::getline(lines, line);) {
+    bool since3 = line.starts_with("tolerance.");
+    for (const char* k : kBandpassKeys) since3 = since3 || line.find(k) != std::string::npos;
+    if (!since3) noBands += line + "\n";
+  }
   SessionState withoutBands = Exotic();
   withoutBands.tolerances = DriverTolerances{};
+  for (SystemRecord& r : withoutBands.systems) {
+    const BoxPart start;
+    r.box.VF = start.VF, r.box.fR = start.fR, r.box.VDR = start.VDR, r.box.nVentsR = start.nVentsR;
+    r.box.QAF = start.QAF, r.box.QLF = start.QLF, r.box.QPR = start.QPR;
+  }
   EXPECT_FALSE(ParseSession(Resign(noBands), &why));
   EXPECT_NE(why.find("the key tolerance.fS is missing"), std::string::npos) << why;
   noBands.replace(0, noBands.find('\n'), "WOOFCALC-SESSION 2");
