@@ -145,7 +145,7 @@ TEST_F(CliTest, ExitStatusesSayDoneFailedOrBadUsage) {
       {{"plot", "freq", "phase", "--no-session", "-o", csv}, kExitUsage, ""},
       {{"plot", "freq", "--session"}, kExitUsage, ""},
       // The Plot menu's rules: A (radiator) and C (vented) have no common vent; B is closed.
-      {{"plot", "freq", "--session", session, "-o", Out("v.csv")}, kExitUsage, ""},
+      {{"plot", "vent-speed", "--session", session, "-o", Out("v.csv")}, kExitUsage, ""},
       {{"plot", "separate", "--session", session, "-o", Out("v.csv")}, kExitUsage, ""},
       {{"plot", "pr-excursion", "--session", session, "--systems", "B", "-o", Out("v.csv")},
        kExitUsage,
