@@ -146,8 +146,14 @@ void CompareSystemsWindow() {
     SetPosition(x, y);
     WriteText(text);
   };
-  for (int i = 0; i < 4; ++i)
-    at(17 + 15 * i, 1, std::string("System ") + static_cast<char>('A' + i));
+  // A system given a name heads its column with it.
+  for (int i = 0; i < 4; ++i) {
+    const std::string& name = systems[static_cast<size_t>(i)].name;
+    const std::string letter(1, static_cast<char>('A' + i));
+    at(17 + 15 * i, 1,
+       name.empty() || name == "Default" ? "System " + letter
+                                         : (letter + ": " + name).substr(0, 14));
+  }
   at(1, 2, std::string(78, static_cast<char>(196)));
   int y = 3;
   bool ventWarned = false;

@@ -278,8 +278,32 @@ void DataAction(uint16_t item) {
       break;
     case kDataEq:
       changeName = OfSystem("Equaliser data", activeSystem);
+      if (r.eq.order == 0) {
+        ShowInfo("The equaliser is off (order 0): Config > Speaker > Eq Order switches it on.");
+        break;
+      }
       changed = EqWindow(r.eq, 27, row);
       break;
+    case kDataName: {
+      changeName = OfSystem("Name", activeSystem);
+      WindowSpec def = FramedDef(27, row, 27 + 30, row + 2, Black, White);
+      def.showCursor = true;
+      Window w = OpenWindow(def);
+      SetPosition(1, 1);
+      WriteText("Name: ");
+      std::vector<FieldDesc> fields = {TextField(6, 1, kNameMax, r.name)};
+      changed = DataWindow(w, fields, NoItemHelp, true);
+      CloseWindow(w);
+      if (changed) {
+        std::string name = fields[0].text.substr(0, kNameMax);
+        name.erase(name.find_last_not_of(' ') + 1);
+        r.name = name.empty() ? "Default" : name;
+        // A name changes no figure: the alignment mark stays.
+        leaveMenu = true;
+        return;
+      }
+      break;
+    }
     case kDataPowerIn:
       changeName = OfSystem("Power In", activeSystem);
       // Power In never clears maxFlat.

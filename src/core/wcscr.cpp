@@ -1,5 +1,6 @@
 #include "core/wcscr.h"
 
+#include <algorithm>
 #include <string>
 
 #include "core/version.h"
@@ -131,9 +132,12 @@ void RedrawMain() {
 
   UseWindow(s.dataArea);
   ClearWindow();
+  // A system given a name shows it in the header.
+  const std::string letter(1, static_cast<char>('A' + activeSystem));
+  const bool named = !r.name.empty() && r.name != "Default";
   const std::string head =
-      std::string(">> SYSTEM ") + static_cast<char>('A' + activeSystem) + " DATA <<";
-  WriteAt(29, 1, head);
+      named ? ">> SYSTEM " + letter + ": " + r.name + " <<" : ">> SYSTEM " + letter + " DATA <<";
+  WriteAt(std::max(20, 29 - (static_cast<int>(head.size()) - 19) / 2), 1, head);
   const Date d = Today();
   SetPosition(60, 1);
   WriteText("Date: ");

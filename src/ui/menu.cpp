@@ -362,10 +362,10 @@ const MenuInstance& ProgramMenuDef() {
 }
 
 const MenuInstance& DataMenuDef() {
-  static const MenuInstance m = {
-      Def(17, 2, 28, 8, "DBLEP"),
-      Column({"Driver   \xAF", "Box      \xAF", "Loss     \xAF", "Eq       \xAF", "Power In \xAF"},
-             1)};
+  static const MenuInstance m = {Def(17, 2, 28, 9, "DBLEPN"),
+                                 Column({"Driver   \xAF", "Box      \xAF", "Loss     \xAF",
+                                         "Eq       \xAF", "Power In \xAF", "Name     \xAF"},
+                                        1)};
   return m;
 }
 

@@ -112,6 +112,7 @@ enum DataItem : uint16_t {
   kDataLoss,
   kDataEq,
   kDataPowerIn,
+  kDataName,
 };
 enum MiscItem : uint16_t {
   kMiscDriverParams,

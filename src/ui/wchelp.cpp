@@ -113,6 +113,8 @@ const HelpTable& DataHelp() {
       {"Equalizer data entry."},
       // Power In
       {"Limit on the system input power."},
+      // Name
+      {"The name of the system, shown on the main screen,", "in Compare Systems and in reports."},
   };
   return table;
 }

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "core/ambient.h"
+#include "core/compare.h"
 #include "core/golden.h"
 #include "core/wcscr.h"
 #include "core/wcses.h"
@@ -132,6 +133,43 @@ TEST_F(ProgramTest, LeavingAsksAndEscInAPullDownClosesOnlyIt) {
   Key1(CharKey(kEsc));
   EXPECT_FALSE(Run());  // back on the bar, waiting
   EXPECT_FALSE(IsShown(mainScreen.filesMenu->window));
+}
+
+TEST_F(ProgramTest, ASystemNamedInDataNameShowsItsName) {
+  Active().maxFlat = true;
+  Keys("DNBass left");
+  Key1(CharKey(kEnter));
+  EXPECT_FALSE(Run());
+  EXPECT_EQ(Active().name, "Bass left");
+  EXPECT_TRUE(Active().maxFlat);  // a name changes no figure
+  RedrawMain();
+  EXPECT_NE(Text(Page(), 3).find(">> SYSTEM A: Bass left <<"), std::string::npos) << Dump(Page());
+  // Compare Systems heads the column with it; an unnamed system keeps its letter.
+  term.PushText("x");
+  CompareSystemsWindow();
+  const TextPage& p = Shown();
+  EXPECT_EQ(Text(p, 1, 17, 28), "A: Bass left");
+  EXPECT_EQ(Text(p, 1, 32, 39), "System B");
+  // Emptied, the name goes back to the default.
+  Keys("DN");
+  Key1(ScanKey(kScanEnd));
+  for (int i = 0; i < 9; ++i) Key1(CharKey(kBackspace));
+  Key1(CharKey(kEnter));
+  EXPECT_FALSE(Run());
+  EXPECT_EQ(Active().name, "Default");
+}
+
+TEST_F(ProgramTest, DataEqWithoutAnEqualiserSaysWhereItIsSwitchedOn) {
+  Active().eq.order = 0;
+  bool said = false;
+  term.onRead = [&](const TextPage& p) {
+    for (int y = 0; y < kRows; ++y)
+      said = said || Text(p, y).find("The equaliser is off (order 0)") != std::string::npos;
+  };
+  Keys("DEx");  // x answers the message
+  EXPECT_FALSE(Run());
+  EXPECT_TRUE(said);
+  EXPECT_EQ(Active().eq.order, 0);
 }
 
 TEST_F(ProgramTest, DataWindowClearsMaxFlatOnlyWhenSomethingChanged) {

@@ -344,7 +344,7 @@ TEST_F(ItemHelpTest, ItemsWithoutTextGetTheDefaultHelp) {
     int item;
   } cases[] = {
       {"bar, past Help", BarItemHelp, 7},         {"bar, negative", BarItemHelp, -1},
-      {"Files, past Exit", FilesItemHelp, 10},    {"Data, past Power In", DataItemHelp, 5},
+      {"Files, past Exit", FilesItemHelp, 10},    {"Data, past Name", DataItemHelp, 6},
       {"Program, past Load", ProgramItemHelp, 4}, {"Misc, past Compare Systems", MiscItemHelp, 9},
       {"Misc, past the end", MiscItemHelp, 9},    {"Misc, far off", MiscItemHelp, 1000},
   };
