@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdarg>
+#include <cstdio>
 #include <functional>
 #include <optional>
 #include <string>
@@ -22,6 +24,32 @@
 #include "platform/regularfile.h"
 
 namespace woof {
+namespace {
+
+// A message on standard error, with any control byte of a name or a path in it shown escaped
+// (an ESC from a file name must not reach the terminal); the line end stays.
+[[gnu::format(printf, 2, 3)]] void Say(std::FILE* err, const char* format, ...) {
+  char buf[4096];
+  va_list args;
+  va_start(args, format);
+  const int n = std::vsnprintf(buf, sizeof buf, format, args);
+  va_end(args);
+  if (n < 0) return;
+  std::string text(buf, std::min<size_t>(static_cast<size_t>(n), sizeof buf - 1));
+  const bool newline = !text.empty() && text.back() == '\n';
+  if (newline) text.pop_back();
+  std::string shown;
+  size_t start = 0;
+  // Lines of a message (a usage text) keep their breaks; each line is escaped.
+  for (size_t nl; (nl = text.find('\n', start)) != std::string::npos; start = nl + 1)
+    shown += ShownText(std::string_view(text).substr(start, nl - start)) + "\n";
+  shown += ShownText(std::string_view(text).substr(start));
+  if (newline) shown += '\n';
+  std::fputs(shown.c_str(), err);
+}
+
+}  // namespace
+
 namespace {
 
 constexpr const char* kUsage =
@@ -75,8 +103,8 @@ bool IsHelp(const std::string& a) {
 // other commands do; the whole text is --help's. Returns the exit status of bad usage.
 int BadUsage(const char* action, const std::string& what, const char* help, std::FILE* err) {
   const std::string_view h(help);
-  std::fprintf(err, "woofcalc db %s: %s\n%.*s(woofcalc db %s --help shows every option)\n", action,
-               what.c_str(), static_cast<int>(h.find('\n') + 1), help, action);
+  Say(err, "woofcalc db %s: %s\n%.*s(woofcalc db %s --help shows every option)\n", action,
+      what.c_str(), static_cast<int>(h.find('\n') + 1), help, action);
   return 2;
 }
 
@@ -103,7 +131,7 @@ bool WithDatabase(const std::string& path, std::FILE* err,
   if (ok) {
     DriverLayout layout;
     if (const auto problem = DriverLayoutProblem(*f, &layout)) {
-      std::fprintf(err, "woofcalc db: %s: %s\n", f->name.c_str(), problem->c_str());
+      Say(err, "woofcalc db: %s: %s\n", f->name.c_str(), problem->c_str());
       ok = false;
     } else {
       ok = use(*f, layout);
@@ -114,9 +142,9 @@ bool WithDatabase(const std::string& path, std::FILE* err,
     std::string detail = dbfErrorDetail;
     if (dbfError < 100 && dbfDosError)
       detail += (detail.empty() ? "" : "; ") + OpenErrorText(dbfDosError);
-    std::fprintf(err, "woofcalc db: %s: %s%s%s%s\n", path.c_str(),
-                 std::string(DbfErrorMessage(dbfError)).c_str(), detail.empty() ? "" : " (",
-                 detail.c_str(), detail.empty() ? "" : ")");
+    Say(err, "woofcalc db: %s: %s%s%s%s\n", path.c_str(),
+        std::string(DbfErrorMessage(dbfError)).c_str(), detail.empty() ? "" : " (", detail.c_str(),
+        detail.empty() ? "" : ")");
   }
   if (f) CloseDBF(f);
   dbfErrorMode = mode;
@@ -171,6 +199,10 @@ int Export(int argc, char** argv, std::FILE* out, std::FILE* err) {
           std::string v(r.Raw(order[k]));
           if (order[k] == kManuf || order[k] == kModel) {
             v = ToUtf8(v, layout.codePage);
+            // A spreadsheet would run a name starting with = + - or @ as a formula: the quote in
+            // front keeps it text (import reads the name without it).
+            if (!v.empty() && std::string_view("=+-@").find(v.front()) != std::string_view::npos)
+              v.insert(0, 1, '\'');
           } else {
             bool bad = false;
             v = FieldNumber(v, bad) ? std::string(v.begin() + v.find_first_not_of(' '), v.end())
@@ -197,20 +229,19 @@ int Export(int argc, char** argv, std::FILE* out, std::FILE* err) {
     const auto failure = produce([&](std::string_view piece) {
       return std::fwrite(piece.data(), 1, piece.size(), out) == piece.size();
     });
-    if (failure && !failure->empty())
-      std::fprintf(err, "woofcalc db export: %s\n", failure->c_str());
+    if (failure && !failure->empty()) Say(err, "woofcalc db export: %s\n", failure->c_str());
     return !failure && std::fflush(out) == 0 ? 0 : 1;
   }
   // Only a regular file is replaced: a FIFO, a device or a directory of that name stays.
   if (!NamesNullDevice(*output) && CheckReplaceable(*output) != 0) {
-    std::fprintf(err, "woofcalc db export: %s is not a regular file\n", output->c_str());
+    Say(err, "woofcalc db export: %s is not a regular file\n", output->c_str());
     return 1;
   }
   PosixFileSystem fs;
   ReplaceOptions options;
   options.newMode = 0644;
   if (const auto failure = ReplaceFileWith(*output, produce, fs, options)) {
-    if (!failure->empty()) std::fprintf(err, "woofcalc db export: %s\n", failure->c_str());
+    if (!failure->empty()) Say(err, "woofcalc db export: %s\n", failure->c_str());
     return 1;
   }
   return 0;
@@ -237,7 +268,7 @@ int List(int argc, char** argv, std::FILE* out, std::FILE* err) {
   if (!Load(db ? *db : DriverDatabasePath(), t, err)) return 1;
   std::string needle;
   if (search && !FromUtf8(*search, CodePage::Cp437, needle)) {
-    std::fprintf(err, "woofcalc db list: the search text holds characters no name can have\n");
+    Say(err, "woofcalc db list: the search text holds characters no name can have\n");
     return 2;
   }
   std::fprintf(out, "%-16s %-16s %6s %7s %6s\n", "MANUFACTURER", "MODEL", "QTS", "FS", "DIA");
@@ -311,20 +342,20 @@ int Import(int argc, char** argv, std::FILE* out, std::FILE* err) {
       size_t n;
       while ((n = std::fread(buf, 1, sizeof buf, stdin)) > 0) text.append(buf, n);
     } else if (!ReadWholeFile(in, text, why)) {
-      std::fprintf(err, "woofcalc db import: %s\n", why.c_str());
+      Say(err, "woofcalc db import: %s\n", why.c_str());
       failed = true;
       continue;
     }
     const ImportResult r = ImportDriverCsv(text);
     for (const ImportProblem& p : r.problems) {
       if (p.line)
-        std::fprintf(err, "%s:%zu: %s\n", in.c_str(), p.line, p.reason.c_str());
+        Say(err, "%s:%zu: %s\n", in.c_str(), p.line, p.reason.c_str());
       else
-        std::fprintf(err, "%s: %s\n", in.c_str(), p.reason.c_str());
+        Say(err, "%s: %s\n", in.c_str(), p.reason.c_str());
     }
     if (!r.problems.empty()) failed = true;
     if (r.refused) {
-      std::fprintf(err, "%s: no driver taken\n", in.c_str());
+      Say(err, "%s: no driver taken\n", in.c_str());
       continue;
     }
     std::fprintf(out, "%s: %zu driver%s%s, %zu row%s skipped\n", in.c_str(), r.drivers.size(),
@@ -341,7 +372,7 @@ int Import(int argc, char** argv, std::FILE* out, std::FILE* err) {
     if (!into) {
       const std::optional<std::string> dir = UserDataDirectory();
       if (!dir) {
-        std::fprintf(err, "woofcalc db import: no database, and no data directory for one\n");
+        Say(err, "woofcalc db import: no database, and no data directory for one\n");
         return 1;
       }
       ::mkdir(dir->substr(0, dir->rfind('/')).c_str(), 0755);
@@ -350,7 +381,7 @@ int Import(int argc, char** argv, std::FILE* out, std::FILE* err) {
     }
     std::string why;
     if (!WriteFileAtomically(target, EmptyDriverDatabase(Today()), 0644, why)) {
-      std::fprintf(err, "woofcalc db import: %s\n", why.c_str());
+      Say(err, "woofcalc db import: %s\n", why.c_str());
       return 1;
     }
   }
@@ -358,11 +389,11 @@ int Import(int argc, char** argv, std::FILE* out, std::FILE* err) {
     return AppendDrivers(bytes, drivers, Today(), why);
   });
   if (!done.ok) {
-    std::fprintf(err, "woofcalc db import: %s: %s; nothing added\n", target.c_str(),
-                 OneLine(done.error).c_str());
+    Say(err, "woofcalc db import: %s: %s; nothing added\n", target.c_str(),
+        OneLine(done.error).c_str());
     return 1;
   }
-  if (!done.note.empty()) std::fprintf(err, "woofcalc db import: %s\n", OneLine(done.note).c_str());
+  if (!done.note.empty()) Say(err, "woofcalc db import: %s\n", OneLine(done.note).c_str());
   std::fprintf(out, "%zu driver%s added to %s\n", drivers.size(), drivers.size() == 1 ? "" : "s",
                done.path.c_str());
   return failed ? 1 : 0;
@@ -383,7 +414,7 @@ int DbCommand(int argc, char** argv, std::FILE* out, std::FILE* err) {
   if (action == "import") return Import(argc, argv, out, err);
   if (action == "export") return Export(argc, argv, out, err);
   if (action == "list") return List(argc, argv, out, err);
-  std::fprintf(err, "woofcalc db: unknown action '%s'\n%s", action.c_str(), kUsage);
+  Say(err, "woofcalc db: unknown action '%s'\n%s", action.c_str(), kUsage);
   return 2;
 }
 

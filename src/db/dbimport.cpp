@@ -190,6 +190,63 @@ bool SplitCsvLine(std::string_view line, std::vector<std::string>& out) {
   }
 }
 
+namespace {
+
+// Takes the next record off `csv`: up to a line end outside quotes, which is LF, CR LF or a CR
+// alone (as classic Mac files end their lines); a line break inside a quoted field belongs to
+// the field. `lines` receives how many lines the record and its end took.
+std::string_view NextRecord(std::string_view& csv, size_t& lines) {
+  bool quoted = false;
+  lines = 1;
+  for (size_t i = 0; i < csv.size(); ++i) {
+    const char c = csv[i];
+    if (c == '"') quoted = !quoted;  // a doubled quote toggles twice
+    if (c != '\n' && c != '\r') continue;
+    const size_t end = i + (c == '\r' && i + 1 < csv.size() && csv[i + 1] == '\n' ? 2 : 1);
+    if (quoted) {
+      lines += 1;
+      i = end - 1;
+      continue;
+    }
+    const std::string_view record = csv.substr(0, i);
+    csv.remove_prefix(end);
+    return record;
+  }
+  const std::string_view record = csv;
+  csv = {};
+  return record;
+}
+
+// A name as a spreadsheet-safe export wrote it: "'=ACME" for "=ACME".
+std::string_view WithoutFormulaGuard(std::string_view name) {
+  if (name.size() >= 2 && name[0] == '\'' &&
+      std::string_view("=+-@").find(name[1]) != std::string_view::npos)
+    name.remove_prefix(1);
+  return name;
+}
+
+}  // namespace
+
+std::string ShownText(std::string_view text) {
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  for (const char ch : text) {
+    const auto b = static_cast<unsigned char>(ch);
+    if (b == '\n') {
+      out += "\\n";
+    } else if (b == '\r') {
+      out += "\\r";
+    } else if (b < 0x20 || b == 0x7F) {
+      out += "\\x";
+      out += kHex[b >> 4];
+      out += kHex[b & 15];
+    } else {
+      out += ch;
+    }
+  }
+  return out;
+}
+
 ImportResult ImportDriverCsv(std::string_view csv) {
   ImportResult result;
   if (csv.substr(0, 3) == "\xEF\xBB\xBF") csv.remove_prefix(3);  // a byte order mark
@@ -200,12 +257,12 @@ ImportResult ImportDriverCsv(std::string_view csv) {
   auto problem = [&](size_t line, std::string reason) {
     result.problems.push_back({line, std::move(reason)});
   };
+  size_t nextLine = 1;
   while (!csv.empty()) {
-    const size_t nl = csv.find('\n');
-    std::string_view line = csv.substr(0, nl);
-    csv.remove_prefix(nl == std::string_view::npos ? csv.size() : nl + 1);
-    ++lineNo;
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    size_t lines = 0;
+    const std::string_view line = NextRecord(csv, lines);
+    lineNo = nextLine;  // a record is named by the line it starts on
+    nextLine += lines;
     if (Trim(line).empty()) continue;
     if (!SplitCsvLine(line, cells)) {
       problem(lineNo, "a quoted field is not closed");
@@ -290,18 +347,20 @@ ImportResult ImportDriverCsv(std::string_view csv) {
       if (c.role == kManuf || c.role == kModel) {
         std::string name;
         const std::string field = DriverFieldName(c.role);
-        if (!FromUtf8(text, CodePage::Cp437, name)) {
-          why =
-              field + " \"" + std::string(text) + "\" is not UTF-8 of characters code page 437 has";
+        const std::string_view given = WithoutFormulaGuard(text);
+        const std::string shown = ShownText(given);
+        if (!FromUtf8(given, CodePage::Cp437, name)) {
+          why = field + " \"" + shown + "\" is not UTF-8 of characters code page 437 has";
         } else if (name.empty()) {
           why = field + " is empty";
         } else if (name.size() > kNameChars) {
-          why = field + " \"" + std::string(text) + "\" is longer than 16 characters";
+          why = field + " \"" + shown + "\" is longer than 16 characters";
         } else {
           for (char ch : name)
             if (static_cast<uint8_t>(ch) < 0x20 || ch == 0x7F)
               why =
-                  field + " \"" + std::string(text) + "\" holds a character that is not printable";
+                  field + " \"" + shown + "\" holds " +
+                  (ch == '\n' || ch == '\r' ? "a line break" : "a character that is not printable");
         }
         (c.role == kManuf ? v.manuf : v.model) = name;
         continue;
@@ -309,7 +368,7 @@ ImportResult ImportDriverCsv(std::string_view csv) {
       if (text.empty()) continue;
       double x = 0;
       if (!ParseNumber(text, x)) {
-        why = Named(c) + " \"" + std::string(text) + "\" is not a number";
+        why = Named(c) + " \"" + ShownText(text) + "\" is not a number";
         continue;
       }
       const double stored = x * c.factor;

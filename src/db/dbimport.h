@@ -24,7 +24,9 @@ struct ImportResult {
   bool refused = false;
 };
 
-// Reads CSV text (UTF-8, fields separated by commas, quoted with "" where needed).
+// Reads CSV text (UTF-8, fields separated by commas, quoted with "" where needed; records end
+// with LF, CR LF or CR, and a quoted field may hold a line break, as RFC 4180 has it). A name
+// written as "'=..." (a spreadsheet's guard against formulas) is read without the quote.
 ImportResult ImportDriverCsv(std::string_view csv);
 
 // The range a figure (by role, stored units) must lie in: above `low`, at most `high`.
@@ -32,6 +34,10 @@ struct FigureRange {
   double low, high;
 };
 FigureRange RangeOf(int role);
+
+// `text` for a message on a terminal: line breaks as \n and \r, other control bytes as \xHH,
+// so that nothing read from a file can move the cursor or change the terminal.
+std::string ShownText(std::string_view text);
 
 // Splits one CSV line into its fields; false when a quoted field is not closed properly.
 bool SplitCsvLine(std::string_view line, std::vector<std::string>& out);

@@ -327,6 +327,67 @@ TEST_F(DbCliTest, ListMarksRecordsWithFiguresOutOfRange) {
   EXPECT_NE(row("Z1").find("(out of range: RE, SD)"), std::string::npos) << out;
 }
 
+TEST(CsvRecords, LineEndsAndQuotedLineBreaksAreReadAsRfc4180HasThem) {
+  const std::string header = "Manufacturer,Model,Fs (Hz),Qes,Qms,Vas (l),Sd (cm2),Re";
+  const std::string a = "Acme,A1,30,0.4,5,20,200,6", b = "Acme,B2,31,0.4,5,20,200,6";
+  struct Case {
+    const char* what;
+    std::string csv;
+    std::vector<std::string> models;
+    std::vector<std::pair<size_t, std::string>> problems;  // line, the start of the reason
+  };
+  const std::vector<Case> cases = {
+      {"LF", header + "\n" + a + "\n" + b + "\n", {"A1", "B2"}, {}},
+      {"CR LF", header + "\r\n" + a + "\r\n" + b, {"A1", "B2"}, {}},
+      {"CR alone", header + "\r" + a + "\r" + b + "\r", {"A1", "B2"}, {}},
+      // A quoted line break is part of its field: the name is refused for it, and the next
+      // record keeps its own line number.
+      {"a line break in a quoted name",
+       header + "\n\"Ac\nme\",A1,30,0.4,5,20,200,6\n" + b + "\n",
+       {"B2"},
+       {{2, "MANUF \"Ac\\nme\" holds a line break"}}},
+      {"a quoted comma and a doubled quote",
+       header + "\n\"A,\"\"c\"\"\",A1,30,0.4,5,20,200,6\r" + b,
+       {"A1", "B2"},
+       {}},
+      {"an unclosed quote",
+       header + "\n" + a + "\n\"Acme,B2,31\n",
+       {"A1"},
+       {{3, "a quoted field is not closed"}}},
+  };
+  for (const Case& c : cases) {
+    const ImportResult r = ImportDriverCsv(c.csv);
+    std::vector<std::string> models;
+    for (const DriverValues& v : r.drivers) models.push_back(v.model);
+    EXPECT_EQ(models, c.models) << c.what;
+    ASSERT_EQ(r.problems.size(), c.problems.size()) << c.what;
+    for (size_t i = 0; i < c.problems.size(); ++i) {
+      EXPECT_EQ(r.problems[i].line, c.problems[i].first) << c.what;
+      EXPECT_TRUE(r.problems[i].reason.starts_with(c.problems[i].second))
+          << c.what << ": " << r.problems[i].reason;
+    }
+  }
+}
+
+TEST_F(DbCliTest, NamesAreExportedSoNoSpreadsheetRunsThemAndControlBytesAreShownEscaped) {
+  WriteBytes("in.csv",
+             "Manufacturer,Model,Fs (Hz),Qes,Qms,Vas (l),Sd (cm2),Re\n"
+             "=HYPERLINK(1),+A1,30,0.4,5,20,200,6\n"
+             "@Acme,-B2,31,0.4,5,20,200,6\n"
+             "Esc\x1B[2J,C3,31,0.4,5,20,200,6\n");
+  EXPECT_EQ(Run({"import", "in.csv", "--into", "F.DBF"}), 1) << "the third row is refused";
+  EXPECT_EQ(err.find('\x1B'), std::string::npos) << "an ESC reached the terminal";
+  EXPECT_NE(err.find("Esc\\x1B[2J"), std::string::npos) << err;
+  ASSERT_EQ(Run({"export", "F.DBF", "-o", "out.csv"}), 0) << err;
+  const std::string csv = ReadBytes("out.csv");
+  EXPECT_NE(csv.find("\n'=HYPERLINK(1),'+A1,"), std::string::npos) << csv;
+  EXPECT_NE(csv.find("\n'@Acme,'-B2,"), std::string::npos) << csv;
+  // And back: the names are the ones first imported.
+  ASSERT_EQ(Run({"import", "out.csv", "--into", "G.DBF"}), 0) << err;
+  ASSERT_EQ(Run({"export", "G.DBF", "-o", "again.csv"}), 0) << err;
+  EXPECT_EQ(ReadBytes("again.csv"), csv);
+}
+
 TEST_F(DbCliTest, FifosAreNeitherReadNorReplaced) {
   FifoDir guard;
   FifoDir::MakeFifo("in.csv");
