@@ -142,40 +142,6 @@ MeasuredCurve ModelCurve(GraphKind kind, const SystemRecord& r, const CurveValue
   return c;
 }
 
-// The graph's CSV with, after each system's column that has a measured curve, the measured
-// values and the residual; empty cells where the file does not reach.
-std::string CsvWithOverlays(const GraphData& g, const std::string& csv,
-                            const std::vector<Overlay>& overlays) {
-  if (overlays.empty()) return csv;
-  std::vector<std::string> lines;
-  for (size_t pos = 0; pos < csv.size();) {
-    const size_t nl = csv.find('\n', pos);
-    lines.push_back(csv.substr(pos, nl - pos));
-    pos = nl == std::string::npos ? csv.size() : nl + 1;
-  }
-  auto number = [](double v) {
-    char b[32];
-    const auto r = std::to_chars(b, b + sizeof b, v);
-    return std::string(b, r.ptr);
-  };
-  for (const Overlay& o : overlays) {
-    const std::string name = LegendName(g.info, o.curve + 1);
-    lines[0] += "," + name + " measured," + name + " residual";
-    for (int k = 0; k < kGridPoints && k + 1 < static_cast<int>(lines.size()); ++k) {
-      if (!o.present[k]) {
-        lines[k + 1] += ",,";
-        continue;
-      }
-      const double model = AxisValue(g.kind, g.values[o.curve][k]);
-      lines[k + 1] +=
-          "," + number(o.values[k]) + "," + number(Residual(g.kind, o.values[k], model));
-    }
-  }
-  std::string out;
-  for (const std::string& l : lines) out += l + "\n";
-  return out;
-}
-
 }  // namespace
 
 int PlotCommand(int argc, char** argv) {
@@ -323,7 +289,7 @@ int PlotCommand(int argc, char** argv) {
   std::string bytes;
   switch (format) {
     case Format::Csv:
-      bytes = CsvWithOverlays(graph, GraphCsv(graph), overlays);
+      bytes = GraphCsvWithOverlays(graph, overlays);
       break;
     case Format::Zma:
     case Format::Frd: {

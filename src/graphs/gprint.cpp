@@ -5,16 +5,19 @@
 
 namespace woof {
 
-bool PrintGraphScreen(const Raster& screen, const GraphData& graph) {
+bool PrintGraphScreen(const Raster& screen, const GraphData& graph,
+                      const std::vector<Overlay>& overlays) {
   // Through the printer driver chosen in Files > GPrint; failures are shown in ERROR windows.
-  return DumpGraphScreen(screen, [&graph](cairo_t* cr, double width, double height, bool bw) {
+  return DumpGraphScreen(screen, [&](cairo_t* cr, double width, double height, bool bw) {
     CairoCanvas paper(cr, width, height);
     if (!bw) {
       DrawGraphOn(paper, graph);
+      DrawOverlays(paper, overlays);
       return;
     }
     BlackInkCanvas ink(paper);
     DrawGraphOn(ink, graph);
+    DrawOverlays(ink, overlays);
   });
 }
 

@@ -1,6 +1,9 @@
 // Printing of the graph on the screen through the graphics printer driver.
 #pragma once
+#include <vector>
+
 #include "graphs/grdata.h"
+#include "graphs/overlay.h"
 #include "platform/canvas.h"
 #include "platform/raster.h"
 
@@ -9,7 +12,8 @@ namespace woof {
 // Prints `screen`, the graph currently shown, which `graph` drew; TRUE when it went to the
 // printer. The PDF drivers draw `graph` again as vectors on their page; the others print the
 // screen's pixels. Failures are reported in message windows.
-bool PrintGraphScreen(const Raster& screen, const GraphData& graph);
+bool PrintGraphScreen(const Raster& screen, const GraphData& graph,
+                      const std::vector<Overlay>& overlays = {});
 
 // A canvas that passes everything on to `inner` in one ink: colour 15 (black on paper) for every
 // colour but 0, the background, which stays paper. The black-and-white PDF drivers draw through it.

@@ -95,7 +95,7 @@ void DrawGraph(GraphKind kind, const std::array<SystemRecord, 4>& systems,
   }
   CurrentTerminal().FlushKeys();
   if (k.ch == 'P' || k.ch == 'p') {
-    graphPrinted = PrintGraphScreen(screen, graph);
+    graphPrinted = PrintGraphScreen(screen, graph, overlays);
     CurrentTerminal().FlushKeys();
   }
   SetBlink(false);
@@ -103,7 +103,7 @@ void DrawGraph(GraphKind kind, const std::array<SystemRecord, 4>& systems,
   HideCursor();
   if (k.ch == 'E' || k.ch == 'e') {
     std::string where;
-    if (auto failure = ExportGraph(graph, plotSelection, GraphDirectory(), &where))
+    if (auto failure = ExportGraph(graph, plotSelection, GraphDirectory(), &where, overlays))
       ShowError("The graph was not saved:\r" + *failure);
     else
       ShowInfo("The graph was saved as\r" + where);
@@ -118,15 +118,21 @@ std::string GraphFileBase(GraphKind kind, const PlotSelection& sel) {
 }
 
 std::optional<std::string> ExportGraph(const GraphData& g, const PlotSelection& sel,
-                                       const std::string& dir, std::string* where) {
+                                       const std::string& dir, std::string* where,
+                                       const std::vector<Overlay>& overlays) {
   std::string svg, why;
   if (!RenderVector(
-          VectorFormat::Svg, kExportWidth, kExportHeight, [&](Canvas& c) { DrawGraphOn(c, g); },
+          VectorFormat::Svg, kExportWidth, kExportHeight,
+          [&](Canvas& c) {
+            DrawGraphOn(c, g);
+            DrawOverlays(c, overlays);
+          },
           svg, &why))
     return "cannot draw it: " + why;
   std::string stem;
   const std::string base = dir + "/" + GraphFileBase(g.kind, sel);
-  if (auto failure = WriteNewFiles(base, {{".svg", svg}, {".csv", GraphCsv(g)}}, &stem))
+  if (auto failure =
+          WriteNewFiles(base, {{".svg", svg}, {".csv", GraphCsvWithOverlays(g, overlays)}}, &stem))
     return failure;
   if (where) {
     std::error_code ec;

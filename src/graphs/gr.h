@@ -5,6 +5,7 @@
 #include <array>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "engine/graphkind.h"
 #include "engine/record.h"
@@ -54,7 +55,9 @@ std::string GraphFileBase(GraphKind kind, const PlotSelection& sel);
 // Saves the graph as DIR/woofcalc-KIND-LETTERS.svg and .csv, with "-2", "-3", ... added to both
 // names when either exists, so that nothing is overwritten. On success *where says which files
 // and where, in two message lines; otherwise the result says why not.
+// The measured curves of `overlays` are drawn in the SVG and added to the CSV.
 std::optional<std::string> ExportGraph(const GraphData& g, const PlotSelection& sel,
-                                       const std::string& dir, std::string* where);
+                                       const std::string& dir, std::string* where,
+                                       const std::vector<Overlay>& overlays = {});
 
 }  // namespace woof

@@ -1,6 +1,7 @@
 #include "graphs/overlay.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 
 #include "graphs/dosgr.h"
@@ -73,6 +74,40 @@ std::vector<Overlay> OverlaysOf(const MeasuredCurves& measured, const GraphData&
     o.curve = i;
     out.push_back(o);
   }
+  return out;
+}
+
+// The graph's CSV with, after each system's column that has a measured curve, the measured
+// values and the residual; empty cells where the file does not reach.
+std::string GraphCsvWithOverlays(const GraphData& g, const std::vector<Overlay>& overlays) {
+  const std::string csv = GraphCsv(g);
+  if (overlays.empty()) return csv;
+  std::vector<std::string> lines;
+  for (size_t pos = 0; pos < csv.size();) {
+    const size_t nl = csv.find('\n', pos);
+    lines.push_back(csv.substr(pos, nl - pos));
+    pos = nl == std::string::npos ? csv.size() : nl + 1;
+  }
+  auto number = [](double v) {
+    char b[32];
+    const auto r = std::to_chars(b, b + sizeof b, v);
+    return std::string(b, r.ptr);
+  };
+  for (const Overlay& o : overlays) {
+    const std::string name = LegendName(g.info, o.curve + 1);
+    lines[0] += "," + name + " measured," + name + " residual";
+    for (int k = 0; k < kGridPoints && k + 1 < static_cast<int>(lines.size()); ++k) {
+      if (!o.present[k]) {
+        lines[k + 1] += ",,";
+        continue;
+      }
+      const double model = AxisValue(g.kind, g.values[o.curve][k]);
+      lines[k + 1] +=
+          "," + number(o.values[k]) + "," + number(Residual(g.kind, o.values[k], model));
+    }
+  }
+  std::string out;
+  for (const std::string& l : lines) out += l + "\n";
   return out;
 }
 

@@ -45,6 +45,10 @@ std::vector<Overlay> OverlaysOf(const MeasuredCurves& measured, const GraphData&
 class Canvas;
 void DrawOverlays(Canvas& c, const std::vector<Overlay>& overlays);
 
+// The graph's CSV with, after the model's columns, each overlay's measured values and residual
+// ("A measured", "A residual"); empty cells where the file does not reach.
+std::string GraphCsvWithOverlays(const GraphData& g, const std::vector<Overlay>& overlays);
+
 // measured minus model: per cent of the model on the impedance magnitude, dB or degrees on the
 // others.
 double Residual(GraphKind kind, double measured, double model);

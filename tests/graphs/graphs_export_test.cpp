@@ -233,3 +233,35 @@ TEST_F(GraphSaveTest, ASaveThatFailsSaysWhyAndLeavesNothing) {
 
 }  // namespace
 }  // namespace woof
+
+namespace woof {
+namespace {
+
+// A saved graph keeps the measured curve drawn on it: in the SVG and as columns of the CSV.
+TEST_F(GraphSaveTest, SavingKeepsTheMeasuredCurves) {
+  const GraphData g = ComputeGraph(CoilMagnitude, plotSelection, sys);
+  MeasuredCurve c;
+  for (int k = 0; k < kGridPoints; ++k) {
+    c.f.push_back(PointAbscissa(CoilMagnitude, k));
+    c.magnitude.push_back(1.1 * g.values[0][k]);
+  }
+  MeasuredCurves measured;
+  measured[0] = c;
+  const std::vector<Overlay> overlays = OverlaysOf(measured, g, plotSelection);
+  ASSERT_EQ(overlays.size(), 1u);
+  std::string where;
+  ASSERT_FALSE(ExportGraph(g, plotSelection, ".", &where).has_value());
+  ASSERT_FALSE(ExportGraph(g, plotSelection, ".", &where, overlays).has_value());
+  const std::string plainCsv = Read(dir / "woofcalc-impedance-A.csv");
+  const std::string csv = Read(dir / "woofcalc-impedance-A-2.csv");
+  EXPECT_EQ(plainCsv.substr(0, plainCsv.find('\n')), "Hz,A");
+  EXPECT_EQ(csv.substr(0, csv.find('\n')), "Hz,A,A measured,A residual");
+  // The residual of a curve 10 % above the model is 10 % on every row.
+  const std::string row =
+      csv.substr(csv.find('\n') + 1, csv.find('\n', csv.find('\n') + 1) - csv.find('\n') - 1);
+  EXPECT_NEAR(std::stod(row.substr(row.rfind(',') + 1)), 10, 1e-9) << row;
+  EXPECT_NE(Read(dir / "woofcalc-impedance-A.svg"), Read(dir / "woofcalc-impedance-A-2.svg"));
+}
+
+}  // namespace
+}  // namespace woof
