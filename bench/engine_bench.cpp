@@ -5,6 +5,7 @@
 
 #include "engine/align.h"
 #include "engine/figures.h"
+#include "engine/filter_chain.h"
 #include "engine/graphkind.h"
 #include "engine/speaker.h"
 
@@ -55,9 +56,17 @@ void BM_FillCurveValues(benchmark::State& state) {
 }
 BENCHMARK(BM_FillCurveValues)->DenseRange(RelativeResponse, VentPrResponse);
 
-// The curves of one frequency-response graph of four different systems, 4 x 65 points.
+// The curves of one frequency-response graph of four different systems, 4 x 65 points; with the
+// argument 1 each system has eight filters ahead of its amplifier. Target: the filtered graph
+// under twice the time of the plain one.
 void BM_FourSystemGraph(benchmark::State& state) {
   SystemRecord systems[4] = {Defaults(), Defaults(), Defaults(), Defaults()};
+  if (state.range(0))
+    for (SystemRecord& r : systems)
+      ParseFilterChain(
+          "lt 62.18 0.595 30 0.707; peak 40 -6 2; hp lr 4 25; lowshelf 30 6 0.8; highshelf 150 -3 "
+          "0.7; lp bessel 4 200; ap2 60 0.5; gain -3",
+          r.filters, nullptr);
   systems[1].box.kind = kClosed;
   systems[1].eq.order = 0;
   systems[2].box.kind = kVented;
@@ -72,7 +81,7 @@ void BM_FourSystemGraph(benchmark::State& state) {
     }
   }
 }
-BENCHMARK(BM_FourSystemGraph)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FourSystemGraph)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace woof

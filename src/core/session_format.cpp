@@ -117,6 +117,7 @@ void VisitRecord(R& r, V& v) {
   v.Int(Key{"chain.strings", "-", "1..64, a divisor of N (series-parallel)", 2}, r.chain.strings, 1,
         kMaxDrivers);
   v.Word(Key{"chain.coils", "-", {}, 2}, r.chain.coils, kCoilWords);
+  v.Filters(Key{"filters", "-", "filters separated by \";\" (below)", 4}, r.filters);
 }
 
 // Every key of the file in the order it is written. S is SessionState or const SessionState.
@@ -276,6 +277,9 @@ struct Writer {
   void Word(const Key& k, uint8_t x, const std::array<std::string_view, n>& words) {
     Line(k.name, x < n ? words[x] : std::string_view("?"));
   }
+  void Filters(const Key& k, const std::vector<Filter>& f) {
+    Line(k.name, Quote(FilterChainText(f)));
+  }
 };
 
 // Finds the first value out of range.
@@ -306,6 +310,15 @@ struct Checker {
   template <size_t n>
   void Word(const Key& k, uint8_t x, const std::array<std::string_view, n>& words) {
     if (x >= n) Report(k.name, " = " + FormatInt(x) + " is none of " + WordsText(words));
+  }
+  // A chain holds what its text reads back to, within the limits of each form.
+  void Filters(const Key& k, const std::vector<Filter>& f) {
+    std::vector<Filter> back;
+    std::string why;
+    if (!ParseFilterChain(FilterChainText(f), back, &why))
+      Report(k.name, ": " + why);
+    else if (back != f)
+      Report(k.name, " does not read back as it is");
   }
 };
 
@@ -392,6 +405,17 @@ struct Reader {
       Fail(*e, k, "is none of " + WordsText(words));
     }
   }
+  void Filters(const Key& k, std::vector<Filter>& f) {
+    const Entry* e = Find(k);
+    if (!e) return;
+    const auto text = Unquote(e->value);
+    std::string why;
+    if (!text) {
+      Fail(*e, k, "is not a well-formed quoted text");
+    } else if (!ParseFilterChain(*text, f, &why)) {
+      Fail(*e, k, "is refused: " + why);
+    }
+  }
 };
 
 // Sets the one field whose full key is `key` from the text of --set: a real in the key's SI
@@ -446,6 +470,11 @@ struct Setter {
     if (!w) return Fail("is none of " + WordsText(words));
     x = *w;
   }
+  void Filters(const Key& k, std::vector<Filter>& f) {
+    if (!Is(k)) return;
+    std::string why;
+    if (!ParseFilterChain(value, f, &why)) return Fail("is refused: " + why);
+  }
 };
 
 // Lists every key with its type, unit, allowed values and start value (the state visited).
@@ -474,6 +503,9 @@ struct Lister {
   template <size_t n>
   void Word(const Key& k, uint8_t x, const std::array<std::string_view, n>& words) {
     Add(k, "word", WordsText(words), x < n ? std::string(words[x]) : "?");
+  }
+  void Filters(const Key& k, const std::vector<Filter>& f) {
+    Add(k, "text", "", Quote(FilterChainText(f)));
   }
 };
 

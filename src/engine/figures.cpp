@@ -6,6 +6,7 @@
 
 #include "base/sio.h"
 #include "engine/coefficients.h"
+#include "engine/filters.h"
 #include "engine/newtmeth.h"
 #include "engine/report.h"
 #include "engine/speaker.h"
@@ -170,11 +171,21 @@ double CutoffSearch(const SystemRecord& r, bool withEq) {
   // down from the top to the first point at or below half power.
   const MagnitudeSquaredSet m = MagnitudeSquared();
   const double G = alignInput.gainNorm;
-  auto at = [&](double x) { return PowerTermsAt(m, G, withEq, x); };
+  // The filters ahead of the amplifier multiply the response's power by |F(j f)|^2.
+  const bool filtered = withEq && !r.filters.empty();
+  auto at = [&](double x) {
+    PowerTerms t = PowerTermsAt(m, G, withEq, x);
+    if (filtered) {
+      const double g = CAbs(ChainResponseAt(r.filters, fS * x));
+      t.num *= g * g;
+    }
+    return t;
+  };
   double top = std::max(GridFrequency(kGridPoints - 1) / AtLeastFloor(fS), kScanEnd + kScanStep);
-  if (m.degree == 6) {
-    // The coil's inductance rolls the response off above the pass band: the top of the scan is
-    // the highest point still above half power below the grid's top (the upper cut-off).
+  if (m.degree == 6 || filtered) {
+    // The coil's inductance (or a low-pass filter) rolls the response off above the pass band:
+    // the top of the scan is the highest point still above half power below the grid's top (the
+    // upper cut-off).
     while (!Above(at(top)) && top > kScanBottom) top /= kDownScanRatio;
   } else {
     while (!Above(at(top)) && top < kMaxRangeTop) top *= 2;

@@ -3,6 +3,9 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
+
+#include "engine/filter_chain.h"
 
 namespace woof {
 
@@ -132,6 +135,8 @@ struct SystemRecord {
   bool maxFlat = false;
   bool loadIsRe = true;
   ChainPart chain;
+  // The filters ahead of the amplifier, after the equaliser, in order (at most kMaxFilters).
+  std::vector<Filter> filters;
   bool operator==(const SystemRecord&) const = default;
 };
 

@@ -10,6 +10,7 @@
 #include "engine/coefficients.h"
 #include "engine/constant.h"
 #include "engine/eqpoly.h"
+#include "engine/filters.h"
 #include "engine/invlapl.h"
 #include "engine/mathliba.h"
 #include "engine/polylib.h"
@@ -56,7 +57,7 @@ bool HasEqualiser(const SystemRecord& r) {
 Complex Output(const SystemRecord& r, double f, const RealPoly& p, const ResponseSet& rs) {
   const Complex box =
       CDiv(CScale(rs.gainNorm, AtJx(p, rs.degree, r, f)), AtJx(rs.den, rs.degree, r, f));
-  return CMul(box, EqResponse(r, f));
+  return CMul(box, SignalChainResponse(r, f));
 }
 
 // p(jx) / ((jx)^k den(jx)): an output over powers of s. The bandpass outputs need not keep the
@@ -258,8 +259,18 @@ Complex EqResponse(const SystemRecord& r, double f) {
   return CDiv(jf3, EvalRealPolyJw(EqPoly(r), 3, f));
 }
 
+Complex FiltersResponse(const SystemRecord& r, double f) {
+  return ChainResponseAt(r.filters, f);
+}
+
+Complex SignalChainResponse(const SystemRecord& r, double f) {
+  // Without filters the equaliser alone, so that such a system's figures stay as they were.
+  if (r.filters.empty()) return EqResponse(r, f);
+  return CMul(EqResponse(r, f), FiltersResponse(r, f));
+}
+
 Complex SystemResponse(const SystemRecord& r, double f) {
-  return CMul(BoxResponse(r, f), EqResponse(r, f));
+  return CMul(BoxResponse(r, f), SignalChainResponse(r, f));
 }
 
 Complex DriverResponse(const SystemRecord& r, double f) {
@@ -295,11 +306,11 @@ double ExcursionPerVoltAt(const SystemRecord& r, double f) {
           : CDiv(CScale(ExcursionPerVolt(r) * rs.driveShare,
                         AtJx(DividedByPower(rs.drvNum, 2), rs.degree, r, f)),
                  AtJx(rs.den, rs.degree, r, f));
-  return CAbs(CMul(cone, EqResponse(r, f)));
+  return CAbs(CMul(cone, SignalChainResponse(r, f)));
 }
 
 double ChainGainAt(const SystemRecord& r, double f) {
-  return CAbs(EqResponse(r, f));
+  return CAbs(SignalChainResponse(r, f));
 }
 
 double MaxLinearVoltage(const SystemRecord& r, double f) {
@@ -361,7 +372,7 @@ namespace {
 double FlowOf(const SystemRecord& r, double f, const RealPoly ResponseSet::*which) {
   const ResponseSet rs = ComputeResponseSet(r);
   const Complex vent = ShapeOverPowerOfS(r, f, rs.*which, 1, rs);
-  const double gain = CAbs(CMul(vent, EqResponse(r, f)));
+  const double gain = CAbs(CMul(vent, SignalChainResponse(r, f)));
   return 2 * std::numbers::pi * FS(r) * VolumePerVolt(r) * rs.driveShare * gain *
          SignalVoltageAtPowerIn(r, f);
 }
@@ -492,14 +503,42 @@ bool StepCurveValues(const SystemRecord& r, CurveValues& y, double& min) {
 
   // D is C(s) without its factor s^(z + 3 - order); N has the same degree with b[5] leading. The
   // coil's inductance raises D by one degree (its low powers of s are those of A without it).
-  const int dD = d + k.degree - 5;
+  int dD = d + k.degree - 5;
   RealPoly D{}, N{};
   for (int i = 0; i <= dD; ++i) D[i] = k.c[i + shape.z + 3 - order];
   for (int i = 0; i <= shape.w; ++i) N[d - i] = k.b[5 - i];
 
+  // Each filter multiplies N and D by its own polynomials, taken in the normalised variable
+  // (s in hertz is fS times it).
+  int dN = d;
+  for (const Filter& f : r.filters) {
+    const FilterPolynomials p = PolynomialsOf(f);
+    if (dD + p.degree > MaxDegree) {
+      Fail("The step response of this system with its filters is of order " +
+           std::to_string(dD + p.degree) + ", above the " + std::to_string(MaxDegree) +
+           " it can be computed for.");
+      return false;
+    }
+    RealPoly n{}, e{};
+    double scale = 1;
+    for (int i = 0; i <= p.degree; ++i, scale *= FS(r)) {
+      n[i] = p.num[i] * scale;
+      e[i] = p.den[i] * scale;
+    }
+    RealPoly N2{}, D2{};
+    for (int i = 0; i <= dN; ++i)
+      for (int j = 0; j <= p.degree; ++j) N2[i + j] += N[i] * n[j];
+    for (int i = 0; i <= dD; ++i)
+      for (int j = 0; j <= p.degree; ++j) D2[i + j] += D[i] * e[j];
+    N = N2, D = D2;
+    dN += p.degree;
+    dD += p.degree;
+    while (dN > 0 && N[dN] == 0) --dN;  // a low-pass filter's numerator is of lower degree
+  }
+
   const double T = 2 * std::numbers::pi * FS(r) / 20;  // 50 ms in normalised time
   TimeSamples samples{};
-  if (!TransientRsp(N, d, D, dD, kTimeSamples, T, samples)) return false;
+  if (!TransientRsp(N, dN, D, dD, kTimeSamples, T, samples)) return false;
   for (double s : samples) {
     if (!std::isfinite(s)) {
       Fail("The step response of this system overflows.");

@@ -12,9 +12,12 @@
 namespace woof {
 
 // A response whose denominator is exactly zero at f reports "Division by zero." and gives 0.
-Complex BoxResponse(const SystemRecord& r, double f);     // gainNorm num / den
-Complex EqResponse(const SystemRecord& r, double f);      // (jf)^3 / E(jf); 1 for order 0
-Complex SystemResponse(const SystemRecord& r, double f);  // box times equaliser
+Complex BoxResponse(const SystemRecord& r, double f);      // gainNorm num / den
+Complex EqResponse(const SystemRecord& r, double f);       // (jf)^3 / E(jf); 1 for order 0
+Complex FiltersResponse(const SystemRecord& r, double f);  // the filters' product; 1 for none
+// Everything ahead of the amplifier: the equaliser times the filters.
+Complex SignalChainResponse(const SystemRecord& r, double f);
+Complex SystemResponse(const SystemRecord& r, double f);  // box times the signal chain
 Complex DriverResponse(const SystemRecord& r, double f);  // the cone's own output
 // The vent's (or passive radiator's) and the leak's outputs, with the sign in which the total is
 // the driver's output less these two.
@@ -28,7 +31,7 @@ Complex CoilImpedance(const SystemRecord& r, double f);  // ohms
 // The amplifier load: EffectiveRE when loadIsRe, else |CoilImpedance|.
 double SourceLoad(const SystemRecord& r, double f);
 double ExcursionPerVoltAt(const SystemRecord& r, double f);  // m/V
-// The gain of the signal chain ahead of the amplifier at f: |EqResponse|.
+// The gain of the signal chain ahead of the amplifier at f: |SignalChainResponse|.
 double ChainGainAt(const SystemRecord& r, double f);
 // The largest voltage at the input of the chain (ahead of the equaliser) that keeps the amplifier
 // within powerIn into SourceLoad, sqrt(powerIn load) / ChainGainAt, and the cone within xmx,

@@ -318,7 +318,7 @@ bool ToleranceBand(const SystemRecord& r, GraphKind kind, const DriverTolerances
   // The equaliser does not depend on the driver: |E|^2 once for the whole band.
   CurveValues eq2{};
   for (int k = 0; k < kGridPoints; ++k) {
-    const double e = CAbs(EqResponse(r, GridFrequency(k)));
+    const double e = CAbs(SignalChainResponse(r, GridFrequency(k)));
     eq2[k] = e * e;
   }
   CurveValues lo{}, hi{}, q{};

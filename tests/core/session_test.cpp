@@ -108,6 +108,10 @@ SessionState Exotic() {
     r.box.QLS = 99999.9 - i;
     r.box.QPS = 3.14159 * k;
     r.box.ventEnds = static_cast<uint8_t>(i % 3);
+    const char* filters = i == 1   ? "lt 62.18 0.595 30 0.707; hp bessel 5 12.5"
+                          : i == 3 ? "peak 40 -6 2; lowshelf 30 6 0.8; ap2 60 0.5; gain -3"
+                                   : "";
+    EXPECT_TRUE(ParseFilterChain(filters, r.filters, nullptr));
     r.box.RC = 1e-300 * k;
     r.box.VC = 2.5e-5 * k;
     r.box.kind = static_cast<uint8_t>(i == 3 ? kVented : i);
@@ -236,7 +240,7 @@ TEST(SessionFormat, RoundTripIsExact) {
 
 TEST(SessionFormat, TextIsTheDocumentedForm) {
   const std::string text = SerializeSession(SessionState{});
-  EXPECT_TRUE(text.starts_with("WOOFCALC-SESSION 3\nactive = 0\nmetric = 1\n"));
+  EXPECT_TRUE(text.starts_with("WOOFCALC-SESSION 4\nactive = 0\nmetric = 1\n"));
   for (const char* line : {"\nambient.T = 20\n",
                            "\nambient.P = 0.751\n",
                            "\nplot.A = 1\n",
@@ -260,7 +264,7 @@ TEST(SessionFormat, TextIsTheDocumentedForm) {
                            "\nsystem.B.box.QPR = 28\n",
                            "\nsystem.C.box.nVentsR = 1\n"})
     EXPECT_NE(text.find(line), std::string::npos) << line;
-  EXPECT_EQ(KeyLines(text).size(), 14u + 4 * 46);
+  EXPECT_EQ(KeyLines(text).size(), 14u + 4 * 47);
   EXPECT_EQ(Resign(text), text);  // the last line is FNV-1a 64 of every byte before it
 
   const std::string exotic = SerializeSession(Exotic());
@@ -473,7 +477,7 @@ TEST(SessionFormat, FirstLineNamesTheFormatVersion) {
   const std::string base = SerializeSession(SessionState{});
   const std::string body = base.substr(base.find('\n'));
   for (const char* first : {"WOOFCALC-SESSION 0", "WOOFCALC-SESSION", "WOOFCALC-SESSION 1 ",
-                            "WOOFCALC-SESSION  1", "woofcalc-session 1", "WOOFCALC-SESSION 4",
+                            "WOOFCALC-SESSION  1", "woofcalc-session 1", "WOOFCALC-SESSION 5",
                             "WOOFCALC-SESSION 99999999999", "WOOFCALC-SESSION -1"})
     EXPECT_FALSE(ParseSession(Resign(first + body), nullptr)) << first;
   EXPECT_EQ(SessionFileVersion("WOOFCALC-SESSION 7\nanything"), 7u);
@@ -505,7 +509,7 @@ std::string VersionOneText(const SessionState& s) {
   std::string line;
   static const char* const kLater[] = {
       ".driver.LE = ", ".box.ventEnds = ", ".chain.",     ".box.VF = ",  ".box.fR = ",
-      ".box.VDR = ",   ".box.nVentsR = ",  ".box.QAF = ", ".box.QLF = ", ".box.QPR = "};
+      ".box.VDR = ",   ".box.nVentsR = ",  ".box.QAF = ", ".box.QLF = ", ".box.QPR = ", ".filters = "};
   while (std::getline(in, line)) {
     bool later = line.starts_with("tolerance.");
     for (const char* k : kLater) later = later || line.find(k) != std::string::npos;
@@ -523,6 +527,7 @@ TEST(SessionFormat, VersionOneReadsWithTheNewKeysAtTheirStartValues) {
     const BoxPart start;
     r.box.VF = start.VF, r.box.fR = start.fR, r.box.VDR = start.VDR, r.box.nVentsR = start.nVentsR;
     r.box.QAF = start.QAF, r.box.QLF = start.QLF, r.box.QPR = start.QPR;
+    r.filters.clear();
   }
   old.tolerances = DriverTolerances{};
   std::string why;
@@ -547,7 +552,7 @@ TEST(SessionFormat, VersionOneReadsWithTheNewKeysAtTheirStartValues) {
   std::istringstream lines(full);
   static const char* const kBandpassKeys[] = {
       ".box.VF = ",  ".box.fR = ",  ".box.VDR = ", ".box.nVentsR = ",
-      ".box.QAF = ", ".box.QLF = ", ".box.QPR = "};
+      ".box.QAF = ", ".box.QLF = ", ".box.QPR = ", ".filters = "};
   for (std::string line; std::getline(lines, line);) {
     bool since3 = line.starts_with("tolerance.");
     for (const char* k : kBandpassKeys) since3 = since3 || line.find(k) != std::string::npos;
@@ -559,6 +564,7 @@ TEST(SessionFormat, VersionOneReadsWithTheNewKeysAtTheirStartValues) {
     const BoxPart start;
     r.box.VF = start.VF, r.box.fR = start.fR, r.box.VDR = start.VDR, r.box.nVentsR = start.nVentsR;
     r.box.QAF = start.QAF, r.box.QLF = start.QLF, r.box.QPR = start.QPR;
+    r.filters.clear();  // version 4 brought them
   }
   EXPECT_FALSE(ParseSession(Resign(noBands), &why));
   EXPECT_NE(why.find("the key tolerance.fS is missing"), std::string::npos) << why;
@@ -580,15 +586,16 @@ TEST(SessionFormat, SeriesParallelStringsMustDivideTheDrivers) {
 
 TEST(SessionKeys, SetTakesEachKindOfValueInTheFilesUnits) {
   SessionState s;
-  for (const auto& [key, value] :
-       std::vector<std::pair<std::string, std::string>>{{"system.A.box.VB", "0.05"},
-                                                        {"system.B.driver.Mfr", "Acme \"Pro\""},
-                                                        {"system.C.chain.wiring", "series"},
-                                                        {"system.C.chain.N", "4"},
-                                                        {"system.D.loadIsRe", "0"},
-                                                        {"plot.C", "1"},
-                                                        {"ambient.T", "-10.5"},
-                                                        {"system.A.driver.LE", "1.5e-3"}})
+  for (const auto& [key, value] : std::vector<std::pair<std::string, std::string>>{
+           {"system.A.box.VB", "0.05"},
+           {"system.B.driver.Mfr", "Acme \"Pro\""},
+           {"system.C.chain.wiring", "series"},
+           {"system.C.chain.N", "4"},
+           {"system.D.loadIsRe", "0"},
+           {"plot.C", "1"},
+           {"ambient.T", "-10.5"},
+           {"system.A.driver.LE", "1.5e-3"},
+           {"system.B.filters", "hp lr 4 25; gain -3"}})
     EXPECT_EQ(SetSessionKey(s, key, value), std::nullopt) << key;
   EXPECT_EQ(s.systems[0].box.VB, 0.05);
   EXPECT_EQ(s.systems[1].driver.Mfr, "Acme \"Pro\"");
@@ -598,6 +605,7 @@ TEST(SessionKeys, SetTakesEachKindOfValueInTheFilesUnits) {
   EXPECT_TRUE(s.plot[2]);
   EXPECT_EQ(s.ambient.T, -10.5);
   EXPECT_EQ(s.systems[0].driver.LE, 0.0015);
+  EXPECT_EQ(FilterChainText(s.systems[1].filters), "hp lr 4 25; gain -3");
 
   // Each refusal names the key and leaves the state as it was.
   const SessionState before = s;
@@ -614,6 +622,8 @@ TEST(SessionKeys, SetTakesEachKindOfValueInTheFilesUnits) {
            {"system.A.chain.wiring", "star", "is none of series, parallel, series-parallel"},
            {"system.A.maxFlat", "yes", "is neither 0 nor 1"},
            {"system.A.name", std::string(22, 'n'), "is longer than 21 bytes"},
+           {"system.A.filters", "gain 0; peak 40 -6",
+            "system.A.filters=gain 0; peak 40 -6 is refused: filter 2: peak takes 3 numbers"},
            {"system.C.chain.wiring", "series-parallel",
             "system.C.chain.strings = 3 does not divide chain.N = 4"},
        }) {
@@ -868,7 +878,7 @@ TEST_F(SessionFileTest, ASymbolicLinkIsWrittenAndKeptAsideThrough) {
 }
 
 TEST_F(SessionFileTest, NewerFormatIsNeverOverwritten) {
-  const std::string newer = "WOOFCALC-SESSION 4\nsomething = \"we cannot read\"\n";
+  const std::string newer = "WOOFCALC-SESSION 5\nsomething = \"we cannot read\"\n";
   WriteFile(path, newer);
   SessionLock lock(path, posix);
   const LoadResult r = LoadSession(path, posix, lock);
