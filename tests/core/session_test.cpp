@@ -507,9 +507,10 @@ std::string VersionOneText(const SessionState& s) {
   std::string out;
   std::istringstream in(text);
   std::string line;
-  static const char* const kLater[] = {
-      ".driver.LE = ", ".box.ventEnds = ", ".chain.",     ".box.VF = ",  ".box.fR = ",
-      ".box.VDR = ",   ".box.nVentsR = ",  ".box.QAF = ", ".box.QLF = ", ".box.QPR = ", ".filters = "};
+  static const char* const kLater[] = {".driver.LE = ",   ".box.ventEnds = ", ".chain.",
+                                       ".box.VF = ",      ".box.fR = ",       ".box.VDR = ",
+                                       ".box.nVentsR = ", ".box.QAF = ",      ".box.QLF = ",
+                                       ".box.QPR = ",     ".filters = "};
   while (std::getline(in, line)) {
     bool later = line.starts_with("tolerance.");
     for (const char* k : kLater) later = later || line.find(k) != std::string::npos;
