@@ -2,7 +2,8 @@
 # Woofcalc as a new user meets it, in a real terminal (tmux on a private socket, 80x25): the title
 # screen, a box volume typed into Data > Box, Align, Files > Exit, and a second start that shows the
 # same system again from the session file; then the same after SIGTERM and the other signals sent
-# from outside; a crash leaves the session file as it was.
+# from outside (with their exit status); a stop in the background leaves the full screen; a crash
+# leaves the session file as it was.
 #
 # Usage: program_e2e.sh <woofcalc binary> [<directory of the built binaries>]
 set -u
@@ -118,6 +119,34 @@ for sig in INT HUP QUIT USR1 PIPE ALRM; do
   wait_shell
   n=$((n + 1))
 done
+
+# Stopped and continued in the background (bg), the program reads the terminal and gets SIGTTIN
+# or SIGTTOU: it leaves the full screen before it stops, so the shell stays usable; fg brings the
+# screen back whole and the keys work.
+STEP="background"
+start_program
+kill -TSTP "$(cat "$WORK/pid")"
+wait_for "Stopped"
+T send-keys "clear; bg" Enter
+deadline=$((SECONDS + 10))
+until [[ $(ps -o stat= -p "$(cat "$WORK/pid")") == T* ]]; do
+  ((SECONDS < deadline)) || fail "the program did not stop in the background"
+  sleep 0.1
+done
+sleep 0.3
+[[ $(T display -p '#{alternate_on}') == 0 ]] || fail "the full screen is still on in the background"
+[[ $(T display -p '#{cursor_flag}') == 1 ]] || fail "the cursor is hidden in the background"
+T send-keys "echo shell-alive" Enter
+wait_for "shell-alive"
+T send-keys "fg" Enter
+wait_for ">> SYSTEM A DATA <<"
+[[ $(T display -p '#{alternate_on}') == 1 ]] || fail "fg did not bring the full screen back"
+key D
+wait_for "Power In"
+key Escape
+key Escape
+key y  # answers "Leave Woofcalc? (Y/N)"
+wait_shell
 
 # A crash gives the terminal back and loses nothing: the session file was saved after the last
 # accepted change (the units), and is whole.

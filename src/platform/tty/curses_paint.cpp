@@ -3,11 +3,13 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "platform/cp437.h"
 #include "platform/tty/curses_impl.h"
+#include "platform/tty/signals.h"
 
 namespace woof {
 
@@ -255,6 +257,20 @@ void CursesTerminal::Impl::ShowTooSmall(int rows, int cols) {
 }
 
 void CursesTerminal::Impl::AfterResize() {
+  if (TakeResume()) {
+    // The signal handler left the full screen behind curses' back: the terminal is set up again
+    // as curses had it (its modes, the full screen, the keypad), and is then sent whole.
+    SetCursesActive(true);
+    reset_prog_mode();
+    std::string setup;
+    for (const char* cap : {"smcup", "smkx"}) {
+      const char* s = tigetstr(const_cast<char*>(cap));
+      if (s != nullptr && s != reinterpret_cast<const char*>(-1)) setup += s;
+    }
+    std::fflush(out);
+    WriteAll(setup);
+    WriteAll(kBracketedPasteOn);
+  }
   struct winsize ws;
   if (ioctl(fileno(out), TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0 &&
       (ws.ws_row != LINES || ws.ws_col != COLS))

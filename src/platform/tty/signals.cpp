@@ -26,6 +26,7 @@ namespace {
 volatile sig_atomic_t endRequested = 0;  // a signal asked the program to end
 volatile sig_atomic_t endSignal = 0;     // which one: the first that asked
 volatile sig_atomic_t resized = 0;       // SIGWINCH arrived
+volatile sig_atomic_t resumed = 0;       // the full screen was left for a stop in the background
 volatile sig_atomic_t cursesActive = 0;  // the terminal is in curses mode
 int wakePipe[2] = {-1, -1};              // written by handlers so that the key wait wakes
 int ttyFd = -1;                          // where the reset strings go
@@ -122,6 +123,24 @@ void OnEndSignal(int sig) {
   errno = savedErrno;
 }
 
+// SIGTTIN or SIGTTOU: the program read or set up the terminal while in the background. The full
+// screen is left first (the handler blocks both signals, so the terminal takes the reset even
+// from the background), then the program stops as by default; once continued it takes the
+// screen again at its next key wait, as after a resize.
+void OnBackground(int) {
+  const int savedErrno = errno;
+  if (cursesActive) {
+    RestoreTerminalNow();
+    resumed = 1;
+  }
+  raise(SIGSTOP);
+  if (resumed) {
+    resized = 1;
+    Wake();
+  }
+  errno = savedErrno;
+}
+
 void OnResize(int) {
   const int savedErrno = errno;
   resized = 1;
@@ -137,6 +156,8 @@ void InstallHandlers() {
   for (int s : kEndSignals) add(s);
   for (int s : kCrashSignals) add(s);
   add(SIGWINCH);
+  add(SIGTTIN);
+  add(SIGTTOU);
   for (int s = SIGRTMIN; s <= SIGRTMAX; ++s) add(s);
 
   sigset_t all;
@@ -150,6 +171,7 @@ void InstallHandlers() {
     sa.sa_mask = all;
     sa.sa_handler = In(kCrashSignals, sig) ? OnFatalSignal : OnEndSignal;
     if (sig == SIGWINCH) sa.sa_handler = OnResize;
+    if (sig == SIGTTIN || sig == SIGTTOU) sa.sa_handler = OnBackground;
     sigaction(sig, &sa, &oldActions[i]);
     if (oldActions[i].sa_handler == SIG_IGN && !In(kAlwaysHandled, sig) && sig != SIGWINCH)
       sigaction(sig, &oldActions[i], nullptr);
@@ -232,6 +254,12 @@ bool CursesActive() {
 bool TakeResize() {
   if (!resized) return false;
   resized = 0;
+  return true;
+}
+
+bool TakeResume() {
+  if (!resumed) return false;
+  resumed = 0;
   return true;
 }
 

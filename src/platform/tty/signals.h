@@ -17,8 +17,12 @@ void PrecomputeReset();
 // Whether the terminal is in curses mode, which is what a fatal signal restores.
 void SetCursesActive(bool active);
 bool CursesActive();
-// TRUE once, after each SIGWINCH.
+// TRUE once, after each SIGWINCH (and after a stop in the background, which also reports a
+// resize so that the screen is sent whole again).
 bool TakeResize();
+// TRUE once after the program left the full screen for a stop in the background (SIGTTIN,
+// SIGTTOU) and was continued: curses must take the terminal again.
+bool TakeResume();
 // The end of the wake pipe the key wait polls (-1 when signals are not handled), and emptying it.
 int WakeFd();
 void DrainWake();
