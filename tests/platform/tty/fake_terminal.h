@@ -62,9 +62,19 @@ class FakeTerminal {
     stop_ = false;
     thread_ = std::thread([this] { Run(); });
   }
+  // Ends the play; what the program wrote before is all in Output() (a busy machine may not have
+  // let the reader see it yet).
   void Stop() {
     stop_ = true;
     if (thread_.joinable()) thread_.join();
+    if (master_ < 0) return;
+    char buf[4096];
+    for (struct pollfd p = {master_, POLLIN, 0}; poll(&p, 1, 0) > 0;) {
+      const ssize_t n = read(master_, buf, sizeof buf);
+      if (n <= 0) break;
+      std::lock_guard<std::mutex> lock(mutex_);
+      output_.append(buf, static_cast<size_t>(n));
+    }
   }
   std::string Output() {
     std::lock_guard<std::mutex> lock(mutex_);
