@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "engine/boxfig.h"
+#include "engine/coefficients.h"
 #include "engine/constant.h"
 #include "engine/figures.h"
 #include "engine/speaker.h"
@@ -95,6 +96,14 @@ const char* ArrangementName(uint8_t a) {
                                        "Parallel isobaric drivers", "Series dual drivers",
                                        "Parallel dual drivers"};
   return a < 5 ? kNames[a] : "Unknown arrangement";
+}
+
+std::string WiringName(const ChainPart& c) {
+  if (c.N <= 1) return "one";
+  const int s = SeriesCount(c), p = ParallelCount(c);
+  if (s == 1) return "parallel";
+  if (p == 1) return "series";
+  return std::to_string(p) + " strings of " + std::to_string(s);
 }
 
 std::vector<Figure> Figures(bool metric) {
@@ -200,6 +209,45 @@ std::vector<Figure> Figures(bool metric) {
        }},
       {"Driver", "Arrangement", "driver.arrangement", "", Always,
        [](const SystemRecord& r) { return Word(ArrangementName(r.driver.arrangement)); }},
+      {"Driver", "LE", "driver.LE", "H", Always,
+       [](const SystemRecord& r) { return Number(r.driver.LE, r.driver.LE * 1000, 2, "mH"); }},
+      {"Driver", "EBP", "driver.EBP", "Hz", Always,
+       [](const SystemRecord& r) {
+         const double e = r.driver.fS / r.driver.QES;
+         return Number(e, e, 1, "Hz");
+       }},
+      {"Driver", "eta0", "driver.eta0", "", meaningful,
+       [](const SystemRecord& r) {
+         const double e = ReferenceEfficiency(r.driver, ambient);
+         return Number(e, e * 100, 3, "%");
+       }},
+      {"Chain", "RG", "chain.RG", "ohm", Always,
+       [](const SystemRecord& r) { return Number(r.chain.RG, r.chain.RG, 2, "ohms"); }},
+      {"Chain", "Drivers", "chain.N", "", Always,
+       [](const SystemRecord& r) { return Number(r.chain.N, r.chain.N, 0, ""); }},
+      {"Chain", "Wiring", "chain.wiring", "", Always,
+       [](const SystemRecord& r) { return Word(WiringName(r.chain)); }},
+      {"Chain", "Voice coils", "chain.coils", "", Always,
+       [](const SystemRecord& r) {
+         return Word(r.chain.coils == kCoilsSeries     ? "dual, in series"
+                     : r.chain.coils == kCoilsParallel ? "dual, in parallel"
+                                                       : "one");
+       }},
+      {"Chain", "Impedance", "chain.impedance", "ohm", Always,
+       [](const SystemRecord& r) {
+         const double z = WiringImpedance(r);
+         return Number(z, z, 2, "ohms");
+       }},
+      {"Chain", "QES'", "chain.QES", "", Always,
+       [](const SystemRecord& r) {
+         const double q = ChainQES(r);
+         return Number(q, q, 3, "");
+       }},
+      {"Chain", "QTS'", "chain.QTS", "", Always,
+       [](const SystemRecord& r) {
+         const double q = NormaliseSystem(r).QTS;
+         return Number(q, q, 4, "");
+       }},
       {"Box", "kind", "box.kind", "", Always,
        [](const SystemRecord& r) { return Word(KindName(r.box.kind)); }},
       {"Box", "VB", "box.VB", "m^3", Always,

@@ -17,6 +17,7 @@
 #include "graphs/splot.h"
 #include "params/boxdim.h"
 #include "params/boxes.h"
+#include "params/chain.h"
 #include "params/driver.h"
 #include "params/hpeq.h"
 #include "params/power.h"
@@ -223,6 +224,10 @@ void SpeakerAction(uint16_t item) {
       changeName = OfSystem("Equaliser order", activeSystem);
       accepted = EqOrderMenu(r.eq);
       break;
+    case kSpeakerChain:
+      changeName = OfSystem("Electrical chain", activeSystem);
+      accepted = ChainWindow(r, 30, 6);
+      break;
   }
   if (accepted) ClearMaxFlat(), leaveMenu = true;
 }
@@ -317,7 +322,7 @@ void MiscAction(uint16_t item) {
   const SystemRecord& r = Active();
   switch (item) {
     case kMiscDriverParams:
-      DriverParamsWindow(r.driver);
+      DriverParamsWindow(r);
       break;
     case kMiscCoefficients: {
       const auto [first, second] = CoefficientTexts(r);

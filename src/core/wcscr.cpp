@@ -10,6 +10,7 @@
 #include "engine/units.h"
 #include "graphs/splot.h"
 #include "params/boxes.h"
+#include "params/chain.h"
 #include "params/driver.h"
 #include "params/hpeq.h"
 #include "platform/clock.h"
@@ -173,6 +174,10 @@ void RedrawMain() {
   WriteAt(56, 11, FlatnessText(r));
   WriteAt(56, 12, PowerInText(r));
   WriteAt(56, 13, r.loadIsRe ? "Source load is Re " : "Source load is Zvc");
+  // The chain and the coil's inductance only where they are not the plain ones.
+  if (const std::string le = InductanceLine(r); !le.empty()) WriteAt(2, 13, le);
+  const std::vector<std::string> chain = ChainLines(r);
+  for (size_t i = 0; i < chain.size(); ++i) WriteAt(56, 14 + static_cast<int>(i), chain[i]);
 
   UseWindow(s.statusLine);
   WriteAt(54, 1, "Plots:");

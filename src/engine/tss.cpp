@@ -68,6 +68,11 @@ bool DriverFiguresMeaningful(const DriverPart& d, const Ambient& a) {
          std::isfinite(OmegaS(d) * mms / AtLeastFloor(d.QMS)) && std::isfinite(RawBl(d, a)) &&
          std::isfinite(RawSNS(d, a));
 }
+double ReferenceEfficiency(const DriverPart& d, const Ambient& a) {
+  const double c = SoundSpeed(a), fS = FS(d);
+  return FiniteOrZero(4 * std::numbers::pi * std::numbers::pi * fS * fS * fS * d.VAS /
+                      (c * c * c * AtLeastFloor(d.QES)));
+}
 double CmsInchesPerPound(double cmsMetresPerNewton) {
   return cmsMetresPerNewton * 39.3700787 * 4.4482216;
 }

@@ -17,6 +17,8 @@ double SNS(const DriverPart& d, const Ambient& a);  // dB SPL at 1 m for 1 W int
 // FALSE when the one-driver figures cannot be formed (a VAS of zero or below gives no moving mass,
 // or a value overflows); CMS, MMS, RMS, Bl and SNS then return 0, which a window must not show.
 bool DriverFiguresMeaningful(const DriverPart& d, const Ambient& a);
+// The reference efficiency eta0 = 4 pi^2 fS^3 VAS / (c^3 QES) of one driver, as a fraction.
+double ReferenceEfficiency(const DriverPart& d, const Ambient& a);
 // CMS converted from m/N to inches per pound-force, for the U.S. line of the driver figures.
 double CmsInchesPerPound(double cmsMetresPerNewton);
 

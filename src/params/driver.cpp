@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/sio.h"
+#include "engine/coefficients.h"
 #include "engine/constant.h"
 #include "engine/tss.h"
 #include "engine/units.h"
@@ -36,6 +37,7 @@ enum DriverField : size_t {
   kFieldSD,
   kFieldPE,
   kFieldXmx,
+  kFieldLE,
   kDriverFields
 };
 
@@ -55,6 +57,9 @@ void DriverItemHelp(int field) {
       "Thermal power rating in watts.",
       "One-way linear excursion capability.\r"
       "Usually between 1 and 10 mm.",
+      "Voice coil inductance in millihenries; 0 leaves\r"
+      "it out. Raises the impedance above resonance.\r"
+      "Of one coil for a dual-voice-coil driver.",
   };
   ShowTableHelp(kHelp, field);
 }
@@ -98,7 +103,7 @@ void Raise(double& x) {
 bool DriverWindow(SystemRecord& r, int col, int row) {
   DriverPart& d = r.driver;
   // Wide enough for a name of the whole stored width.
-  Window w = OpenDataWindow(col, row, col + 23, row + 11);
+  Window w = OpenDataWindow(col, row, col + 23, row + 12);
   const char* volume = metric ? " l" : " cu ft";
   const char* area = metric ? " sq cm" : " sq in";
   const char* excursion = metric ? " mm" : " in";
@@ -113,6 +118,7 @@ bool DriverWindow(SystemRecord& r, int col, int row) {
       std::string(" SD =       ") + area,
       " PE =        W",
       std::string("xmx =       ") + excursion,
+      " LE =        mH",
   };
   for (size_t i = 0; i < labels.size(); ++i) {
     SetPosition(1, static_cast<int>(i) + 1);
@@ -144,6 +150,7 @@ bool DriverWindow(SystemRecord& r, int col, int row) {
       Usual(Ranged(RealField(6, 10, 3, 5, ShownExcursion(d.xmx)), "xmx", len, 0, false,
                    ShownExcursion(0.1)),
             0, ShownExcursion(0.03)),
+      Usual(Ranged(RealField(6, 11, 2, 5, d.LE * 1000), "LE", "mH", 0, false, 1000), 0, 10),
   };
   const std::vector<FieldDesc> entry = fields;
   const bool changed = DataWindow(w, fields, DriverItemHelp, true);
@@ -162,6 +169,7 @@ bool DriverWindow(SystemRecord& r, int col, int row) {
     if (edited(kFieldSD)) d.SD = StoredArea(fields[kFieldSD].value);
     if (edited(kFieldPE)) d.PE = fields[kFieldPE].value;
     if (edited(kFieldXmx)) d.xmx = StoredExcursion(fields[kFieldXmx].value);
+    if (edited(kFieldLE)) d.LE = fields[kFieldLE].value / 1000;
   }
   CloseWindow(w);
   // In every case: a database load may have left a zero divisor behind.
@@ -237,7 +245,39 @@ void DriverParamsWindow(const DriverPart& d) {
   }
   AppendText("QTS = ", t);
   AppendReal(QTS(d), 4, t);
+  AppendLineBreak(t);
+
+  AppendText("EBP = ", t);
+  AppendReal(d.fS / d.QES, 1, t);
+  AppendText(" Hz    eta0 = ", t);
+  AppendReal(ReferenceEfficiency(d, ambient) * 100, 3, t);
+  AppendText(" %", t);
+  if (d.LE > 0) {
+    AppendLineBreak(t);
+    AppendText("LE  = ", t);
+    AppendReal(d.LE * 1000, 2, t);
+    AppendText(" mH", t);
+  }
   ShowMessage(t.str(), "Other Driver Data");
+}
+
+void DriverParamsWindow(const SystemRecord& r) {
+  const ChainPart& c = r.chain;
+  if (!(c.RG > 0) && c.N <= 1 && c.coils == kOneCoil) return DriverParamsWindow(r.driver);
+  // The figures of one driver, then those of the chain: its load and the Qs with RG.
+  DriverParamsWindow(r.driver);
+  TextBuffer t(200);
+  AppendText("Load of the wiring = ", t);
+  AppendReal(WiringImpedance(r), 2, t);
+  AppendText(" ohms", t);
+  AppendLineBreak(t);
+  AppendText("With RG = ", t);
+  AppendReal(c.RG, 2, t);
+  AppendText(" ohms: QES' = ", t);
+  AppendReal(ChainQES(r), 3, t);
+  AppendText(", QTS' = ", t);
+  AppendReal(1 / (1 / ChainQES(r) + 1 / AtLeastFloor(r.driver.QMS)), 4, t);
+  ShowMessage(t.str(), "Electrical Chain");
 }
 
 void DriverSection(const DriverPart& d, Window w, int x, int y) {

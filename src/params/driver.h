@@ -13,6 +13,9 @@ bool DriverWindow(SystemRecord& r, int col, int row);
 bool ArrangementMenu(DriverPart& d);
 // Misc > Driver Params: compliance, mass, losses, force factor, sensitivity and QTS of one driver.
 void DriverParamsWindow(const DriverPart& d);
+// The same, followed by a window of the chain's figures (its load, QES' and QTS' with RG) when
+// the chain is not the plain one.
+void DriverParamsWindow(const SystemRecord& r);
 // Main screen: "______DRIVER______" and the ten driver lines, downwards from (x, y) of w.
 void DriverSection(const DriverPart& d, Window w, int x, int y);
 // Main screen: the one line naming the arrangement.

@@ -341,12 +341,13 @@ const MenuInstance& ConfigMenuDef() {
 }
 
 const MenuInstance& SpeakerMenuDef() {
-  static const MenuInstance m = {Def(18, 2, 29, 6, "DBE"),
+  static const MenuInstance m = {Def(18, 2, 29, 7, "DBEC"),
                                  {{"\xB3"
                                    "Driver   \xAF",
                                    0, 1},
                                   {"Box      \xAF", 1, 2},
-                                  {"Eq Order \xAF", 1, 3}}};
+                                  {"Eq Order \xAF", 1, 3},
+                                  {"Chain    \xAF", 1, 4}}};
   return m;
 }
 

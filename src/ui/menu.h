@@ -99,6 +99,7 @@ enum SpeakerItem : uint16_t {
   kSpeakerDriver,
   kSpeakerBox,
   kSpeakerEqOrder,
+  kSpeakerChain,  // RG, the drivers' number and wiring, the voice coils
 };
 enum ProgramItem : uint16_t {
   kProgramGraphs,

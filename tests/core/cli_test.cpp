@@ -247,6 +247,31 @@ TEST_F(CliTest, SettingsBuildEachBandpassKind) {
   }
 }
 
+TEST_F(CliTest, TheReportGivesTheChainsFigures) {
+  const std::string out = Out("chain.csv");
+  ASSERT_EQ(Run({"report", "--session", session, "--systems", "A", "--format", "csv", "--set",
+                 "system.A.chain.N=2", "--set", "system.A.chain.RG=0.6", "--set",
+                 "system.A.driver.LE=0.0012", "-o", out}),
+            kExitDone);
+  const std::string csv = Read(out);
+  // Two 6-ohm drivers in parallel: 3 ohms, and QES' = 0.399 (3 + 0.6) / 3.
+  for (const std::string row : {
+           "\nchain.impedance,ohm,3\n",
+           "\nchain.N,,2\n",
+           "\nchain.wiring,,parallel\n",
+           "\ndriver.LE,H,0.0012\n",
+           "\nchain.RG,ohm,0.6\n",
+       })
+    EXPECT_NE(csv.find(row), std::string::npos) << row << "\n" << csv;
+  const std::string qes = "\nchain.QES,,";
+  const size_t at = csv.find(qes);
+  ASSERT_NE(at, std::string::npos) << csv;
+  EXPECT_NEAR(std::stod(csv.substr(at + qes.size())), 0.399 * 3.6 / 3, 1e-12);
+  const std::string ebp = "\ndriver.EBP,Hz,";
+  ASSERT_NE(csv.find(ebp), std::string::npos);
+  EXPECT_NEAR(std::stod(csv.substr(csv.find(ebp) + ebp.size())), 40 / 0.399, 1e-9);
+}
+
 TEST_F(CliTest, ABadSettingIsRefusedWithItsKeyAndStatusTwo) {
   for (const auto& [setting, fault] : std::vector<std::pair<std::string, std::string>>{
            {"system.A.box.VBB=1", "unknown key system.A.box.VBB"},

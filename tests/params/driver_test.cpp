@@ -44,8 +44,8 @@ TEST_F(DriverTest, WindowShowsLabelsValuesAndUnitsInBothUnitSystems) {
     ASSERT_EQ(pages.size(), 1u);
     const TextPage& p = pages[0];
     EXPECT_EQ(p.At(27, 2).ch, 218) << Dump(p);
-    // Wide enough for a name of 16 characters.
-    EXPECT_EQ(p.At(50, 13).ch, 217) << Dump(p);
+    // Wide enough for a name of 16 characters; one row for each field, the coil's inductance last.
+    EXPECT_EQ(p.At(50, 14).ch, 217) << Dump(p);
     EXPECT_EQ(WindowRow(p, 1), "Mfr: Default          ");
     EXPECT_EQ(WindowRow(p, 2), "Mdl:                  ");
     EXPECT_EQ(WindowRow(p, 3), " fS =   40.0 Hz       ");
@@ -56,6 +56,7 @@ TEST_F(DriverTest, WindowShowsLabelsValuesAndUnitsInBothUnitSystems) {
     EXPECT_EQ(WindowRow(p, 8), c.sd);
     EXPECT_EQ(WindowRow(p, 9), " PE =   80.0 W        ");
     EXPECT_EQ(WindowRow(p, 10), c.xmx);
+    EXPECT_EQ(WindowRow(p, 11), " LE =   0.00 mH       ");
     // The window is gone afterwards.
     EXPECT_EQ(Text(Page(), 3, 27, 50), std::string(24, ' '));
   }
