@@ -83,5 +83,32 @@ void BM_FourSystemGraph(benchmark::State& state) {
 }
 BENCHMARK(BM_FourSystemGraph)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
+// The same graph with the whole electrical chain: RG, the coil's inductance (one degree more in
+// every denominator) and, in two systems, several drivers. Target: within 1.5 times the graph
+// without the chain.
+void BM_FourSystemGraphWithChain(benchmark::State& state) {
+  SystemRecord systems[4] = {Defaults(), Defaults(), Defaults(), Defaults()};
+  systems[1].box.kind = kClosed;
+  systems[1].eq.order = 0;
+  systems[2].box.kind = kVented;
+  systems[2].eq.order = 2;
+  systems[3].box.VB = 0.035;
+  systems[3].eq.order = 1;
+  for (SystemRecord& r : systems) {
+    r.chain.RG = 0.5;
+    r.driver.LE = 0.0015;
+  }
+  systems[2].chain.N = 2;
+  systems[3].chain = ChainPart{0.3, 4, kWiringSeriesParallel, 2, kCoilsSeries};
+  CurveValues v{};
+  for (auto _ : state) {
+    for (const SystemRecord& r : systems) {
+      benchmark::DoNotOptimize(FillCurveValues(r, RelativeResponse, v));
+      benchmark::DoNotOptimize(v);
+    }
+  }
+}
+BENCHMARK(BM_FourSystemGraphWithChain)->Unit(benchmark::kMicrosecond);
+
 }  // namespace
 }  // namespace woof

@@ -108,6 +108,15 @@ bool RecordOf(const DbfFile& f, const DriverLayout& layout, const DriverValues& 
     }
     std::copy(t->begin(), t->end(), rec.begin() + s.offset);
   }
+  if (const DbfField* le = InductanceField(f); le && v.LE) {
+    const std::optional<std::string> t = NumericFieldText(*v.LE, le->length, le->decimals);
+    if (!t || std::strtod(t->c_str(), nullptr) == 0) {
+      error = "LE does not fit its field of " + std::to_string(le->length) + " characters with " +
+              std::to_string(le->decimals) + " decimals";
+      return false;
+    }
+    std::copy(t->begin(), t->end(), rec.begin() + (le->start - 1));
+  }
   return true;
 }
 
@@ -206,6 +215,7 @@ DriverValues ValuesOf(const DriverPart& d) {
   // A rating or an excursion of 0 stands for "not known", and is written blank.
   v.figures[kPe] = known(d.PE);
   v.figures[kXmax] = known(d.xmx);
+  v.LE = known(d.LE);
   return v;
 }
 

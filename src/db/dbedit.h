@@ -21,6 +21,9 @@ namespace woof {
 struct DriverValues {
   std::string manuf, model;
   std::array<std::optional<double>, kDriverFields> figures{};
+  // The voice coil's inductance in H, written where the file has a numeric field LE (this
+  // program's files do; other tools' may not, and then it is left out).
+  std::optional<double> LE;
 };
 
 // The values of a driver part: QTS from QES and QMS, DIAM from SD (the diameter of a piston of

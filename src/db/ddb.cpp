@@ -370,6 +370,15 @@ bool ReadDriver(DbfFile& f, uint32_t n, const std::string& shown, DriverPart& d,
     }
     d.*field.target = x.value_or(0);
   }
+  // The coil's inductance where the file has it: blank, negative or not a number is none (0).
+  d.LE = 0;
+  if (const DbfField* le = InductanceField(f)) {
+    const std::string text = GetField(f, le->name, kWholeField);
+    if (dbfError) return false;
+    bool notNumber = false;
+    const std::optional<double> x = FieldNumber(text, notNumber);
+    if (x && *x > 0) d.LE = *x;
+  }
   return true;
 }
 

@@ -115,6 +115,15 @@ bool CheckDriverLayout(DbfFile& f, DriverLayout& layout) {
   return true;
 }
 
+const DbfField* InductanceField(const DbfFile& f) {
+  for (const DbfField& fd : f.fields) {
+    if (fd.name.size() == 2 && (fd.name[0] == 'L' || fd.name[0] == 'l') &&
+        (fd.name[1] == 'E' || fd.name[1] == 'e') && (fd.type == 'N' || fd.type == 'F'))
+      return &fd;
+  }
+  return nullptr;
+}
+
 std::optional<double> FieldNumber(std::string_view text, bool& bad) {
   bad = false;
   char buf[256];

@@ -45,6 +45,10 @@ bool CheckDriverLayout(DbfFile& f, DriverLayout& layout);
 // The same check without any window: the reason, or nothing when the layout is fit.
 std::optional<std::string> DriverLayoutProblem(const DbfFile& f, DriverLayout* layout = nullptr);
 
+// The file's numeric field LE (the voice coil's inductance, H), which only some driver databases
+// have; nothing when there is none.
+const DbfField* InductanceField(const DbfFile& f);
+
 // The number a numeric field's text spells: every blank removed (dBase right-aligns numbers), the
 // rest one finite number in C notation. Nothing for a blank field; `bad` is set when the text is
 // not blank but not a number either.

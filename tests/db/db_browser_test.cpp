@@ -340,6 +340,34 @@ TEST_F(BrowserTest, WideFieldsLoadTheirWholeValue) {
   EXPECT_DOUBLE_EQ(d.xmx, 0.004123456);
 }
 
+TEST_F(BrowserTest, AFileWithAnLEFieldGivesTheCoilsInductance) {
+  std::vector<DbfFieldDef> fields = DriverDatabaseFields();
+  fields.push_back({"LE", 'N', 9, 6});
+  const std::vector<std::pair<std::string, double>> cases = {
+      {" 0.001500", 0.0015}, {"         ", 0}, {"-0.000100", 0}, {"nonsense ", 0}};
+  for (const auto& [text, LE] : cases) {
+    SCOPED_TRACE(text);
+    DbfRow row = Driver("Seas", "L26ROY");
+    row.push_back(text.substr(0, 9));
+    std::string bytes, error;
+    ASSERT_TRUE(BuildDbf(fields, {row}, Date{2020, 1, 1}, bytes, error)) << error;
+    WriteBytes("DEMO.DBF", bytes);
+    DriverPart d;
+    d.LE = 0.5;  // replaced by the file's, or by none
+    Push({kEnterKey});
+    LoadDriverFromDatabase(d);
+    EXPECT_TRUE(driverLoaded);
+    EXPECT_EQ(d.LE, LE);
+  }
+  // A file without the field (of another tool, or written before it) gives no inductance.
+  WriteDemo({Driver("Seas", "L26ROY")});
+  DriverPart d;
+  d.LE = 0.5;
+  Push({kEnterKey});
+  LoadDriverFromDatabase(d);
+  EXPECT_EQ(d.LE, 0);
+}
+
 TEST_F(BrowserTest, EscLeavesTheRecordUnchanged) {
   WriteDemo(Numbered(3));
   DriverPart d;
