@@ -43,13 +43,13 @@ std::string Fixed(double x, int decimals) {
 }  // namespace
 
 bool ChainWindow(SystemRecord& r, int col, int row) {
-  Window w = OpenDataWindow(col, row, col + 31, row + 6);
+  Window w = OpenDataWindow(col, row, col + 38, row + 6);
   const std::array<const char*, kFields> labels = {
       " RG     =        ohms", "Drivers =", "Wiring  =       (0 ser 1 par 2 s-p)",
       "Strings =", "Coils   =       (0 one 1 ser 2 par)"};
   for (size_t i = 0; i < labels.size(); ++i) {
     SetPosition(1, static_cast<int>(i) + 1);
-    WriteText(std::string(labels[i]).substr(0, 30));
+    WriteText(labels[i]);
   }
   ChainPart& c = r.chain;
   std::vector<FieldDesc> fields = {
