@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <numbers>
 #include <optional>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "core/measured_file.h"
 #include "engine/speaker.h"
 #include "engine/tolerance.h"
+#include "graphs/gr.h"
 #include "graphs/grdata.h"
 #include "graphs/overlay.h"
 #include "graphs/splot.h"
@@ -32,8 +34,8 @@ constexpr int kPdfWidth = 720, kPdfHeight = 540;  // points: 10 x 7.5 inches
 constexpr const char* kPlotSynopsis =
     "usage: woofcalc plot KIND [--systems LETTERS] [--session FILE | --no-session]\n"
     "                     [--set KEY=VALUE]... [--tolerance fS=P,QTS=P,...]\n"
-    "                     [--measured A=FILE]... -o FILE [--size WxH]\n"
-    "       woofcalc plot --list\n";
+    "                     [--measured A=FILE]... [--range LO:HI] [--y MIN:MAX]\n"
+    "                     [--points-per-octave N] [--drive 2.83V|100W] -o FILE [--size WxH]\n"    "       woofcalc plot --list\n";
 
 void PlotUsage(std::FILE* f, bool whole) {
   std::fputs(kPlotSynopsis, f);
@@ -45,7 +47,7 @@ void PlotUsage(std::FILE* f, bool whole) {
       "Draws one graph of the Plot menu into a file, without a terminal.\n"
       "  KIND               the graph: freq, phase, impedance, imp-phase, group-delay,\n"
       "                     max-power, max-spl, excursion, vent-speed, pr-excursion, step,\n"
-      "                     separate (--list shows their menu names)\n"
+      "                     separate, spl (--list shows their menu names)\n"
       "  --systems LETTERS  the systems to graph, e.g. AC (default: the session's selection)\n"
       "  --session FILE     read the systems from FILE instead of the default session file\n"
       "  --set KEY=VALUE    change a session key for this run (repeatable; VALUE in the\n"
@@ -73,6 +75,15 @@ void PlotUsage(std::FILE* f, bool whole) {
       "                     tells. The CSV gains the measured values at the graph's\n"
       "                     frequencies (interpolated on a log axis) and the residual\n"
       "                     (measured minus model: % of |Z|, dB or degrees)\n"
+      "  --range LO:HI      the frequency range in Hz, within 1:20000 and at least an octave\n"
+      "                     (default: the session's, 10:400 at first)\n"
+      "  --y MIN:MAX        the value scale, in the unit of the graph's axis (default: the\n"
+      "                     fixed scale, or one fitted to the curves where the session says so)\n"
+      "  --points-per-octave N\n"
+      "                     how finely CSV, SVG, PDF and sized PNG files are sampled, 96 to\n"
+      "                     1000 (default 96; a graph with tolerance bands keeps its 65 points)\n"
+      "  --drive AMOUNT     the drive of the spl graph: volts (2.83V) or watts into the\n"
+      "                     nominal impedance (100W); default: the session's, 2.83V at first\n"
       "  --list             list the graph kinds\n"
       "  --help             show this text\n"
       "Exit status: 0 written, 1 the file could not be written, 2 bad usage or a graph that\n"
@@ -84,6 +95,32 @@ int UsageError(const std::string& what) {
   std::fprintf(stderr, "woofcalc plot: %s\n", what.c_str());
   PlotUsage(stderr, false);
   return kExitUsage;
+}
+
+// "LO:HI" as two finite numbers.
+bool ParsePair(const std::string& text, double& a, double& b) {
+  const size_t colon = text.find(':');
+  if (colon == std::string::npos) return false;
+  auto number = [](const std::string& t, double& x) {
+    if (t.empty()) return false;
+    char* end = nullptr;
+    x = std::strtod(t.c_str(), &end);
+    return end == t.c_str() + t.size() && std::isfinite(x);
+  };
+  return number(text.substr(0, colon), a) && number(text.substr(colon + 1), b);
+}
+
+// "2.83V", "2.83 V", "100W".
+bool ParseDrive(const std::string& text, Drive& d) {
+  std::string t;
+  for (char c : text)
+    if (c != ' ') t += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  if (t.size() < 2 || (t.back() != 'V' && t.back() != 'W')) return false;
+  d.watts = t.back() == 'W';
+  t.pop_back();
+  char* end = nullptr;
+  d.amount = std::strtod(t.c_str(), &end);
+  return end == t.c_str() + t.size() && DriveInRange(d);
 }
 
 int ItemOfName(const std::string& name) {
@@ -146,8 +183,10 @@ MeasuredCurve ModelCurve(GraphKind kind, const SystemRecord& r, const CurveValue
 
 int PlotCommand(int argc, char** argv) {
   OptionReader r(argc, argv);
-  std::string kindName, letters, output, sizeText, toleranceText;
+  std::string kindName, letters, output, sizeText, toleranceText, rangeText, yText, ppoText,
+      driveText;
   bool list = false, help = false, haveLetters = false, haveSize = false, haveTolerance = false;
+  bool haveRange = false, haveY = false, havePpo = false, haveDrive = false;
   SessionChoice session;
   std::vector<KeySetting> sets;
   std::vector<std::pair<char, std::string>> measured;
@@ -170,6 +209,14 @@ int PlotCommand(int argc, char** argv) {
       haveSize = true;
     else if (r.Take("--tolerance", &toleranceText))
       haveTolerance = true;
+    else if (r.Take("--range", &rangeText))
+      haveRange = true;
+    else if (r.Take("--y", &yText))
+      haveY = true;
+    else if (r.Take("--points-per-octave", &ppoText))
+      havePpo = true;
+    else if (r.Take("--drive", &driveText))
+      haveDrive = true;
     else if (TakeSessionOption(r, session) || TakeSetOption(r, sets)) {
     } else if (kindName.empty() && r.TakeWord(&kindName)) {
     } else
@@ -217,6 +264,32 @@ int PlotCommand(int argc, char** argv) {
   if (haveTolerance && !ParseTolerances(toleranceText, tolerances, &bad))
     return UsageError("bad --tolerance '" + toleranceText + "': " + bad);
 
+  double lo = 0, hi = 0, yMin = 0, yMax = 0;
+  if (haveRange) {
+    if (!ParsePair(rangeText, lo, hi))
+      return UsageError("bad --range '" + rangeText + "': LO:HI in Hz, e.g. 5:2000");
+    if (auto refusal = RangeRefusal(lo, hi))
+      return UsageError("bad --range '" + rangeText + "': " + *refusal);
+  }
+  if (haveY && (!ParsePair(yText, yMin, yMax) || !(yMin < yMax) ||
+                !(std::fabs(yMin) < 1e9 && std::fabs(yMax) < 1e9)))
+    return UsageError("bad --y '" + yText + "': MIN:MAX with MIN below MAX, e.g. -30:10");
+  int ppo = kMinPointsPerOctave;
+  if (havePpo) {
+    char* end = nullptr;
+    const long n = std::strtol(ppoText.c_str(), &end, 10);
+    if (ppoText.empty() || end != ppoText.c_str() + ppoText.size() || n < kMinPointsPerOctave ||
+        n > kMaxPointsPerOctave)
+      return UsageError("bad --points-per-octave '" + ppoText + "': a whole number from " +
+                        std::to_string(kMinPointsPerOctave) + " to " +
+                        std::to_string(kMaxPointsPerOctave));
+    ppo = static_cast<int>(n);
+  }
+  Drive drive;
+  if (haveDrive && !ParseDrive(driveText, drive))
+    return UsageError("bad --drive '" + driveText +
+                      "': volts or watts, e.g. 2.83V or 100W (1 mV to 10 kV, 1 mW to 1 MW)");
+
   SessionState state;
   std::string why;
   if (!ReadSessionState(session, state, why)) {
@@ -226,6 +299,26 @@ int PlotCommand(int argc, char** argv) {
   if (!ApplySettings(sets, state, why)) {
     std::fprintf(stderr, "woofcalc plot: %s\n", why.c_str());
     return kExitUsage;
+  }
+  GraphView view = state.graph;
+  if (haveRange) view.fLow = lo, view.fHigh = hi;
+  if (haveY) view.y = std::make_pair(yMin, yMax);
+  if (haveDrive) view.curve.drive = drive;
+  view.pointsPerOctave = ppo;
+  // The screen's picture is sampled as the screen is; files of values and vector pictures at
+  // the points per octave, except where tolerance bands need the grid they are formed on.
+  const bool screenPicture = format == Format::Png && !haveSize;
+  view.sampling = screenPicture ? ScreenView(view).sampling
+                  : tolerances.Any() && HasToleranceBand(PlotItemKind(item)) ? Sampling::Classic
+                                                                             : Sampling::PerOctave;
+  // Measured curves and the model's curve files are laid on the classic grid and scales.
+  if (!measured.empty() || format == Format::Zma || format == Format::Frd) {
+    if (haveRange || haveY || havePpo)
+      return UsageError("--range, --y and --points-per-octave are not for measured curves, "
+                        ".zma or .frd files");
+    const CurveSettings settings = view.curve;
+    view = GraphView{};
+    view.curve = settings;
   }
   std::array<bool, 4> selected = state.plot;
   if (haveLetters && !ParseSystemLetters(letters, selected))
@@ -248,7 +341,13 @@ int PlotCommand(int argc, char** argv) {
   GraphData graph;
   {
     ScopedReporter scope(&reporter);
-    graph = ComputeGraph(PlotItemKind(item), sel, state.systems, tolerances);
+    graph = ComputeGraph(PlotItemKind(item), sel, state.systems, tolerances, view);
+  }
+  if (!screenPicture) {
+    LabelForExport(graph);
+  } else {
+    graph.info.namedLegend = view.namedLegend;
+    graph.info.showLimits = view.showLimits;
   }
   for (int c = 0; c < graph.info.curveCount; ++c)
     if (!graph.drawn[c]) return kExitUsage;  // the engine has said why
@@ -297,7 +396,10 @@ int PlotCommand(int argc, char** argv) {
         return UsageError("a ." + std::string(format == Format::Zma ? "zma" : "frd") +
                           " file holds one curve: choose one system with --systems");
       const SystemRecord& one = state.systems[sel.plotLetters[0] - 'A'];
-      bytes = WriteCurveText(ModelCurve(graphKind, one, graph.values[0]),
+      CurveValues values{};
+      std::copy_n(graph.values[0].begin(), std::min<size_t>(kGridPoints, graph.values[0].size()),
+                  values.begin());
+      bytes = WriteCurveText(ModelCurve(graphKind, one, values),
                              std::string("Woofcalc model of system ") + sel.plotLetters[0]);
       break;
     }

@@ -235,7 +235,7 @@ void SpeakerAction(uint16_t item) {
 void ProgramAction(uint16_t item) {
   switch (item) {
     case kProgramGraphs:
-      ListSystemsToGraph(activeSystem);
+      ListSystemsToGraph(activeSystem, graphView);
       if (editAccepted) leaveMenu = true;
       break;
     case kProgramAmbient:
@@ -372,6 +372,7 @@ void StartUp() {
   ambient = Ambient{};
   ResetAll();
   SetPlotSelection({true, false, false, false});
+  graphView = GraphView{};
   printerDriverName = std::string(kDefaultPrinterDriver);
   graphTolerances = DriverTolerances{};
   history.Clear();
@@ -434,7 +435,7 @@ void MainLoop(SessionKeeper* session) {
         break;
       case kBarPlot:
         // A graph sent to the printer is followed by a print of the system data.
-        printRequest = PlotMenu(systems, &measuredFiles.curves);
+        printRequest = PlotMenu(systems, graphView, &measuredFiles.curves);
         break;
       case kBarMisc: {
         const uint16_t i = RunMenu(*s.miscMenu, MiscItemHelp, true, true);
@@ -481,6 +482,7 @@ SessionState CurrentState() {
   s.plot = plotSelection.plotSelected;
   s.printer = printerDriverName;
   s.tolerances = graphTolerances;
+  s.graph = graphView;
   return s;
 }
 
@@ -492,6 +494,7 @@ void ApplyState(const SessionState& s) {
   SetPlotSelection(s.plot);
   printerDriverName = s.printer;
   graphTolerances = s.tolerances;
+  graphView = s.graph;
 }
 
 }  // namespace woof

@@ -7,6 +7,8 @@
 #include <system_error>
 #include <vector>
 
+#include "graphs/splot.h"
+
 namespace woof {
 
 namespace {
@@ -138,6 +140,34 @@ void VisitSession(S& s, V& v) {
   v.Real(Key{"tolerance.QMS", "%", {}, 3}, s.tolerances.QMS, kTolerance);
   v.Real(Key{"tolerance.VAS", "%", {}, 3}, s.tolerances.VAS, kTolerance);
   v.Real(Key{"tolerance.QTS", "%", {}, 3}, s.tolerances.QTS, kTolerance);
+  // The graphs' view came after format version 2 without changing it: a file without these
+  // keys reads them at their start values.
+  if constexpr (requires { v.optional; }) v.optional = true;
+  auto& g = s.graph;
+  v.Real(Key{"graph.fLow", "Hz", "1..20000, fHigh at least 2 fLow"}, g.fLow,
+         Between(kLowestGraphFrequency, kHighestGraphFrequency));
+  v.Real(Key{"graph.fHigh", "Hz", "1..20000, at least 2 fLow"}, g.fHigh,
+         Between(kLowestGraphFrequency, kHighestGraphFrequency));
+  static const std::array<std::string, kViewGraphs> kFitKeys = [] {
+    std::array<std::string, kViewGraphs> k;
+    for (int i = 0; i < kViewGraphs; ++i) k[i] = std::string("graph.fit.") + PlotItemCommandName(i);
+    return k;
+  }();
+  for (int i = 0; i < kViewGraphs; ++i)
+    v.Bool(Key{kFitKeys[i], "-", "1: the value scale fitted to the curves"}, g.fit[i]);
+  v.Bool(Key{"graph.unwrapPhase", "-", "1: phase without jumps of 360 degrees"}, g.unwrapPhase);
+  v.Bool(Key{"graph.fineCurves", "-", "1: curves at the screen's resolution"}, g.fineCurves);
+  v.Bool(Key{"graph.namedLegend", "-", "1: the legend names the systems"}, g.namedLegend);
+  v.Bool(Key{"graph.showLimits", "-", "1: XMAX and vent speed limit lines"}, g.showLimits);
+  v.Real(Key{"graph.drive", "V or W", "0.001..10000 V, 0.001..1000000 W"}, g.curve.drive.amount,
+         Between(kMinDrive, kMaxDriveWatts));
+  v.Bool(Key{"graph.driveWatts", "-", "1: graph.drive is a power into the nominal impedance"},
+         g.curve.drive.watts);
+  v.Real(Key{"graph.ventSpeedLimit", "m/s"}, g.curve.ventSpeedLimit,
+         Between(0.1, kMaxVentSpeedLimit));
+  v.Bool(Key{"graph.ventLimitsMaxSpl", "-", "1: Max SPL limited by the vent air speed too"},
+         g.curve.ventLimitsMaxSpl);
+  if constexpr (requires { v.optional; }) v.optional = false;
   for (size_t i = 0; i < 4; ++i) {
     v.prefix = std::string("system.") + kLetters[i] + ".";
     VisitRecord(s.systems[i], v);
@@ -343,6 +373,7 @@ struct Reader {
   std::map<std::string, Entry, std::less<>>* entries;
   unsigned version = kSessionFormatVersion;
   std::optional<std::string> problem;
+  bool optional = false;  // a missing key keeps its start value
 
   // The entry of the key; nothing (and the start value kept) for a key newer than the file.
   const Entry* Find(const Key& k) {
@@ -350,7 +381,7 @@ struct Reader {
     const auto it = entries->find(full);
     if (k.since > version) return nullptr;  // the file's own line of it is then unknown
     if (it == entries->end()) {
-      if (!problem) problem = "the key " + full + " is missing";
+      if (!problem && !optional) problem = "the key " + full + " is missing";
       return nullptr;
     }
     it->second.used = true;
@@ -523,7 +554,7 @@ SessionState::SessionState() {
 bool SessionState::operator==(const SessionState& o) const {
   return systems == o.systems && active == o.active && metric == o.metric &&
          ambient.T == o.ambient.T && ambient.P == o.ambient.P && plot == o.plot &&
-         printer == o.printer && tolerances == o.tolerances;
+         printer == o.printer && tolerances == o.tolerances && graph == o.graph;
 }
 
 uint64_t Fnv1a64(std::string_view bytes) {
@@ -566,6 +597,11 @@ std::optional<std::string> CheckSession(const SessionState& s) {
   for (size_t i = 0; i < 4; ++i)
     if (auto p = ChainProblem(s.systems[i].chain, std::string("system.") + kLetters[i] + "."))
       return p;
+  if (auto refusal = RangeRefusal(s.graph.fLow, s.graph.fHigh))
+    return "graph.fLow = " + FormatReal(s.graph.fLow) +
+           ", graph.fHigh = " + FormatReal(s.graph.fHigh) + ": " + *refusal;
+  if (!DriveInRange(s.graph.curve.drive))
+    return "graph.drive = " + FormatReal(s.graph.curve.drive.amount) + " is out of range";
   return std::nullopt;
 }
 

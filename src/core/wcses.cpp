@@ -4,6 +4,7 @@ namespace woof {
 
 std::array<SystemRecord, 4> systems;
 uint8_t activeSystem = 0;
+GraphView graphView;
 
 void ResetAll() {
   for (auto& s : systems) SetDefaults(s);

@@ -4,11 +4,15 @@
 #include <cstdint>
 
 #include "engine/record.h"
+#include "graphs/graph_axes.h"
 
 namespace woof {
 
 extern std::array<SystemRecord, 4> systems;
 extern uint8_t activeSystem;
+// How the graphs are viewed (range, scales, drive), kept with the systems in the session; the
+// graphs take it by reference.
+extern GraphView graphView;
 
 void ResetAll();  // defaults in all four, A active
 SystemRecord& Active();

@@ -1,5 +1,5 @@
-// Graph kinds: codes 300..310 and 315 are graphs a user can ask for; 311..314, 316 and 317 exist
-// only as extra curves inside a graph.
+// Graph kinds: codes 300..310, 315 and 318 are graphs a user can ask for; 311..314, 316 and 317
+// exist only as extra curves inside a graph.
 #pragma once
 
 namespace woof {
@@ -23,6 +23,7 @@ enum GraphKind : int {
   SeparateResponse = 315,
   LeakageRaised = 316,
   VentPrResponse = 317,
+  SoundPressure = 318,  // absolute SPL at a chosen drive
 };
 
 }  // namespace woof

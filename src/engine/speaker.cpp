@@ -113,7 +113,7 @@ bool UsesBox(GraphKind kind) {
 }
 bool UsesArrangementFigures(GraphKind kind) {
   return kind == MaxInputPower || kind == MaxLinearSpl || kind == DriverExcursion ||
-         kind == VentAirSpeed || kind == PrExcursion;
+         kind == VentAirSpeed || kind == PrExcursion || kind == SoundPressure;
 }
 bool UsesImpedance(const SystemRecord& r, GraphKind kind) {
   return kind == CoilMagnitude || kind == CoilPhase ||
@@ -122,11 +122,10 @@ bool UsesImpedance(const SystemRecord& r, GraphKind kind) {
 
 // A denominator that is exactly zero at a grid frequency is a pole on the frequency axis: the
 // curve is unbounded there (an undamped equaliser, Dmp = 0, with its corner on the grid).
-bool PolesOffTheGrid(const SystemRecord& r, GraphKind kind) {
+bool PolesOffTheGrid(const SystemRecord& r, GraphKind kind, const std::vector<double>& grid) {
   const ResponseSet rs = ComputeResponseSet(r);
   const RealPoly e = EqPoly(r);
-  for (int k = 0; k < kGridPoints; ++k) {
-    const double fk = GridFrequency(k);
+  for (const double fk : grid) {
     const double fs[2] = {fk, 1.0001 * fk};
     for (int i = 0; i < (kind == GroupDelay ? 2 : 1); ++i) {
       const double f = fs[i];
@@ -158,7 +157,7 @@ bool PolesOffTheGrid(const SystemRecord& r, GraphKind kind) {
   return true;
 }
 
-bool Meaningful(const SystemRecord& r, GraphKind kind) {
+bool Meaningful(const SystemRecord& r, GraphKind kind, const std::vector<double>& grid) {
   if (UsesArrangementFigures(kind) && !ArrangementFiguresMeaningful(r)) {
     Fail("The driver's VAS is not above zero; it has no excursion or power figures.");
     return false;
@@ -178,10 +177,10 @@ bool Meaningful(const SystemRecord& r, GraphKind kind) {
       return false;
     }
   }
-  return PolesOffTheGrid(r, kind);
+  return PolesOffTheGrid(r, kind, grid);
 }
 
-double ValueAt(const SystemRecord& r, GraphKind kind, double f) {
+double ValueAt(const SystemRecord& r, GraphKind kind, double f, const CurveSettings& s) {
   switch (kind) {
     case RelativeResponse:
       return Decibels(CAbs(SystemResponse(r, f)));
@@ -196,6 +195,7 @@ double ValueAt(const SystemRecord& r, GraphKind kind, double f) {
     case MaxInputPower:
       return MaxLinearPower(r, f);
     case MaxLinearSpl:
+      if (s.ventLimitsMaxSpl) return LimitedMaxSplAt(r, f, s.ventSpeedLimit, nullptr);
       return MaxLinearSplAt(r, f);
     case DriverExcursion:
       return ExcursionAtInput(r, f);
@@ -216,6 +216,8 @@ double ValueAt(const SystemRecord& r, GraphKind kind, double f) {
       return Decibels(CAbs(LeakResponse(r, f))) + 20;
     case VentPrResponse:
       return Decibels(CAbs(VentResponse(r, f)));
+    case SoundPressure:
+      return SplAt(r, f, s.drive);
     default:
       return 0;
   }
@@ -429,15 +431,33 @@ bool FillCurveValues(const SystemRecord& r, GraphKind kind, CurveValues& v) {
     double min = 1.0;
     return StepCurveValues(r, v, min);
   }
-  if (kind < RelativeResponse || kind > VentPrResponse) {
+  static const std::vector<double> grid = [] {
+    std::vector<double> g(kGridPoints);
+    for (int k = 0; k < kGridPoints; ++k) g[k] = GridFrequency(k);
+    return g;
+  }();
+  std::vector<double> values;
+  if (!FillCurveAt(r, kind, grid, values)) return false;
+  std::copy(values.begin(), values.end(), v.begin());
+  return true;
+}
+
+double CurveValueAt(const SystemRecord& r, GraphKind kind, double f, const CurveSettings& s) {
+  return ValueAt(r, kind, f, s);
+}
+
+bool FillCurveAt(const SystemRecord& r, GraphKind kind, const std::vector<double>& f,
+                 std::vector<double>& v, const CurveSettings& s) {
+  v.assign(f.size(), 0);
+  if (kind < RelativeResponse || kind > SoundPressure || kind == StepResponse) {
     Fail("There is no graph of this kind.");
     return false;
   }
-  if (!Meaningful(r, kind)) return false;
-  for (int k = 0; k < kGridPoints; ++k) v[k] = ValueAt(r, kind, GridFrequency(k));
+  if (!Meaningful(r, kind, f)) return false;
+  for (size_t k = 0; k < f.size(); ++k) v[k] = ValueAt(r, kind, f[k], s);
   for (double x : v) {
     if (!std::isfinite(x)) {
-      v.fill(0);
+      v.assign(f.size(), 0);
       Fail("The values of this graph overflow for this system.");
       return false;
     }

@@ -4,10 +4,12 @@
 // x = f / fS; nothing is cached, every call recomputes the model from the record.
 #pragma once
 #include <array>
+#include <vector>
 
 #include "engine/complex.h"
 #include "engine/graphkind.h"
 #include "engine/record.h"
+#include "engine/spl.h"
 
 namespace woof {
 
@@ -71,6 +73,24 @@ using CurveValues = std::array<double, kGridPoints>;
 // CurrentReporter().Error, when the values are not meaningful for this record; every value is
 // then 0. On TRUE every value is finite.
 bool FillCurveValues(const SystemRecord& r, GraphKind kind, CurveValues& v);
+
+// What some graph kinds need besides the record: the drive of SoundPressure, and whether (and
+// at what vent air speed) the vent limits MaxLinearSpl.
+struct CurveSettings {
+  Drive drive;
+  double ventSpeedLimit = kDefaultVentSpeedLimit;  // m/s
+  bool ventLimitsMaxSpl = false;
+  bool operator==(const CurveSettings&) const = default;
+};
+
+// The value of a frequency graph kind (anything but StepResponse) at f in hertz, as
+// FillCurveValues gives it at a grid frequency.
+double CurveValueAt(const SystemRecord& r, GraphKind kind, double f,
+                    const CurveSettings& s = CurveSettings{});
+// The values of a frequency graph kind at each of the frequencies `f` (any positive ones), with
+// the checks and the failure contract of FillCurveValues; v gets one value a frequency.
+bool FillCurveAt(const SystemRecord& r, GraphKind kind, const std::vector<double>& f,
+                 std::vector<double>& v, const CurveSettings& s = CurveSettings{});
 
 // The overshoot in per cent of a step response: |100 min|, min the smallest sample and at most 1
 // (so 100 when no sample falls below 1).

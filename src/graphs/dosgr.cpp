@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "base/sio.h"
+#include "graphs/graph_axes.h"
 #include "ui/video.h"
 
 namespace woof {
@@ -52,6 +53,7 @@ bool ScaleOf(GraphKind kind, Scale& s) {
       s = {0, 400};
       return true;
     case MaxLinearSpl:
+    case SoundPressure:
       s = {50, 130};
       return true;
     case DriverExcursion:
@@ -131,36 +133,13 @@ bool FrameTextsOf(GraphKind kind, FrameTexts& t) {
     case SeparateResponse:
       t = {"Separate Response", &kDbTicks, " dB ", false};
       return true;
+    case SoundPressure:
+      t = {"SPL at 1 m, half space", &kSplTicks, " dB ", false};
+      return true;
     default:
       return false;
   }
 }
-
-struct Tick {
-  int x;
-  const char* label;
-  int column;
-};
-
-constexpr std::array<Tick, 10> kFrequencyTicks = {{{59, "10 ", 8},
-                                                   {166, "20 ", 21},
-                                                   {273, "40 ", 34},
-                                                   {335, "60 ", 42},
-                                                   {380, "80 ", 47},
-                                                   {415, "100", 51},
-                                                   {477, "150", 59},
-                                                   {522, "200", 65},
-                                                   {585, "300", 72},
-                                                   {629, "400", 78}}};
-constexpr std::array<int, 4> kFrequencyMinors = {228, 307, 359, 398};  // 30, 50, 70, 90 Hz
-constexpr std::array<Tick, 7> kTimeTicks = {{{59, "0  ", 8},
-                                             {154, "  8", 19},
-                                             {249, " 17", 31},
-                                             {344, " 25", 43},
-                                             {439, " 33", 54},
-                                             {534, " 42", 66},
-                                             {629, " 50", 77}}};
-constexpr std::array<int, 6> kTimeMinors = {106, 202, 296, 392, 486, 582};
 
 void TextAt(Canvas& r, int row, int col, std::string_view s) {
   r.SetTextPosition(row, col);
@@ -172,18 +151,17 @@ void VerticalText(Canvas& r, int row, int col, std::string_view s) {
   for (char c : s) TextAt(r, row++, col, std::string_view(&c, 1));
 }
 
-template <size_t N>
-void AxisLabels(Canvas& r, int row, const std::array<Tick, N>& ticks) {
-  for (const Tick& k : ticks) TextAt(r, row, k.column, k.label);
+void AxisLabels(Canvas& r, int row, const HorizontalAxis& a) {
+  for (const AxisTick& k : a.labelled) TextAt(r, row, k.column, k.label);
 }
 
-// In the line pattern already set: every labelled tick but the frame's own first and last, then
-// the unlabelled ones.
-template <size_t N, size_t M>
-void VerticalGrid(Canvas& r, const std::array<Tick, N>& ticks, const std::array<int, M>& minors) {
+// In the line pattern already set: every labelled tick but those on the frame's sides, then the
+// unlabelled ones.
+void VerticalGrid(Canvas& r, const HorizontalAxis& a) {
   const GraphLayout& L = Layout();
-  for (size_t i = 1; i + 1 < N; ++i) r.Line(ticks[i].x, L.top, ticks[i].x, L.bottom, L.frameColour);
-  for (int x : minors) r.Line(x, L.top, x, L.bottom, L.frameColour);
+  for (const AxisTick& k : a.labelled)
+    if (k.x > kLeftX && k.x < kRightX) r.Line(k.x, L.top, k.x, L.bottom, L.frameColour);
+  for (int x : a.minors) r.Line(x, L.top, x, L.bottom, L.frameColour);
 }
 
 // A small woofer seen from the side, sounding to the right: magnet, cone with its surround, and
@@ -306,12 +284,38 @@ void StartGraphLayout() {
 uint16_t ValueToRow(double value, GraphKind kind) {
   Scale s{};
   if (!ScaleOf(kind, s)) return 0;
-  const double t = (value - s.min) / (s.max - s.min);
+  return RowOnScale(value, s.min, s.max);
+}
+
+uint16_t RowOnScale(double value, double min, double max) {
+  const double t = (value - min) / (max - min);
   const double r = layout.bottom - (layout.bottom - layout.top) * t;
   // The range test comes before the conversion: a row that is not a number, not positive or too
   // large for 16 bits (the most negative decibel value gives an infinite one) means "far off".
   if (!(r > 0) || !(r < 65535)) return 0;
   return static_cast<uint16_t>(r + 0.5);
+}
+
+ValueAxis ClassicValueAxis(GraphKind kind) {
+  ValueAxis a;
+  Scale s{};
+  if (!ScaleOf(kind, s)) return a;
+  a.min = s.min, a.max = s.max;
+  FrameTexts t{};
+  const bool separate = kind == LeakageRaised || kind == VentPrResponse || kind == BoxMagnitude ||
+                        kind == EqMagnitude;
+  const bool phase = kind == BoxPhase || kind == EqPhase;
+  if (!FrameTextsOf(separate ? RelativeResponse : phase ? PhaseResponse : kind, t)) return a;
+  for (int i = 0; i < 9; ++i) {
+    const std::string label = (*t.ticks)[i];
+    a.ticks.push_back({s.min + (s.max - s.min) * i / 8, label, label == "   0"});
+  }
+  return a;
+}
+
+const char* UnitLabel(GraphKind kind) {
+  FrameTexts t{};
+  return FrameTextsOf(kind, t) ? t.unit : "";
 }
 
 std::string GraphTitle(GraphKind kind, const FrameInfo& info) {
@@ -426,6 +430,12 @@ void DrawBand(Canvas& r, int c, const CurveRows& lo, const CurveRows& hi) {
 }
 
 void DrawFrame(Canvas& r, GraphKind kind, const FrameInfo& info) {
+  const HorizontalAxis x = kind == StepResponse ? TimeAxis(50) : FrequencyAxis(GraphView{});
+  DrawFrame(r, kind, info, x, ClassicValueAxis(kind));
+}
+
+void DrawFrame(Canvas& r, GraphKind kind, const FrameInfo& info, const HorizontalAxis& x,
+               const ValueAxis& y) {
   FrameTexts t{};
   if (!FrameTextsOf(kind, t)) return;
   const GraphLayout& L = layout;
@@ -437,61 +447,143 @@ void DrawFrame(Canvas& r, GraphKind kind, const FrameInfo& info) {
   if (L.curveColour[0] != L.frameColour) r.SetGridColour(L.frameColour);
 
   r.SetTextColour(kLabelColour);
-  VerticalText(r, 12, 1, t.unit);
-  TextAt(r, 1, kTitleColumn, GraphTitle(kind, info));
+  VerticalText(r, 12, 1, info.unit.empty() ? std::string(t.unit) : info.unit);
+  TextAt(r, 1, kTitleColumn, info.title.empty() ? GraphTitle(kind, info) : info.title);
   TextAt(r, L.xLabelRow + 2, kTitleColumn, t.timeAxis ? "  TIME (msec)  " : "FREQUENCY (Hz)");
   if (L.textRows == 30) DrawEmblem(r, L.top);
 
-  if (t.timeAxis)
-    AxisLabels(r, L.xLabelRow, kTimeTicks);
-  else
-    AxisLabels(r, L.xLabelRow, kFrequencyTicks);
+  AxisLabels(r, L.xLabelRow, x);
 
-  DrawLegend(r, info);
+  if (!info.namedLegend) DrawLegend(r, info);
 
   r.SetTextColour(kLabelColour);
   VerticalText(r, 3, 80, "Woofcalc");
 
   r.SetLinePattern(L.gridPattern);
   r.SetLineWeight(LineWeight::Thin);
-  if (t.timeAxis)
-    VerticalGrid(r, kTimeTicks, kTimeMinors);
-  else
-    VerticalGrid(r, kFrequencyTicks, kFrequencyMinors);
+  VerticalGrid(r, x);
 
-  const TickLabels& labels = *t.ticks;
-  for (int i = 2; i <= 8; ++i) {  // labels 1 and 9 sit on the frame's bottom and top
-    const bool zero = std::string_view(labels[i - 1]) == "   0";
-    if (zero) r.SetLinePattern(kSolid);
-    r.Line(kLeftX, L.gridRow[9 - i], kRightX, L.gridRow[9 - i], L.frameColour);
-    if (zero) r.SetLinePattern(L.gridPattern);
+  // The ticks on the frame's bottom and top lines draw no line of their own.
+  std::vector<int> rows;
+  for (const ValueTick& k : y.ticks) rows.push_back(RowOnScale(k.value, y.min, y.max));
+  for (size_t i = 0; i < y.ticks.size(); ++i) {
+    if (rows[i] <= L.top || rows[i] >= L.bottom) continue;
+    if (y.ticks[i].solid) r.SetLinePattern(kSolid);
+    r.Line(kLeftX, rows[i], kRightX, rows[i], L.frameColour);
+    if (y.ticks[i].solid) r.SetLinePattern(L.gridPattern);
   }
   r.SetLineWeight(LineWeight::Normal);
 
   r.SetTextColour(kLabelColour);
-  for (int i = 0; i < 9; ++i) TextAt(r, L.labelRow[i], 3, labels[i]);
+  const int cell = std::max(L.charHeight, 1);
+  for (size_t i = 0; i < y.ticks.size(); ++i)
+    if (rows[i] >= L.top && rows[i] <= L.bottom) TextAt(r, rows[i] / cell + 1, 3, y.ticks[i].label);
 }
 
 void DrawCurves(Canvas& r, int n, const std::array<CurveRows, kMaxCurves>& curves,
                 const std::array<bool, kMaxCurves>& drawn) {
+  const GraphLayout& L = layout;
+  std::array<std::vector<CanvasPoint>, kMaxCurves> points;
+  for (int c = 0; c < kMaxCurves; ++c)
+    for (int k = 0; k < kGridPoints; ++k) points[c].push_back({L.pointX[k], curves[c][k]});
+  DrawCurveLines(r, n, points, drawn);
+}
+
+void DrawCurveLines(Canvas& r, int n,
+                    const std::array<std::vector<CanvasPoint>, kMaxCurves>& curves,
+                    const std::array<bool, kMaxCurves>& drawn) {
   const GraphLayout& L = layout;
   r.SetLinePattern(kSolid);
   r.SetClip(kLeftX, L.top, kRightX, L.bottom);
   n = std::clamp(n, 0, kMaxCurves);
   for (int c = 1; c <= n; ++c) {
     if (!drawn[c - 1]) continue;
-    const CurveRows& rows = curves[c - 1];
+    const std::vector<CanvasPoint>& points = curves[c - 1];
+    if (points.empty()) continue;
     const uint8_t colour = L.curveColour[c - 1];
-    std::array<CanvasPoint, kGridPoints> points;
-    for (int k = 0; k < kGridPoints; ++k) points[k] = {L.pointX[k], rows[k]};
     r.SetLineWeight(LineWeight::Bold);
     r.Polyline(points.data(), points.size(), colour);
     r.SetLineWeight(LineWeight::Normal);
     if (n > 1)
       for (int p : {15, 23, 30}) {
-        const int k = p + 2 * (c - 1);
-        DrawMarker(r, L.pointX[k], rows[k], colour, c - 1);
+        // The marker sits at the point nearest the x of the classic grid point.
+        const int x = L.pointX[p + 2 * (c - 1)];
+        const auto it = std::lower_bound(points.begin(), points.end(), x,
+                                         [](const CanvasPoint& a, int v) { return a.x < v; });
+        const CanvasPoint& q = it == points.end() ? points.back() : *it;
+        DrawMarker(r, q.x, q.y, colour, c - 1);
       }
+  }
+}
+
+void DrawNamedLegend(Canvas& r, const FrameInfo& info,
+                     const std::array<std::vector<CanvasPoint>, kMaxCurves>& curves) {
+  const GraphLayout& L = layout;
+  const int n = std::clamp(info.curveCount, 0, kMaxCurves);
+  if (n == 0 || L.charHeight == 0) return;
+  const int cell = L.charHeight;
+  std::array<std::string, kMaxCurves> names;
+  int width = 0;
+  for (int i = 0; i < n; ++i) {
+    names[i] = info.names[i].empty() ? std::string(LegendLabel(info, i + 1)) : info.names[i];
+    if (names[i].size() > 60) names[i].resize(60);
+    width = std::max(width, static_cast<int>(names[i].size()));
+  }
+  const std::string note = BandNote(info);
+  const int lines = n + (note.empty() ? 0 : 1);
+  width = std::max(width + 4, static_cast<int>(note.size()));  // a sample of three cells first
+  // The character cells inside the frame, one cell clear of it.
+  const int firstCol = kLeftX / 8 + 2, lastCol = kRightX / 8 - 1;
+  const int firstRow = L.top / cell + 2, lastRow = L.bottom / cell - 1;
+  struct Place {
+    int row, col;
+  };
+  const Place places[4] = {{firstRow, lastCol - width + 1},
+                           {firstRow, firstCol},
+                           {lastRow - lines + 1, lastCol - width + 1},
+                           {lastRow - lines + 1, firstCol}};
+  auto box = [&](const Place& p, int& x1, int& y1, int& x2, int& y2) {
+    x1 = (p.col - 1) * 8 - 4, y1 = (p.row - 1) * cell - 4;
+    x2 = (p.col - 1 + width) * 8 + 3, y2 = (p.row - 1 + lines) * cell + 3;
+  };
+  // The corner that hides the fewest curve points.
+  int best = 0, fewest = -1;
+  for (int i = 0; i < 4; ++i) {
+    int x1, y1, x2, y2;
+    box(places[i], x1, y1, x2, y2);
+    int count = 0;
+    for (int c = 0; c < n; ++c)
+      for (const CanvasPoint& q : curves[c])
+        count += q.x >= x1 && q.x <= x2 && q.y >= y1 && q.y <= y2;
+    if (fewest < 0 || count < fewest) best = i, fewest = count;
+  }
+  int x1, y1, x2, y2;
+  box(places[best], x1, y1, x2, y2);
+  r.SetClip(0, 0, kScreenRight, Canvas::kHeight - 1);
+  r.SetLinePattern(kSolid);
+  r.SetLineWeight(LineWeight::Normal);
+  r.Rect(x1, y1, x2, y2, true, 0);
+  r.Rect(x1, y1, x2, y2, false, L.frameColour);
+  for (int i = 1; i <= n; ++i) {
+    const uint8_t c = L.curveColour[i - 1];
+    const int row = places[best].row + i - 1;
+    const int x0 = (places[best].col - 1) * 8, y = (row - 1) * cell + cell / 2;
+    r.SetLineWeight(LineWeight::Bold);
+    if (i == 1) {
+      r.Line(x0, y, x0 + 20, y, c);
+    } else {
+      r.Line(x0, y, x0 + 4, y, c);
+      r.Line(x0 + 16, y, x0 + 20, y, c);
+      r.SetLineWeight(LineWeight::Normal);
+      DrawMarker(r, x0 + 10, y, c, i - 1);
+    }
+    r.SetLineWeight(LineWeight::Normal);
+    r.SetTextColour(c);
+    TextAt(r, row, places[best].col + 4, names[i - 1]);
+  }
+  if (!note.empty()) {
+    r.SetTextColour(kLabelColour);
+    TextAt(r, places[best].row + n, places[best].col, note);
   }
 }
 

@@ -7,9 +7,11 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/graphkind.h"
 #include "engine/speaker.h"
+#include "graphs/graph_axes.h"
 #include "platform/canvas.h"
 
 namespace woof {
@@ -49,6 +51,13 @@ void StartGraphLayout();
 // the maximum on the top one. A row that is not positive or not below 65535 (and a value that
 // is not a number) gives 0.
 uint16_t ValueToRow(double value, GraphKind kind);
+// The same on a scale from min (bottom grid line) to max (top).
+uint16_t RowOnScale(double value, double min, double max);
+// The fixed scale of a graph kind with its nine tick labels (the curves-only kinds on the scale
+// of the graph they belong to).
+ValueAxis ClassicValueAxis(GraphKind kind);
+// The unit a graph kind's value axis carries, four characters (" dB ", "ohms").
+const char* UnitLabel(GraphKind kind);
 
 // StepOvershoots: the step response of several systems, each legend entry with its system's
 // overshoot.
@@ -76,6 +85,13 @@ struct FrameInfo {
   // The bands are of each driver's response relative to its own pass band (so they leave out the
   // drivers' spread of sensitivity): the note says "relative".
   bool bandRelative = false;
+  // Where not empty, the title and the unit label in place of the kind's own.
+  std::string title, unit;
+  // The legend names each curve's system in a box inside the plot area instead of the letters
+  // above it.
+  bool namedLegend = false;
+  std::array<std::string, kMaxCurves> names;
+  bool showLimits = false;  // the limit lines of the graph and the marks of curves beyond them
 };
 
 // The title a graph of `kind` carries (empty for the kinds that are only extra curves).
@@ -88,11 +104,23 @@ std::string_view LegendLabel(const FrameInfo& info, int i);
 // Frame, title, captions, tick labels, emblem, legend, product name and grid of a graph of
 // kind 300..310 or 315; any other kind draws nothing.
 void DrawFrame(Canvas& r, GraphKind kind, const FrameInfo& info);
+// The same with any horizontal axis and value scale.
+void DrawFrame(Canvas& r, GraphKind kind, const FrameInfo& info, const HorizontalAxis& x,
+               const ValueAxis& y);
 // Curves 1..n (n at most 4) in their colours, clipped to the plot area; with more than one
 // curve, curves 2..4 carry markers. A curve whose `drawn` flag is FALSE is left out.
 void DrawCurves(Canvas& r, int n, const std::array<CurveRows, kMaxCurves>& curves,
                 const std::array<bool, kMaxCurves>& drawn);
+// The same for curves of any number of points, each in increasing x.
+void DrawCurveLines(Canvas& r, int n,
+                    const std::array<std::vector<CanvasPoint>, kMaxCurves>& curves,
+                    const std::array<bool, kMaxCurves>& drawn);
 void DrawLegend(Canvas& r, const FrameInfo& info);
+// The legend as a box inside the plot area, one line a curve with its sample and its name
+// (info.names, else the legend label), in the corner that hides the fewest of the curves'
+// points.
+void DrawNamedLegend(Canvas& r, const FrameInfo& info,
+                     const std::array<std::vector<CanvasPoint>, kMaxCurves>& curves);
 // The tolerance band of curve c (1..4) between the rows `lo` and `hi`: both edges dashed and a
 // sparse hatch between them, in the curve's colour, clipped to the plot area.
 void DrawBand(Canvas& r, int c, const CurveRows& lo, const CurveRows& hi);

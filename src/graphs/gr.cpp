@@ -1,10 +1,12 @@
 #include "graphs/gr.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <filesystem>
 #include <system_error>
 
+#include "engine/report.h"
 #include "graphs/gprint.h"
 #include "graphs/grdata.h"
 #include "graphs/splot.h"
@@ -57,7 +59,49 @@ void SetGraphDirectory(const std::string& dir) {
   GraphDirectory() = dir;
 }
 
+bool ApplyGraphViewKey(Key k, GraphKind kind, GraphView& view) {
+  const int slot = ViewSlot(kind);
+  switch (std::toupper(k.ch)) {
+    case 'F':
+      if (slot < 0) return false;
+      view.fit[slot] = !view.fit[slot];
+      return true;
+    case 'U':
+      if (kind != PhaseResponse && kind != CoilPhase) return false;
+      view.unwrapPhase = !view.unwrapPhase;
+      return true;
+    case 'L':
+      view.namedLegend = !view.namedLegend;
+      return true;
+    case 'M':
+      if (kind != DriverExcursion && kind != VentAirSpeed) return false;
+      view.showLimits = !view.showLimits;
+      return true;
+    default:
+      return false;
+  }
+}
+
+GraphView ScreenView(const GraphView& view) {
+  GraphView v = view;
+  v.sampling = view.fineCurves ? Sampling::Screen : Sampling::Classic;
+  v.y.reset();
+  return v;
+}
+
+GraphView ExportView(const GraphView& view, bool bands) {
+  GraphView v = view;
+  v.sampling = bands ? Sampling::Classic : Sampling::PerOctave;
+  return v;
+}
+
 void DrawGraph(GraphKind kind, const std::array<SystemRecord, 4>& systems,
+               const MeasuredCurves* measured) {
+  GraphView view;
+  DrawGraph(kind, systems, view, measured);
+}
+
+void DrawGraph(GraphKind kind, const std::array<SystemRecord, 4>& systems, GraphView& view,
                const MeasuredCurves* measured) {
   graphPrinted = false;
   if (!IsUserGraph(kind)) return;
@@ -73,13 +117,21 @@ void DrawGraph(GraphKind kind, const std::array<SystemRecord, 4>& systems,
 
   // Every curve is computed before the screen changes, so the engine's reports appear on the
   // text screen.
-  const GraphData graph = ComputeGraph(kind, plotSelection, systems, graphTolerances);
-  const std::vector<Overlay> overlays =
-      measured ? OverlaysOf(*measured, graph, plotSelection) : std::vector<Overlay>{};
+  GraphData graph = ComputeGraph(kind, plotSelection, systems, graphTolerances, ScreenView(view));
+  graph.info.namedLegend = view.namedLegend;
+  graph.info.showLimits = view.showLimits;
+  // Measured curves are laid on the classic grid and scales.
+  auto overlaysOf = [&](const GraphData& g) {
+    const int slot = ViewSlot(kind);
+    const bool classic = IsClassicGraph(g) && !(slot >= 0 && g.view.fit[slot]);
+    return measured && classic ? OverlaysOf(*measured, g, plotSelection) : std::vector<Overlay>{};
+  };
+  std::vector<Overlay> overlays = overlaysOf(graph);
 
   SaveTextScreen();
   Raster screen;
-  // Left, Right, Home and End move the value cursor and show the graph again; any other key
+  // Left, Right, Home and End move the value cursor and show the graph again; F, U and L change
+  // the view (fitted scale, unwrapped phase, named legend), which is remembered; any other key
   // ends the graph.
   Key k;
   for (int cursor = -1;;) {
@@ -88,6 +140,20 @@ void DrawGraph(GraphKind kind, const std::array<SystemRecord, 4>& systems,
     DrawOverlays(screen, overlays);
     if (cursor >= 0) DrawValueCursor(screen, graph, cursor);
     k = CurrentTerminal().ShowRaster(screen, CurrentPage());
+    const bool unwrap = view.unwrapPhase;
+    if (ApplyGraphViewKey(k, kind, view)) {
+      if (view.unwrapPhase != unwrap) {
+        ScopedReporter quiet(nullptr);  // the first computation has said what failed
+        graph = ComputeGraph(kind, plotSelection, systems, graphTolerances, ScreenView(view));
+      }
+      graph.view.fit = view.fit;
+      graph.info.namedLegend = view.namedLegend;
+      graph.info.showLimits = view.showLimits;
+      ChooseValueAxis(graph);
+      overlays = overlaysOf(graph);
+      CurrentTerminal().FlushKeys();
+      continue;
+    }
     const int moved = MoveValueCursor(cursor, k);
     if (moved < 0) break;
     cursor = moved;
@@ -103,7 +169,11 @@ void DrawGraph(GraphKind kind, const std::array<SystemRecord, 4>& systems,
   HideCursor();
   if (k.ch == 'E' || k.ch == 'e') {
     std::string where;
-    if (auto failure = ExportGraph(graph, plotSelection, GraphDirectory(), &where, overlays))
+    ScopedReporter quiet(nullptr);  // the graph on the screen has said what failed
+    // Measured curves lie on the classic grid: a file with them keeps it.
+    GraphData file = ComputeGraph(kind, plotSelection, systems, graphTolerances,
+                                  ExportView(view, graph.info.bandDrivers > 0 || !overlays.empty()));
+    if (auto failure = ExportGraph(file, plotSelection, GraphDirectory(), &where, overlays))
       ShowError("The graph was not saved:\r" + *failure);
     else
       ShowInfo("The graph was saved as\r" + where);
@@ -111,15 +181,17 @@ void DrawGraph(GraphKind kind, const std::array<SystemRecord, 4>& systems,
 }
 
 std::string GraphFileBase(GraphKind kind, const PlotSelection& sel) {
-  const int item = kind == SeparateResponse ? kPlotItems - 1 : kind - RelativeResponse;
+  const int item = ViewSlot(kind);
   std::string base = std::string("woofcalc-") + PlotItemCommandName(item) + "-";
   for (int i = 0; i < sel.plotCount && i < 4; ++i) base += sel.plotLetters[i];
   return base;
 }
 
-std::optional<std::string> ExportGraph(const GraphData& g, const PlotSelection& sel,
+std::optional<std::string> ExportGraph(const GraphData& shown, const PlotSelection& sel,
                                        const std::string& dir, std::string* where,
                                        const std::vector<Overlay>& overlays) {
+  GraphData g = shown;
+  LabelForExport(g);
   std::string svg, why;
   if (!RenderVector(
           VectorFormat::Svg, kExportWidth, kExportHeight,

@@ -41,6 +41,22 @@ int MoveValueCursor(int cursor, Key k);
 // on the graphs that take their kind of file.
 void DrawGraph(GraphKind kind, const std::array<SystemRecord, 4>& systems,
                const MeasuredCurves* measured = nullptr);
+// The same in a view of the user's: its range, its scales, the SPL graph's drive. Key F fits the
+// value scale to the curves or gives back the fixed one, U unwraps the phase of the phase graphs
+// (or wraps it again), L names the systems in a legend box, M draws the XMAX or vent speed limit
+// on Driver Excur and Vent Air Spd; the view remembers each. Measured curves are drawn on the
+// classic view only (10 Hz to 400 Hz, the fixed scales).
+void DrawGraph(GraphKind kind, const std::array<SystemRecord, 4>& systems, GraphView& view,
+               const MeasuredCurves* measured = nullptr);
+// Applies key F, U, L or M to the view of graph `kind`; FALSE for any other key, or U on a graph
+// without phase.
+bool ApplyGraphViewKey(Key k, GraphKind kind, GraphView& view);
+// The view of a saved or exported graph: sampled kMinPointsPerOctave to the octave (the classic
+// grid where tolerance bands are drawn, since they are formed on it), no value scale of the
+// screen's that the view does not hold.
+GraphView ExportView(const GraphView& view, bool bands);
+// The view as the screen draws it: the screen's sampling, no value scale of the command line.
+GraphView ScreenView(const GraphView& view);
 
 // Where key E saves graphs: the current directory, "." (a test or a fuzzer gives it a directory
 // of its own).

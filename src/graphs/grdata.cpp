@@ -6,10 +6,15 @@
 #include <cstdio>
 #include <initializer_list>
 
+#include "engine/constant.h"
+#include "engine/spl.h"
+#include "engine/units.h"
+
 namespace woof {
 
 bool IsUserGraph(GraphKind kind) {
-  return (kind >= RelativeResponse && kind <= StepResponse) || kind == SeparateResponse;
+  return (kind >= RelativeResponse && kind <= StepResponse) || kind == SeparateResponse ||
+         kind == SoundPressure;
 }
 
 namespace {
@@ -71,23 +76,173 @@ void AppendField(std::string_view s, std::string& out) {
 
 }  // namespace
 
+namespace {
+
+bool IsPhase(GraphKind kind) {
+  return kind == PhaseResponse || kind == CoilPhase || kind == BoxPhase || kind == EqPhase;
+}
+
+// Removes the jumps of 360 degrees between neighbouring points.
+void Unwrap(std::vector<double>& v) {
+  double offset = 0;
+  for (size_t k = 1; k < v.size(); ++k) {
+    const double before = v[k - 1];
+    const double raw = v[k] + offset;
+    offset += -360 * std::round((raw - before) / 360);
+    v[k] += offset;
+  }
+}
+
+// Group delays are shown in ms; the fitted scale is found in that unit.
+double AxisFactor(GraphKind graph) {
+  return graph == GroupDelay ? 1000 : 1;
+}
+
+// Values that stand for a zero modulus (the most negative finite number) take no part in a fit.
+bool Shown(double v) {
+  return std::isfinite(v) && std::fabs(v) < 1e300;
+}
+
+std::string Trimmed(std::string s) {
+  while (!s.empty() && s.back() == ' ') s.pop_back();
+  while (!s.empty() && s.front() == ' ') s.erase(s.begin());
+  return s;
+}
+
+std::string Number3(double v) {
+  char b[32];
+  std::snprintf(b, sizeof b, "%.3g", v);
+  return b;
+}
+
+}  // namespace
+
+namespace {
+
+const char* RuleName(SplLimit l) {
+  switch (l) {
+    case SplLimit::Power:
+      return "power";
+    case SplLimit::Excursion:
+      return "xmax";
+    case SplLimit::VentSpeed:
+      return "vent";
+  }
+  return "";
+}
+
+// The limits of the graph, and for Max SPL which limit rules where (in the legend's names).
+void AddLimits(GraphData& g) {
+  const int n = std::clamp(g.info.curveCount, 0, kMaxCurves);
+  if (g.kind == DriverExcursion) {
+    for (int c = 0; c < n; ++c) {
+      const double xmax = g.records[c].driver.xmx * 1000;
+      if (!(xmax > 0)) continue;
+      bool same = false;  // systems sharing an XMAX share its line
+      for (const GraphData::Limit& l : g.limits) same |= l.value == xmax;
+      char b[48];
+      if (metric)
+        std::snprintf(b, sizeof b, "XMAX %.1f mm", xmax);
+      else
+        std::snprintf(b, sizeof b, "XMAX %.3f in", ToInches(xmax / 1000));
+      std::string label = b;
+      if (n > 1) label = std::string(1, g.info.letters[c]) + " " + label;
+      if (!same) g.limits.push_back({xmax, label, c});
+    }
+  } else if (g.kind == VentAirSpeed) {
+    const double c = SoundSpeed(ambient);
+    const double limit = g.view.curve.ventSpeedLimit;
+    char b[64];
+    if (metric)
+      std::snprintf(b, sizeof b, "%.3g m/s = %.1f %%c", limit, 100 * limit / c);
+    else
+      std::snprintf(b, sizeof b, "%.3g ft/s = %.1f %%c", limit / 0.3048, 100 * limit / c);
+    g.limits.push_back({100 * limit / c, b, -1});
+  } else if (g.kind == MaxLinearSpl) {
+    const double vent = g.view.curve.ventLimitsMaxSpl ? g.view.curve.ventSpeedLimit : 0;
+    for (int c = 0; c < n; ++c) {
+      if (!g.drawn[c] || g.at.empty()) continue;
+      std::string rules;
+      SplLimit current{};
+      double from = g.at.front();
+      for (size_t k = 0; k <= g.at.size(); ++k) {
+        SplLimit rule = current;
+        if (k < g.at.size()) LimitedVoltage(g.records[c], g.at[k], vent, &rule);
+        if (k == 0) current = rule;
+        if (k == g.at.size() || rule != current) {
+          const double to = k < g.at.size() ? g.at[k] : g.at.back();
+          if (!rules.empty()) rules += ", ";
+          rules += std::string(RuleName(current)) + " " + FrequencyLabel(from) + "-" +
+                   FrequencyLabel(to);
+          current = rule, from = to;
+        }
+      }
+      g.info.names[c] += " (" + rules + " Hz)";
+    }
+  }
+}
+
+}  // namespace
+
+bool IsClassicGraph(const GraphData& g) {
+  return g.x.size() == size_t{kGridPoints} && g.at.size() == size_t{kGridPoints} &&
+         (g.kind == StepResponse ? g.spanMs == 50
+                                 : IsClassicRange(g.view) && g.at.front() == GridFrequency(0));
+}
+
+std::string SystemName(const SystemRecord& r) {
+  const std::string own = Trimmed(r.name);
+  if (!own.empty() && own != "Default") return own;
+  std::string s = Trimmed(r.driver.Mdl);
+  if (s.empty()) s = Trimmed(r.driver.Mfr);
+  if (!s.empty()) s += ' ';
+  s += metric ? Number3(r.box.VB * 1000) + " l" : Number3(ToCubicFeet(r.box.VB)) + " cu ft";
+  if (r.box.kind == kVented || r.box.kind == kPassiveRad) s += " " + Number3(r.box.fB) + " Hz";
+  if (r.box.kind == kClosed) s += " closed";
+  if (r.box.kind == kAperiodic) s += " aperiodic";
+  return s;
+}
+
 GraphData ComputeGraph(GraphKind kind, const PlotSelection& sel,
                        const std::array<SystemRecord, 4>& systems,
-                       const DriverTolerances& tolerances) {
+                       const DriverTolerances& tolerances, const GraphView& view) {
   GraphData g;
   g.kind = kind;
+  g.view = view;
   PlanGraph(g, sel, systems);
   const int n = g.info.curveCount;
+  for (int c = 0; c < n; ++c) g.records[c] = systems[g.curves[c].system];
+  if (kind == StepResponse) {
+    g.spanMs = 50;
+    for (int k = 0; k < kGridPoints; ++k) {
+      g.at.push_back(g.spanMs * k / (kGridPoints - 1));
+      g.x.push_back(Layout().pointX[k] != 0 ? Layout().pointX[k] : 59 + (570 * k) / 64);
+    }
+    g.xAxis = TimeAxis(g.spanMs);
+  } else {
+    const Abscissae a = FrequencyPoints(view, view.sampling);
+    g.at = a.at;
+    g.x = a.x;
+    g.xAxis = FrequencyAxis(view);
+  }
   for (int c = 0; c < n; ++c) {
-    g.drawn[c] = FillCurveValues(systems[g.curves[c].system], g.curves[c].kind, g.values[c]);
-    if (kind != StepResponse) continue;
-    const double overshoot = g.drawn[c] ? StepOvershoot(g.values[c]) : 0;
-    g.info.overshootKnown[c] = g.drawn[c] && std::isfinite(overshoot);
-    g.info.overshootPercent[c] = overshoot;
+    const SystemRecord& r = g.records[c];
+    if (kind == StepResponse) {
+      CurveValues y{};
+      g.drawn[c] = FillCurveValues(r, StepResponse, y);
+      g.values[c].assign(y.begin(), y.end());
+      const double overshoot = g.drawn[c] ? StepOvershoot(y) : 0;
+      g.info.overshootKnown[c] = g.drawn[c] && std::isfinite(overshoot);
+      g.info.overshootPercent[c] = overshoot;
+      continue;
+    }
+    g.drawn[c] = FillCurveAt(r, g.curves[c].kind, g.at, g.values[c], view.curve);
+    if (g.drawn[c] && view.unwrapPhase && IsPhase(g.curves[c].kind)) Unwrap(g.values[c]);
   }
   // One system's overshoot goes in the title; several go in the legend, each by its system.
   if (kind == StepResponse && n > 1) g.info.style = LegendStyle::StepOvershoots;
-  if (tolerances.Any() && HasToleranceBand(kind)) {
+  // The bands are formed on the classic grid.
+  if (tolerances.Any() && HasToleranceBand(kind) && IsClassicGraph(g)) {
     const std::vector<DriverSample> samples = ToleranceSamples(tolerances, kBandDrivers);
     for (int c = 0; c < n; ++c) {
       if (!g.drawn[c] || g.curves[c].kind != kind) continue;
@@ -97,7 +252,75 @@ GraphData ComputeGraph(GraphKind kind, const PlotSelection& sel,
       g.info.bandRelative = kind == RelativeResponse;
     }
   }
+  if (kind == SoundPressure) {
+    char b[64];
+    std::snprintf(b, sizeof b, "SPL at %g %s, 1 m, half space", view.curve.drive.amount,
+                  view.curve.drive.watts ? "W" : "V");
+    g.info.title = b;
+  }
+  for (int c = 0; c < n; ++c) {
+    const std::string label = LegendName(g.info, c + 1);
+    const bool own =
+        c == 0 || g.info.style == LegendStyle::Plain || g.info.style == LegendStyle::StepOvershoots;
+    g.info.names[c] = own ? label + " " + SystemName(g.records[c]) : label;
+  }
+  AddLimits(g);
+  ChooseValueAxis(g);
   return g;
+}
+
+std::optional<double> CurveLimit(const GraphData& g, int c) {
+  for (const GraphData::Limit& l : g.limits)
+    if (l.curve == c || l.curve < 0) return l.value;
+  return std::nullopt;
+}
+
+void ChooseValueAxis(GraphData& g) {
+  const int slot = ViewSlot(g.kind);
+  const double factor = AxisFactor(g.kind);
+  auto scaled = [factor](ValueAxis a) {
+    if (factor == 1) return a;
+    a.min /= factor, a.max /= factor;
+    for (ValueTick& t : a.ticks) t.value /= factor;
+    return a;
+  };
+  if (g.view.y) {
+    g.yAxis = scaled(GivenValueAxis(g.view.y->first, g.view.y->second));
+    return;
+  }
+  if (slot >= 0 && g.view.fit[slot]) {
+    double lo = INFINITY, hi = -INFINITY;
+    auto take = [&](double v) {
+      if (!Shown(v)) return;
+      lo = std::min(lo, v * factor), hi = std::max(hi, v * factor);
+    };
+    for (int c = 0; c < g.info.curveCount && c < kMaxCurves; ++c) {
+      if (!g.drawn[c]) continue;
+      for (double v : g.values[c]) take(v);
+      if (!g.banded[c]) continue;
+      for (double v : g.bands[c].lo) take(v);
+      for (double v : g.bands[c].hi) take(v);
+    }
+    if (lo <= hi) {
+      g.yAxis = scaled(FittedValueAxis(lo, hi));
+      return;
+    }
+  }
+  g.yAxis = ClassicValueAxis(g.kind);
+}
+
+void LabelForExport(GraphData& g) {
+  g.info.namedLegend = true;
+  g.info.showLimits = true;
+  std::string title = GraphTitle(g.kind, g.info);
+  if (!g.info.title.empty()) title = g.info.title;
+  if (g.kind == StepResponse) {
+    title += ", " + Number3(g.spanMs) + " ms";
+  } else {
+    title += ", " + FrequencyLabel(g.view.fLow) + "-" + FrequencyLabel(g.view.fHigh) + " Hz";
+    if (g.kind == SoundPressure && g.view.curve.drive.watts) title += " into nominal Z";
+  }
+  g.info.title = title;
 }
 
 CurveRows RowsOf(const CurveValues& v, GraphKind kind) {
@@ -108,15 +331,68 @@ CurveRows RowsOf(const CurveValues& v, GraphKind kind) {
   return rows;
 }
 
+std::vector<CanvasPoint> CurvePoints(const GraphData& g, int c) {
+  std::vector<CanvasPoint> p;
+  if (c < 0 || c >= kMaxCurves) return p;
+  const std::vector<double>& v = g.values[c];
+  for (size_t k = 0; k < v.size() && k < g.x.size(); ++k)
+    p.push_back({g.x[k], RowOnScale(v[k], g.yAxis.min, g.yAxis.max)});
+  return p;
+}
+
+void DrawLimits(Canvas& c, const GraphData& g,
+                const std::array<std::vector<CanvasPoint>, kMaxCurves>& points) {
+  const GraphLayout& L = Layout();
+  if (L.charHeight == 0) return;
+  for (const GraphData::Limit& l : g.limits) {
+    const int y = RowOnScale(l.value, g.yAxis.min, g.yAxis.max);
+    if (y < L.top || y > L.bottom) continue;
+    const uint8_t colour = l.curve >= 0 ? L.curveColour[l.curve] : uint8_t{15};
+    c.SetClip(59, L.top, 629, L.bottom);
+    c.SetLineWeight(LineWeight::Normal);
+    c.SetLinePattern(0xFF00);
+    c.Line(59, y, 629, y, colour);
+    c.SetLinePattern(0xFFFF);
+    c.SetClip(0, 0, Canvas::kWidth - 1, Canvas::kHeight - 1);
+    c.SetTextColour(colour);
+    // Above the line at the right, inside the frame.
+    const int row = std::max(y / L.charHeight, L.top / L.charHeight + 1);
+    c.SetTextPosition(row, 78 - static_cast<int>(l.label.size()));
+    c.Text(l.label);
+  }
+  // The parts of each curve beyond its limit, drawn again a pixel above and below.
+  c.SetClip(59, L.top, 629, L.bottom);
+  c.SetLineWeight(LineWeight::Bold);
+  for (int i = 0; i < g.info.curveCount && i < kMaxCurves; ++i) {
+    const std::optional<double> limit = CurveLimit(g, i);
+    if (!g.drawn[i] || !limit) continue;
+    const std::vector<double>& v = g.values[i];
+    for (size_t k = 1; k < points[i].size() && k < v.size(); ++k) {
+      if (!(v[k - 1] > *limit || v[k] > *limit)) continue;
+      const CanvasPoint a = points[i][k - 1], b = points[i][k];
+      for (int d : {-1, 1}) c.Line(a.x, a.y + d, b.x, b.y + d, L.curveColour[i]);
+    }
+  }
+  c.SetLineWeight(LineWeight::Normal);
+}
+
 void DrawGraphOn(Canvas& c, const GraphData& g) {
-  std::array<CurveRows, kMaxCurves> rows{};
+  std::array<std::vector<CanvasPoint>, kMaxCurves> points;
   for (int i = 0; i < g.info.curveCount && i < kMaxCurves; ++i)
-    if (g.drawn[i]) rows[i] = RowsOf(g.values[i], g.curves[i].kind);
-  DrawFrame(c, g.kind, g.info);
-  for (int i = 0; i < g.info.curveCount && i < kMaxCurves; ++i)
-    if (g.banded[i])
-      DrawBand(c, i + 1, RowsOf(g.bands[i].lo, g.kind), RowsOf(g.bands[i].hi, g.kind));
-  DrawCurves(c, g.info.curveCount, rows, g.drawn);
+    if (g.drawn[i]) points[i] = CurvePoints(g, i);
+  DrawFrame(c, g.kind, g.info, g.xAxis, g.yAxis);
+  for (int i = 0; i < g.info.curveCount && i < kMaxCurves; ++i) {
+    if (!g.banded[i]) continue;
+    CurveRows lo{}, hi{};
+    for (int k = 0; k < kGridPoints; ++k) {
+      lo[k] = RowOnScale(g.bands[i].lo[k], g.yAxis.min, g.yAxis.max);
+      hi[k] = RowOnScale(g.bands[i].hi[k], g.yAxis.min, g.yAxis.max);
+    }
+    DrawBand(c, i + 1, lo, hi);
+  }
+  DrawCurveLines(c, g.info.curveCount, points, g.drawn);
+  if (g.info.showLimits) DrawLimits(c, g, points);
+  if (g.info.namedLegend) DrawNamedLegend(c, g.info, points);
 }
 
 double PointAbscissa(GraphKind graph, int k) {
@@ -149,8 +425,8 @@ std::string GraphCsv(const GraphData& g) {
     AppendField(name + " max", out);
   }
   out += '\n';
-  for (int k = 0; k < kGridPoints; ++k) {
-    AppendNumber(PointAbscissa(g.kind, k), out);
+  for (size_t k = 0; k < g.at.size(); ++k) {
+    AppendNumber(g.at[k], out);
     for (int c = 0; c < n; ++c) {
       if (!g.drawn[c]) continue;
       out += ',';
@@ -164,6 +440,28 @@ std::string GraphCsv(const GraphData& g) {
     out += '\n';
   }
   return out;
+}
+
+double CursorAbscissa(const GraphData& g, int k) {
+  k = std::clamp(k, 0, kGridPoints - 1);
+  if (g.kind == StepResponse) return g.spanMs * k / (kGridPoints - 1);
+  if (IsClassicRange(g.view)) return GridFrequency(k);
+  return FrequencyAtX(g.view, 59 + 570.0 * k / (kGridPoints - 1));
+}
+
+double CursorValue(const GraphData& g, int c, int k) {
+  if (c < 0 || c >= kMaxCurves || g.values[c].empty()) return 0;
+  const std::vector<double>& v = g.values[c];
+  const double at = CursorAbscissa(g, k);
+  // The point of the curve nearest the cursor.
+  size_t near = 0;
+  for (size_t i = 1; i < g.at.size() && i < v.size(); ++i)
+    if (std::fabs(g.at[i] - at) < std::fabs(g.at[near] - at)) near = i;
+  if (g.kind == StepResponse) return v[near];
+  double value = CurveValueAt(g.records[c], g.curves[c].kind, at, g.view.curve);
+  if (g.view.unwrapPhase && IsPhase(g.curves[c].kind))
+    value += 360 * std::round((v[near] - value) / 360);
+  return value;
 }
 
 std::string CursorPositionText(GraphKind graph, int k) {
@@ -231,7 +529,10 @@ void DrawValueCursor(Canvas& c, const GraphData& g, int k) {
     c.SetTextPosition(row, col);
     c.Text(s);
   };
-  const std::string at = CursorPositionText(g.kind, k) + ":";
+  char where[32];
+  std::snprintf(where, sizeof where, g.kind == StepResponse ? "%.1f ms" : "%.1f Hz",
+                CursorAbscissa(g, k));
+  const std::string at = std::string(where) + ":";
   text(2, kCursorColour, at);
   int col = 2 + static_cast<int>(at.size()) + 2;
   const int n = std::clamp(g.info.curveCount, 0, kMaxCurves);
@@ -239,7 +540,8 @@ void DrawValueCursor(Canvas& c, const GraphData& g, int k) {
     if (!g.drawn[i]) continue;
     std::string label = LegendName(g.info, i + 1);
     if (label.rfind("RL", 0) == 0) label = "RL+20dB";  // the legend's long leakage label
-    const std::string s = label + " " + CursorValueText(g.kind, AxisValue(g.kind, g.values[i][k]));
+    const std::string s =
+        label + " " + CursorValueText(g.kind, AxisValue(g.kind, CursorValue(g, i, k)));
     if (col + static_cast<int>(s.size()) - 1 > Canvas::kWidth / Canvas::kCharWidth) break;
     text(col, L.curveColour[i], s);
     col += static_cast<int>(s.size()) + 2;

@@ -67,6 +67,7 @@ std::vector<Overlay> OverlaysOf(const MeasuredCurves& measured, const GraphData&
     const int system = sel.plotLetters[i] - 'A';
     if (system < 0 || system > 3 || !measured[system] || !g.drawn[i]) continue;
     if (measured[system]->kind != *wanted) continue;
+    if (g.values[i].size() != size_t{kGridPoints}) continue;  // only on the classic grid
     CurveValues model{};
     for (int k = 0; k < kGridPoints; ++k) model[k] = AxisValue(g.kind, g.values[i][k]);
     Overlay o;

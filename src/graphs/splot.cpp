@@ -68,7 +68,51 @@ void WriteTolerances(const DriverTolerances& t) {
 DriverTolerances graphTolerances;
 
 void ListSystemsToGraph(int activeSystem) {
-  WindowSpec def = FramedDef(25, 3, 54, 13, Black, White);
+  GraphView view;
+  ListSystemsToGraph(activeSystem, view);
+}
+
+namespace {
+
+void WriteView(const GraphView& v) {
+  auto at = [](int x, int y, const std::string& text) {
+    SetPosition(x, y);
+    WriteText(text);
+  };
+  at(1, 10, "Graphs from " + RealText(v.fLow, 1, 8) + " Hz");
+  at(1, 11, "        to  " + RealText(v.fHigh, 1, 8) + " Hz");
+  at(1, 12,
+     "SPL drive   " + RealText(v.curve.drive.amount, 2, 8) + " " +
+         (v.curve.drive.watts ? "W" : "V") + " (V/W)");
+  at(1, 13, "Vent limit  " + RealText(v.curve.ventSpeedLimit, 1, 8) + " m/s");
+  auto yes = [](bool b) { return std::string(b ? "Y" : "N"); };
+  at(1, 14, "Fine curves (Y/N)     " + yes(v.fineCurves));
+  at(1, 15, "XMAX, vent limit lines " + yes(v.showLimits));
+  at(1, 16, "Vent limits Max SPL   " + yes(v.curve.ventLimitsMaxSpl));
+}
+
+void ViewItemHelp(int item) {
+  if (item < 4) {
+    ToleranceItemHelp(item);
+    return;
+  }
+  ShowHelp(
+      "The frequency range of the graphs (1 to 20000 Hz,\r"
+      "at least an octave), the drive of the SPL graph\r"
+      "(V: volts; W: watts into the nominal impedance),\r"
+      "the vent air speed limit, curves at the screen's\r"
+      "resolution, the XMAX and vent limit lines, and\r"
+      "whether the vent air speed limits Max SPL.");
+}
+
+bool IsYes(const std::string& t) {
+  return !t.empty() && (t[0] == 'Y' || t[0] == 'y');
+}
+
+}  // namespace
+
+void ListSystemsToGraph(int activeSystem, GraphView& view) {
+  WindowSpec def = FramedDef(25, 3, 54, 20, Black, White);
   def.showCursor = true;  // the editor shows where the next letter goes
   Window w = OpenWindow(def);
   SetPosition(1, 1);
@@ -79,15 +123,31 @@ void ListSystemsToGraph(int activeSystem) {
   SetPosition(1, 9);
   WriteText(graphTolerances.Any() ? "Bands of " : "No bands: all 0.");
   if (graphTolerances.Any()) WriteText(std::to_string(kBandDrivers) + " drivers.");
+  WriteView(view);
   std::string text;
   for (int i = 0; i < 4; ++i)
     if (plotSelection.plotSelected[i]) text += static_cast<char>('A' + i);
   EditText(w, text, 4, " ABCDabcd", 24, 1, std::string_view("\x50", 1));
   if (editAccepted && editExitScan == kScanDown) {
     DriverTolerances& t = graphTolerances;
-    std::vector<FieldDesc> fields = {RealField(6, 4, 1, 6, t.fS), RealField(6, 5, 1, 6, t.QES),
-                                     RealField(6, 6, 1, 6, t.QMS), RealField(6, 7, 1, 6, t.VAS)};
-    DataWindow(w, fields, ToleranceItemHelp, false);
+    auto yes = [](bool b) { return std::string(b ? "Y" : "N"); };
+    std::vector<FieldDesc> fields = {RealField(6, 4, 1, 6, t.fS),
+                                     RealField(6, 5, 1, 6, t.QES),
+                                     RealField(6, 6, 1, 6, t.QMS),
+                                     RealField(6, 7, 1, 6, t.VAS),
+                                     Ranged(RealField(12, 10, 1, 7, view.fLow), "Graphs from", "Hz",
+                                            kLowestGraphFrequency, false, kHighestGraphFrequency),
+                                     Ranged(RealField(12, 11, 1, 7, view.fHigh), "Graphs to", "Hz",
+                                            kLowestGraphFrequency, false, kHighestGraphFrequency),
+                                     Ranged(RealField(12, 12, 2, 7, view.curve.drive.amount),
+                                            "SPL drive", "", kMinDrive, false, kMaxDriveWatts),
+                                     TextField(21, 12, 1, view.curve.drive.watts ? "W" : "V"),
+                                     Ranged(RealField(12, 13, 1, 7, view.curve.ventSpeedLimit),
+                                            "Vent limit", "m/s", 0.1, false, kMaxVentSpeedLimit),
+                                     TextField(22, 14, 1, yes(view.fineCurves)),
+                                     TextField(23, 15, 1, yes(view.showLimits)),
+                                     TextField(22, 16, 1, yes(view.curve.ventLimitsMaxSpl))};
+    DataWindow(w, fields, ViewItemHelp, false);
     if (editAccepted) {
       bool refused = false;
       double* targets[4] = {&t.fS, &t.QES, &t.QMS, &t.VAS};
@@ -98,6 +158,20 @@ void ListSystemsToGraph(int activeSystem) {
           *targets[i] = fields[i].value;
       }
       if (refused) ShowError("A tolerance must be below 99 %; that one is kept as it was.");
+      if (auto why = RangeRefusal(fields[4].value, fields[5].value)) {
+        ShowError(*why + "\rThe range is kept as it was.");
+      } else {
+        view.fLow = fields[4].value, view.fHigh = fields[5].value;
+      }
+      const Drive drive{fields[6].value, fields[7].text == "W" || fields[7].text == "w"};
+      if (DriveInRange(drive))
+        view.curve.drive = drive;
+      else
+        ShowError("A drive is 0.001 to 10000 V or 0.001 to 1000000 W;\rit is kept as it was.");
+      view.curve.ventSpeedLimit = fields[8].value;
+      view.fineCurves = IsYes(fields[9].text);
+      view.showLimits = IsYes(fields[10].text);
+      view.curve.ventLimitsMaxSpl = IsYes(fields[11].text);
     }
     editAccepted = true;  // the letters were accepted
   }
@@ -118,6 +192,7 @@ constexpr int kMaxSplItem = 6;
 constexpr int kVentAirItem = 8;
 constexpr int kPrExcursionItem = 9;
 constexpr int kSeparateItem = 11;
+constexpr int kSplItem = 12;
 
 // Help lines of each item, joined by carriage returns.
 constexpr std::array<std::string_view, kPlotItems> kPlotHelp = {
@@ -150,6 +225,9 @@ constexpr std::array<std::string_view, kPlotItems> kPlotHelp = {
     "response to an initial step input of one volt.",
     "Separate frequency response of driver, vent/PR\r"
     "leakage and system, including equalizer effects.",
+    "Sound pressure level at 1 m, half space, for the\r"
+    "drive set in Config > Program > Graphs (2.83 V\r"
+    "or a power into the nominal impedance).",
 };
 
 }  // namespace
@@ -193,8 +271,8 @@ std::string PlotItemRefusal(int item, const PlotSelection& sel,
 
 const char* PlotItemCommandName(int item) {
   static const char* const kNames[kPlotItems] = {
-      "freq",    "phase",     "impedance",  "imp-phase",    "group-delay", "max-power",
-      "max-spl", "excursion", "vent-speed", "pr-excursion", "step",        "separate"};
+      "freq",      "phase",      "impedance",    "imp-phase", "group-delay", "max-power", "max-spl",
+      "excursion", "vent-speed", "pr-excursion", "step",      "separate",    "spl"};
   if (item < 0 || item >= kPlotItems) return "";
   return kNames[item];
 }
@@ -205,10 +283,17 @@ void PlotItemHelp(int item) {
 
 GraphKind PlotItemKind(int item) {
   if (item == kSeparateItem) return SeparateResponse;
+  if (item == kSplItem) return SoundPressure;
   return static_cast<GraphKind>(RelativeResponse + item);
 }
 
 bool PlotMenu(const std::array<SystemRecord, 4>& systems, const MeasuredCurves* measured) {
+  GraphView view;
+  return PlotMenu(systems, view, measured);
+}
+
+bool PlotMenu(const std::array<SystemRecord, 4>& systems, GraphView& view,
+              const MeasuredCurves* measured) {
   const MenuInstance& def = PlotMenuDef();
   MenuPtr m = CreateMenu(def.def, def.items, 0);
 
@@ -220,7 +305,7 @@ bool PlotMenu(const std::array<SystemRecord, 4>& systems, const MeasuredCurves* 
   const bool accepted = menuAccepted;
   DisposeMenu(m);
   if (!accepted) return false;
-  DrawGraph(PlotItemKind(item), systems, measured);
+  DrawGraph(PlotItemKind(item), systems, view, measured);
   return graphPrinted;
 }
 

@@ -8,6 +8,7 @@
 #include "engine/record.h"
 #include "engine/tolerance.h"
 #include "graphs/overlay.h"
+#include "graphs/graph_axes.h"
 
 namespace woof {
 
@@ -33,22 +34,29 @@ void SetPlotSelection(const std::array<bool, 4>& selected);
 // missing but is the active system. Down from the letters goes on to the tolerances of fS, QES,
 // QMS and VAS in per cent (0 = off); a tolerance of kMaxTolerance or more is refused.
 void ListSystemsToGraph(int activeSystem);
+// The same with the view of the graphs below the tolerances: the range, the SPL graph's drive,
+// the vent air speed limit, fine curves, the limit lines and the vent limit of Max SPL.
+void ListSystemsToGraph(int activeSystem, GraphView& view);
 
 // The bar's Plot: the pull-down of the twelve graphs, enabled as the selection allows, then the
 // chosen graph of the selected systems. TRUE when that graph was printed (graphPrinted).
 bool PlotMenu(const std::array<SystemRecord, 4>& systems, const MeasuredCurves* measured = nullptr);
-constexpr int kPlotItems = 12;
+// The same in the view of the user's (which the graph's keys change).
+bool PlotMenu(const std::array<SystemRecord, 4>& systems, GraphView& view,
+              const MeasuredCurves* measured = nullptr);
+constexpr int kPlotItems = 13;
 // The Plot menu's rule for item 0..11: empty when the item is enabled for this selection, else
 // why it is not (Separate Resp wants one system that is not aperiodic, Vent Air Spd and PR Excur
 // systems that all have vents or all passive radiators). With nothing selected, the first stored
 // index stands for the selection.
 std::string PlotItemRefusal(int item, const PlotSelection& sel,
                             const std::array<SystemRecord, 4>& systems);
-// The name of item 0..11 on the command line: "freq", "phase", ... "separate".
+// The name of item 0..12 on the command line: "freq", "phase", ... "separate", "spl".
 const char* PlotItemCommandName(int item);
 // F1 on item 0..11 of the Plot pull-down.
 void PlotItemHelp(int item);
-// The graph kind of item 0..11: 300 + item, except Separate Resp (11), which gives 315.
+// The graph kind of item 0..12: 300 + item, except Separate Resp (11), which gives 315, and SPL
+// (12), which gives 318.
 GraphKind PlotItemKind(int item);
 
 }  // namespace woof

@@ -381,11 +381,11 @@ const MenuInstance& MiscMenuDef() {
 
 const MenuInstance& PlotMenuDef() {
   static const MenuInstance m = {
-      Def(23, 2, 37, 15, "FPImGMSDVRte"),
-      Column(
-          {"Freq Response", "Phase", "Impedance", "Imp Phase", "Group Delay", "Max Power",
-           "Max SPL", "Driver Excur", "Vent Air Spd", "PR Excur", "Step Response", "Separate Resp"},
-          1)};
+      Def(23, 2, 37, 16, "FPImGMSDVRteL"),
+      Column({"Freq Response", "Phase", "Impedance", "Imp Phase", "Group Delay", "Max Power",
+              "Max SPL", "Driver Excur", "Vent Air Spd", "PR Excur", "Step Response",
+              "Separate Resp", "SPL"},
+             1)};
   return m;
 }
 

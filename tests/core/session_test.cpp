@@ -83,6 +83,13 @@ SessionState Exotic() {
   s.plot = {false, true, false, true};
   s.printer = "A\"\\= ~xy.PRD";                           // 12 bytes
   s.tolerances = DriverTolerances{15, 0, 98.9, 0.1, 20};  // fS, QES, QMS, VAS, QTS
+  s.printer = "A\"\\= ~xy.PRD";  // 12 bytes
+  s.graph.fLow = 5, s.graph.fHigh = 2000;
+  s.graph.fit[2] = s.graph.fit[12] = true;
+  s.graph.unwrapPhase = s.graph.fineCurves = s.graph.namedLegend = true;
+  s.graph.curve.drive = {100, true};
+  s.graph.curve.ventSpeedLimit = 0.1 + 0.2;
+  s.graph.curve.ventLimitsMaxSpl = true;
   for (int i = 0; i < 4; ++i) {
     SystemRecord& r = s.systems[i];
     const double k = i + 1;
@@ -264,7 +271,7 @@ TEST(SessionFormat, TextIsTheDocumentedForm) {
                            "\nsystem.B.box.QPR = 28\n",
                            "\nsystem.C.box.nVentsR = 1\n"})
     EXPECT_NE(text.find(line), std::string::npos) << line;
-  EXPECT_EQ(KeyLines(text).size(), 14u + 4 * 47);
+  EXPECT_EQ(KeyLines(text).size(), 14u + 23 + 4 * 47);
   EXPECT_EQ(Resign(text), text);  // the last line is FNV-1a 64 of every byte before it
 
   const std::string exotic = SerializeSession(Exotic());
@@ -347,6 +354,14 @@ TEST(SessionFormat, OutOfRangeAndMalformedValuesAreRefused) {
       {"ambient.T", "-300"},
       {"ambient.P", "0"},
       {"ambient.P", "-0.751"},
+      {"graph.fLow", "0.5"},
+      {"graph.fHigh", "20001"},
+      {"graph.fHigh", "15"},  // less than an octave above 10 Hz
+      {"graph.drive", "0"},
+      {"graph.drive", "20000"},  // volts, not watts
+      {"graph.ventSpeedLimit", "0"},
+      {"graph.ventSpeedLimit", "341"},
+      {"graph.fit.spl", "2"},
       // Numbers that are not finite or not written the way the program writes them.
       {"system.A.driver.fS", "nan"},
       {"system.A.driver.fS", "inf"},
@@ -445,8 +460,17 @@ TEST(SessionFormat, EveryKeyMustBePresentExactlyOnce) {
     std::string without = base;
     without.erase(without.find("\n" + line + "\n") + 1, line.size() + 1);
     std::string why;
-    EXPECT_FALSE(ParseSession(Resign(without), &why)) << "without " << key;
-    EXPECT_NE(why.find("the key " + key + " is missing"), std::string::npos) << why;
+    if (key.starts_with("graph.")) {
+      // The graphs' settings came later: a file without one keeps its start value.
+      const auto s = ParseSession(Resign(without), &why);
+      EXPECT_TRUE(s) << "without " << key << ": " << why;
+      if (s) {
+        EXPECT_EQ(s->graph, GraphView{}) << key;
+      }
+    } else {
+      EXPECT_FALSE(ParseSession(Resign(without), &why)) << "without " << key;
+      EXPECT_NE(why.find("the key " + key + " is missing"), std::string::npos) << why;
+    }
 
     std::string twice = base;
     twice.insert(twice.find("\n" + line + "\n") + 1, line + "\n");

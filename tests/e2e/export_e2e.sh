@@ -42,11 +42,12 @@ expect_text "in $WORK/"
 # The CSV holds the values of the three curves of the equalised default system; the SVG parses
 # and names them in its legend.
 [[ $(head -1 "$WORK/woofcalc-freq-A.csv") == "Hz,A,BOX,EQ" ]] || fail "CSV header: $(head -1 "$WORK/woofcalc-freq-A.csv")"
-(($(wc -l <"$WORK/woofcalc-freq-A.csv") == 66)) || fail "the CSV has not 65 rows of values"
+# 10 Hz to 400 Hz at 96 points an octave: 511 steps, 512 rows of values.
+(($(wc -l <"$WORK/woofcalc-freq-A.csv") == 513)) || fail "the CSV has not 512 rows of values"
 $PY - "$WORK/woofcalc-freq-A.svg" <<'PY' || fail "the SVG is not what it should be"
 import sys, xml.etree.ElementTree as E
 texts = [t.text for t in E.parse(sys.argv[1]).iter('{http://www.w3.org/2000/svg}text')]
-for want in ("Relative Response", "BOX", "EQ", "FREQUENCY (Hz)"):
+for want in ("Relative Response, 10-400 Hz", "BOX", "EQ", "FREQUENCY (Hz)"):
     assert want in texts, (want, texts)
 PY
 key Enter

@@ -68,7 +68,8 @@ STEP="svg"
 $PY - sep.svg <<'PY' || fail "the SVG does not hold the legend"
 import sys, xml.etree.ElementTree as E
 texts = [t.text for t in E.parse(sys.argv[1]).iter('{http://www.w3.org/2000/svg}text')]
-for want in ("Separate Response", "A", "DRVR", "PR", "RL, raised 20dB", "FREQUENCY (Hz)"):
+for want in ("Separate Response, 10-400 Hz", "A Default 20 l 40 Hz", "DRVR", "PR", "RL, raised 20dB",
+             "FREQUENCY (Hz)"):
     assert want in texts, (want, texts)
 PY
 rsvg-convert -b white sep.svg -o sep-svg.png || fail "librsvg cannot draw it"

@@ -124,9 +124,9 @@ TEST_F(GraphExportTest, CsvHoldsTheEngineValuesOfEveryCurveOfEveryGraph) {
     for (int k = 0; k < kGridPoints; ++k)
       ASSERT_EQ(csv.rows[k][0], kind == StepResponse ? 50.0 * k / 64 : GridFrequency(k));
   }
-  // ABCD: all but Vent Air Spd, PR Excur and Separate Resp (9); CD, both vented: all but PR
-  // Excur and Separate Resp (10); and the eight single-system cases.
-  EXPECT_EQ(drawnCases, 27);
+  // ABCD: all but Vent Air Spd, PR Excur and Separate Resp (10); CD, both vented: all but PR
+  // Excur and Separate Resp (11); and the eight single-system cases.
+  EXPECT_EQ(drawnCases, 29);
 }
 
 TEST_F(GraphExportTest, TheGraphForAFileIsTheGraphTheTerminalShows) {
@@ -171,9 +171,10 @@ TEST_F(GraphSaveTest, KeyESavesTheGraphShownAndNeverOverwrites) {
   EXPECT_TRUE(Seen("The graph was saved as"));
   EXPECT_TRUE(Seen("woofcalc-max-spl-BD.svg and woofcalc-max-spl-BD.csv"));
   const std::string csv = Read(dir / "woofcalc-max-spl-BD.csv");
-  EXPECT_EQ(csv, GraphCsv(ComputeGraph(MaxLinearSpl, plotSelection, sys)));
+  EXPECT_EQ(csv, GraphCsv(ComputeGraph(MaxLinearSpl, plotSelection, sys, {},
+                                       ExportView(GraphView{}, false))));
   const std::string svg = Read(dir / "woofcalc-max-spl-BD.svg");
-  EXPECT_NE(svg.find("Maximum Linear SPL</text>"), std::string::npos);
+  EXPECT_NE(svg.find("Maximum Linear SPL, 10-400 Hz</text>"), std::string::npos);
 
   // A CSV of the next number exists already: both files take the number after it.
   std::ofstream(dir / "woofcalc-max-spl-BD-2.csv") << "mine";
@@ -183,7 +184,7 @@ TEST_F(GraphSaveTest, KeyESavesTheGraphShownAndNeverOverwrites) {
   EXPECT_EQ(Read(dir / "woofcalc-max-spl-BD-2.csv"), "mine");
   EXPECT_FALSE(fs::exists(dir / "woofcalc-max-spl-BD-2.svg"));
   EXPECT_EQ(Read(dir / "woofcalc-max-spl-BD-3.csv"), csv);
-  EXPECT_NE(Read(dir / "woofcalc-max-spl-BD-3.svg").find("Maximum Linear SPL</text>"),
+  EXPECT_NE(Read(dir / "woofcalc-max-spl-BD-3.svg").find("Maximum Linear SPL, 10-400 Hz</text>"),
             std::string::npos);
   EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 5);
 }

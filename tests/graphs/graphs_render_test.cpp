@@ -429,7 +429,7 @@ TEST_F(GraphRenderTest, NoSystemSelectedIsRefusedWithAMessage) {
 }
 
 TEST_F(GraphRenderTest, KindsThatAreOnlyCurvesDrawNothing) {
-  for (int k : {299, 311, 314, 316, 317, 318}) {
+  for (int k : {299, 311, 314, 316, 317, 319}) {
     DrawGraph(static_cast<GraphKind>(k), sys);
     EXPECT_EQ(term.LastRaster(), nullptr) << k;
     Raster r;

@@ -335,8 +335,8 @@ TEST_F(MenuTest, InstancesFitTheirWindowsAndTheirHotLetters) {
   EXPECT_EQ(ShowMenuDef().items[0].text, "| A ");
   EXPECT_EQ(MoveToMenuDef().def.title, "TO");
   EXPECT_EQ(MoveToMenuDef().def.Y1, 4);
-  EXPECT_EQ(PlotMenuDef().items.size(), 12u);
-  EXPECT_EQ(PlotMenuDef().items[11].y, 12);
+  EXPECT_EQ(PlotMenuDef().items.size(), 13u);
+  EXPECT_EQ(PlotMenuDef().items[12].y, 13);
   EXPECT_TRUE(ArrangementMenuDef().def.marked);
   EXPECT_FALSE(MiscMenuDef().def.marked);
   EXPECT_EQ(MiscMenuDef().items[6].text, "Vent Length");

@@ -1,0 +1,75 @@
+#include "engine/spl.h"
+
+#include <cmath>
+
+#include "engine/coefficients.h"
+#include "engine/complex.h"
+#include "engine/constant.h"
+#include "engine/speaker.h"
+#include "engine/tss.h"
+
+namespace woof {
+
+namespace {
+
+constexpr double kReferencePressure = 0.00002;  // Pa, 0 dB SPL
+
+}  // namespace
+
+bool DriveInRange(const Drive& d) {
+  return d.amount >= kMinDrive && d.amount <= (d.watts ? kMaxDriveWatts : kMaxDriveVolts);
+}
+
+double NominalImpedance(const DriverPart& d) {
+  const double target = 1.25 * EffectiveRE(d);
+  double best = 8, bestDistance = INFINITY;
+  for (const double rating : {2.0, 4.0, 8.0, 16.0}) {
+    const double distance = std::fabs(std::log(target / rating));
+    if (distance < bestDistance) best = rating, bestDistance = distance;
+  }
+  return best;
+}
+
+double DriveVoltage(const SystemRecord& r, const Drive& d) {
+  if (!d.watts) return d.amount;
+  const double p = d.amount * NominalImpedance(r.driver);
+  return p > 0 ? std::sqrt(p) : 0;
+}
+
+double SplAt(const SystemRecord& r, double f, const Drive& d) {
+  // As for the maximum linear SPL: the normalised response over gainNorm is the radiated share
+  // of the cone's flow, and the pass-band pressure per volt is that of the cone alone.
+  const double gainNorm = ComputeResponseSet(r).gainNorm;
+  return Decibels(PassbandPressurePerVolt(r.driver) * DriveVoltage(r, d) *
+                  CAbs(SystemResponse(r, f)) / gainNorm / kReferencePressure);
+}
+
+double VentSpeedAt(const SystemRecord& r, double f) {
+  if (r.box.kind != kVented) return 0;
+  return VentSpeedOrPrExcursion(r, f) / 100 * SoundSpeed(ambient);
+}
+
+double LimitedVoltage(const SystemRecord& r, double f, double ventLimit, SplLimit* which) {
+  const double load = r.powerIn * SourceLoad(r, f);
+  const double byPower = load > 0 ? std::sqrt(load) : 0;
+  const double v = MaxLinearVoltage(r, f);
+  SplLimit rule = v < byPower ? SplLimit::Excursion : SplLimit::Power;
+  double limited = v;
+  if (ventLimit > 0 && v > 0 && r.box.kind == kVented) {
+    const double speedPerVolt = VentSpeedAt(r, f) / v;
+    if (speedPerVolt > 0) {
+      const double byVent = ventLimit / speedPerVolt;
+      if (byVent < limited) limited = byVent, rule = SplLimit::VentSpeed;
+    }
+  }
+  if (which != nullptr) *which = rule;
+  return limited;
+}
+
+double LimitedMaxSplAt(const SystemRecord& r, double f, double ventLimit, SplLimit* which) {
+  const double gainNorm = ComputeResponseSet(r).gainNorm;
+  return Decibels(PassbandPressurePerVolt(r.driver) * LimitedVoltage(r, f, ventLimit, which) *
+                  CAbs(SystemResponse(r, f)) / gainNorm / kReferencePressure);
+}
+
+}  // namespace woof
