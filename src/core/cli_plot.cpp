@@ -4,9 +4,9 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <numbers>
 #include <optional>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -35,7 +35,8 @@ constexpr const char* kPlotSynopsis =
     "usage: woofcalc plot KIND [--systems LETTERS] [--session FILE | --no-session]\n"
     "                     [--set KEY=VALUE]... [--tolerance fS=P,QTS=P,...]\n"
     "                     [--measured A=FILE]... [--range LO:HI] [--y MIN:MAX]\n"
-    "                     [--points-per-octave N] [--drive 2.83V|100W] -o FILE [--size WxH]\n"    "       woofcalc plot --list\n";
+    "                     [--points-per-octave N] [--drive 2.83V|100W] -o FILE [--size WxH]\n"
+    "       woofcalc plot --list\n";
 
 void PlotUsage(std::FILE* f, bool whole) {
   std::fputs(kPlotSynopsis, f);
@@ -314,8 +315,9 @@ int PlotCommand(int argc, char** argv) {
   // Measured curves and the model's curve files are laid on the classic grid and scales.
   if (!measured.empty() || format == Format::Zma || format == Format::Frd) {
     if (haveRange || haveY || havePpo)
-      return UsageError("--range, --y and --points-per-octave are not for measured curves, "
-                        ".zma or .frd files");
+      return UsageError(
+          "--range, --y and --points-per-octave are not for measured curves, "
+          ".zma or .frd files");
     const CurveSettings settings = view.curve;
     view = GraphView{};
     view.curve = settings;

@@ -34,7 +34,7 @@ struct SessionState {
   std::array<bool, 4> plot{true, false, false, false};       // systems A..D selected for graphs
   std::string printer = std::string(kDefaultPrinterDriver);  // graphics printer driver name
   DriverTolerances tolerances;  // the bands of the graphs (Config > Program > Graphs)
-  GraphView graph;  // the range, the scales and the drive of the graphs
+  GraphView graph;              // the range, the scales and the drive of the graphs
 
   bool operator==(const SessionState& o) const;
 };

@@ -83,7 +83,7 @@ SessionState Exotic() {
   s.plot = {false, true, false, true};
   s.printer = "A\"\\= ~xy.PRD";                           // 12 bytes
   s.tolerances = DriverTolerances{15, 0, 98.9, 0.1, 20};  // fS, QES, QMS, VAS, QTS
-  s.printer = "A\"\\= ~xy.PRD";  // 12 bytes
+  s.printer = "A\"\\= ~xy.PRD";                           // 12 bytes
   s.graph.fLow = 5, s.graph.fHigh = 2000;
   s.graph.fit[2] = s.graph.fit[12] = true;
   s.graph.unwrapPhase = s.graph.fineCurves = s.graph.namedLegend = true;
