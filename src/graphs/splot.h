@@ -7,8 +7,8 @@
 #include "engine/graphkind.h"
 #include "engine/record.h"
 #include "engine/tolerance.h"
-#include "graphs/overlay.h"
 #include "graphs/graph_axes.h"
+#include "graphs/overlay.h"
 
 namespace woof {
 
