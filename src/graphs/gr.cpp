@@ -171,8 +171,9 @@ void DrawGraph(GraphKind kind, const std::array<SystemRecord, 4>& systems, Graph
     std::string where;
     ScopedReporter quiet(nullptr);  // the graph on the screen has said what failed
     // Measured curves lie on the classic grid: a file with them keeps it.
-    GraphData file = ComputeGraph(kind, plotSelection, systems, graphTolerances,
-                                  ExportView(view, graph.info.bandDrivers > 0 || !overlays.empty()));
+    GraphData file =
+        ComputeGraph(kind, plotSelection, systems, graphTolerances,
+                     ExportView(view, graph.info.bandDrivers > 0 || !overlays.empty()));
     if (auto failure = ExportGraph(file, plotSelection, GraphDirectory(), &where, overlays))
       ShowError("The graph was not saved:\r" + *failure);
     else
