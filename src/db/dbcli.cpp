@@ -347,6 +347,8 @@ int Import(int argc, char** argv, std::FILE* out, std::FILE* err) {
       continue;
     }
     const ImportResult r = ImportDriverCsv(text);
+    for (const ImportProblem& p : r.notes)
+      std::fprintf(err, "%s:%zu: note: %s\n", in.c_str(), p.line, p.reason.c_str());
     for (const ImportProblem& p : r.problems) {
       if (p.line)
         Say(err, "%s:%zu: %s\n", in.c_str(), p.line, p.reason.c_str());

@@ -120,8 +120,10 @@ const std::vector<DbfFieldDef>& DriverDatabaseFields() {
 
 bool DriverCsvToDbf(std::string_view csv, Date date, std::string& bytes, std::string& error) {
   const ImportResult r = ImportDriverCsv(csv);
-  if (!r.problems.empty()) {
-    const ImportProblem& p = r.problems.front();
+  // The demonstration database is written exactly as its source says: a name that would be cut
+  // or a figure taken otherwise than written is an error in the source.
+  if (!r.problems.empty() || !r.notes.empty()) {
+    const ImportProblem& p = r.problems.empty() ? r.notes.front() : r.problems.front();
     error = p.line > 0 ? "line " + std::to_string(p.line) + ": " + p.reason : p.reason;
     return false;
   }

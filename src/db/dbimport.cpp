@@ -9,8 +9,11 @@ namespace woof {
 namespace {
 
 constexpr size_t kNameChars = 16;
-// QTS given with QES and QMS must lie this close to QES*QMS/(QES+QMS), relatively.
+// QTS given with QES and QMS must lie this close to QES*QMS/(QES+QMS), relatively: within the
+// first it is the rounding of the figures; up to the second the rounding of a data sheet, taken
+// with a note (QTS then from QES and QMS); beyond it the row is refused.
 constexpr double kQtsTolerance = 0.02;
+constexpr double kQtsSheetTolerance = 0.10;
 
 struct Alias {
   const char* name;
@@ -24,6 +27,7 @@ constexpr Alias kAliases[] = {
     {"vendor", kManuf},  {"model", kModel},
     {"id", kModel},      {"mdl", kModel},
     {"fs", kFs},         {"fres", kFs},
+    {"f0", kFs},         {"fo", kFs},
     {"resonance", kFs},  {"qts", kQts},
     {"qes", kQes},       {"qms", kQms},
     {"vas", kVas},       {"sd", kSd},
@@ -49,6 +53,11 @@ constexpr Unit kUnits[] = {
     {kRe, "ohms", 1},
     {kRe, "\xCE\xA9", 1},
     {kPe, "w", 1},
+    {kPe, "watt", 1},
+    {kPe, "watts", 1},
+    {kPe, "wrms", 1},
+    {kPe, "wattsrms", 1},
+    {kPe, "rms", 1},
     {kVas, "m3", 1},
     {kVas, "l", 1e-3},
     {kVas, "liter", 1e-3},
@@ -159,7 +168,24 @@ FigureRange RangeOf(int role) {
   }
 }
 
-bool SplitCsvLine(std::string_view line, std::vector<std::string>& out) {
+// The separator of a file, from its header line: the one of comma, semicolon and tab found most
+// often outside quotes (a comma when none is).
+char GuessSeparator(std::string_view line) {
+  size_t counts[3] = {};
+  bool quoted = false;
+  for (char c : line) {
+    if (c == '"') quoted = !quoted;
+    if (quoted) continue;
+    if (c == ',') ++counts[0];
+    if (c == ';') ++counts[1];
+    if (c == '\t') ++counts[2];
+  }
+  if (counts[1] > counts[0] && counts[1] >= counts[2]) return ';';
+  if (counts[2] > counts[0] && counts[2] > counts[1]) return '\t';
+  return ',';
+}
+
+bool SplitCsvLine(std::string_view line, std::vector<std::string>& out, char separator) {
   out.clear();
   std::string cur;
   size_t i = 0;
@@ -180,13 +206,13 @@ bool SplitCsvLine(std::string_view line, std::vector<std::string>& out) {
         }
         cur += line[i++];
       }
-      if (i < line.size() && line[i] != ',') return false;
+      if (i < line.size() && line[i] != separator) return false;
     } else {
-      while (i < line.size() && line[i] != ',') cur += line[i++];
+      while (i < line.size() && line[i] != separator) cur += line[i++];
     }
     out.push_back(cur);
     if (i >= line.size()) return true;
-    ++i;  // the comma
+    ++i;  // the separator
   }
 }
 
@@ -254,17 +280,30 @@ ImportResult ImportDriverCsv(std::string_view csv) {
   std::vector<std::string> cells;
   size_t lineNo = 0;
   bool header = true;
+  char separator = ',';
+  bool decimalComma = false;  // with semicolons or tabs, "0,35" is 0.35
+  bool decimalCommaSeen = false;
   auto problem = [&](size_t line, std::string reason) {
     result.problems.push_back({line, std::move(reason)});
   };
   size_t nextLine = 1;
+  auto note = [&](size_t line, std::string text) {
+    result.notes.push_back({line, std::move(text)});
+  };
   while (!csv.empty()) {
     size_t lines = 0;
     const std::string_view line = NextRecord(csv, lines);
     lineNo = nextLine;  // a record is named by the line it starts on
     nextLine += lines;
     if (Trim(line).empty()) continue;
-    if (!SplitCsvLine(line, cells)) {
+    if (header) {
+      separator = GuessSeparator(line);
+      decimalComma = separator != ',';
+      if (separator != ',')
+        note(lineNo, std::string("fields separated by ") +
+                         (separator == ';' ? "semicolons" : "tabs") + " (guessed from the header)");
+    }
+    if (!SplitCsvLine(line, cells, separator)) {
       problem(lineNo, "a quoted field is not closed");
       if (header) {
         result.refused = true;
@@ -353,9 +392,12 @@ ImportResult ImportDriverCsv(std::string_view csv) {
           why = field + " \"" + shown + "\" is not UTF-8 of characters code page 437 has";
         } else if (name.empty()) {
           why = field + " is empty";
-        } else if (name.size() > kNameChars) {
-          why = field + " \"" + shown + "\" is longer than 16 characters";
         } else {
+          if (name.size() > kNameChars) {
+            note(lineNo,
+                 field + " \"" + std::string(text) + "\" is cut to its first 16 characters");
+            name.resize(kNameChars);
+          }
           for (char ch : name)
             if (static_cast<uint8_t>(ch) < 0x20 || ch == 0x7F)
               why =
@@ -367,15 +409,22 @@ ImportResult ImportDriverCsv(std::string_view csv) {
       }
       if (text.empty()) continue;
       double x = 0;
-      if (!ParseNumber(text, x)) {
+      std::string number(text);
+      if (decimalComma && number.find(',') != std::string::npos &&
+          number.find('.') == std::string::npos) {
+        number[number.find(',')] = '.';
+        if (!decimalCommaSeen)
+          note(lineNo, "a decimal comma is read as the point (\"" + std::string(text) + "\")");
+        decimalCommaSeen = true;
+      }
+      if (!ParseNumber(number, x)) {
         why = Named(c) + " \"" + ShownText(text) + "\" is not a number";
         continue;
       }
       const double stored = x * c.factor;
       if (c.role == kQts) {
-        const size_t point = text.find('.');
-        qtsDecimals =
-            point == std::string_view::npos ? 0 : static_cast<int>(text.size() - point - 1);
+        const size_t point = number.find('.');
+        qtsDecimals = point == std::string::npos ? 0 : static_cast<int>(number.size() - point - 1);
       }
       const FigureRange r = RangeOf(c.role);
       if (!(stored > r.low && stored <= r.high)) {
@@ -383,6 +432,9 @@ ImportResult ImportDriverCsv(std::string_view csv) {
               Num(r.low / c.factor) + " and at most " + Num(r.high / c.factor) + " " +
               (c.unit.empty() ? "" : c.unit);
         while (!why->empty() && why->back() == ' ') why->pop_back();
+        // A volume without a unit is in cubic metres; one that fits only litres is a litre.
+        if (c.role == kVas && c.unit.empty() && x * 1e-3 <= r.high)
+          *why += "; did you mean \"Vas (l)\"?";
         continue;
       }
       v.figures[c.role] = stored;
@@ -413,9 +465,13 @@ ImportResult ImportDriverCsv(std::string_view csv) {
         // that of the QES and QMS it was computed from): a QTS that agrees this closely is the
         // file's own figure and is kept as it stands, so an export imports back unchanged.
         const double rounding = std::pow(10.0, -std::min(qtsDecimals, 15)) * (1 + 1e-9);
-        if (given == 3 && std::fabs(*f[kQts] - qts) > kQtsTolerance * qts) {
-          why = "QTS " + Num(*f[kQts]) + " is not within 2 % of QES*QMS/(QES+QMS) = " + Num(qts);
+        const double off = given == 3 ? std::fabs(*f[kQts] - qts) : 0;
+        if (off > kQtsSheetTolerance * qts) {
+          why = "QTS " + Num(*f[kQts]) + " is not within 10 % of QES*QMS/(QES+QMS) = " + Num(qts);
         } else {
+          if (off > kQtsTolerance * qts)
+            note(lineNo, "QTS " + Num(*f[kQts]) + " differs from QES*QMS/(QES+QMS) = " + Num(qts) +
+                             " by the rounding of a data sheet; QTS is taken from QES and QMS");
           for (int role : {kQes, kQms}) {
             const FigureRange r = RangeOf(role);
             if (!(*f[role] <= r.high))

@@ -19,14 +19,18 @@ struct ImportProblem {
 struct ImportResult {
   std::vector<DriverValues> drivers;  // the rows that passed, in file order
   std::vector<ImportProblem> problems;
+  // What was taken though not as written (a name cut to its field, a QTS taken from QES and
+  // QMS) and what was guessed (the separator, the decimal comma): the rows are imported.
+  std::vector<ImportProblem> notes;
   // Set when the file cannot be read as drivers at all (no header, a needed column missing): no
   // row is taken.
   bool refused = false;
 };
 
-// Reads CSV text (UTF-8, fields separated by commas, quoted with "" where needed; records end
-// with LF, CR LF or CR, and a quoted field may hold a line break, as RFC 4180 has it). A name
-// written as "'=..." (a spreadsheet's guard against formulas) is read without the quote.
+// Reads CSV text (UTF-8, fields separated by commas, semicolons or tabs as the header shows,
+// quoted with "" where needed; records end with LF, CR LF or CR, and a quoted field may hold a
+// line break, as RFC 4180 has it; with semicolons or tabs a decimal comma is read as the point).
+// A name written as "'=..." (a spreadsheet's guard against formulas) is read without the quote.
 ImportResult ImportDriverCsv(std::string_view csv);
 
 // The range a figure (by role, stored units) must lie in: above `low`, at most `high`.
@@ -40,6 +44,6 @@ FigureRange RangeOf(int role);
 std::string ShownText(std::string_view text);
 
 // Splits one CSV line into its fields; false when a quoted field is not closed properly.
-bool SplitCsvLine(std::string_view line, std::vector<std::string>& out);
+bool SplitCsvLine(std::string_view line, std::vector<std::string>& out, char separator = ',');
 
 }  // namespace woof

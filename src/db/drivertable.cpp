@@ -186,15 +186,19 @@ DriverTable::Result DriverTable::Load(DbfFile& f, const DriverLayout& layout,
             Trimmed(r + manuf.offset, std::min<size_t>(manuf.length, kNameChars));
         const std::string_view d =
             Trimmed(r + model.offset, std::min<size_t>(model.length, kNameChars));
+        // By manufacturer, then model, without regard to the letter case of a..z: the
+        // manufacturer fills the first 16 bytes (NUL-padded), the model the last 16.
         std::memcpy(key, m.data(), m.size());
-        std::memcpy(key + m.size(), d.data(), d.size());
+        std::memcpy(key + kNameChars, d.data(), d.size());
+        for (uint8_t& c : key)
+          if (c >= 'a' && c <= 'z') c = static_cast<uint8_t>(c - 'a' + 'A');
         for (int w = 0; w < 4; ++w) {
           uint64_t v = 0;
           for (int b = 0; b < 8; ++b) v = v << 8 | key[w * 8 + b];
           e.key[w] = v;
         }
         e.rec = records_ + i + 1;
-        e.manufLength = static_cast<uint8_t>(m.size());
+        e.manufLength = static_cast<uint8_t>(kNameChars);
         sorted_.push_back(e);
       }
       chunks_.push_back(std::move(chunk));

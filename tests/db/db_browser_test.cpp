@@ -159,22 +159,24 @@ TEST_F(BrowserTest, HeadingStandsOverTheColumns) {
   EXPECT_FALSE(p.cursorVisible);
 }
 
-TEST_F(BrowserTest, SortedByManufacturerThenModelByCharacterCode) {
-  // File order; W10 sorts before W8 (1 before 8), Acme after ACME (upper case first), W1 before
-  // W10 (a prefix first).
-  WriteDemo({Driver("ACME", "W8"), Driver("Acme", "A1"), Driver("ACME", "W10"), Driver("B", "X"),
-             Driver("ACME", "W1")});
-  Push({kDown, kDown, kEnterKey});
+TEST_F(BrowserTest, SortedByManufacturerThenModelWithoutRegardToCase) {
+  // File order; Acme and ACME are one manufacturer (the letter case does not count), so their
+  // models sort together: A1, W1, W10 (a prefix first), W8 (1 before 8). A manufacturer that
+  // is a prefix of another sorts first whatever the models (ACM Z before ACME).
+  WriteDemo({Driver("ACME", "W8"), Driver("Acme", "A1"), Driver("ACME", "W10"), Driver("b", "X"),
+             Driver("ACME", "W1"), Driver("ACM", "Z")});
+  Push({kDown, kDown, kDown, kEnterKey});
   BrowseDriverDatabase();
   const TextPage& p = Shown();
-  EXPECT_EQ(ListRow(p, 1), RowOf("ACME", "W1")) << Dump(p);
-  EXPECT_EQ(ListRow(p, 2), RowOf("ACME", "W10"));
-  EXPECT_EQ(ListRow(p, 3), RowOf("ACME", "W8"));
-  EXPECT_EQ(ListRow(p, 4), RowOf("Acme", "A1"));
-  EXPECT_EQ(ListRow(p, 5), RowOf("B", "X"));
-  for (int r = 6; r <= 20; ++r) EXPECT_EQ(ListRow(p, r), kBlankRow) << r;
-  EXPECT_EQ(HighlightedRow(p), 3);
-  EXPECT_EQ(selectedRecord, 1) << "ACME W8 is the file's first record";
+  EXPECT_EQ(ListRow(p, 1), RowOf("ACM", "Z")) << Dump(p);
+  EXPECT_EQ(ListRow(p, 2), RowOf("Acme", "A1"));
+  EXPECT_EQ(ListRow(p, 3), RowOf("ACME", "W1"));
+  EXPECT_EQ(ListRow(p, 4), RowOf("ACME", "W10"));
+  EXPECT_EQ(ListRow(p, 5), RowOf("ACME", "W8"));
+  EXPECT_EQ(ListRow(p, 6), RowOf("b", "X"));
+  for (int r = 7; r <= 20; ++r) EXPECT_EQ(ListRow(p, r), kBlankRow) << r;
+  EXPECT_EQ(HighlightedRow(p), 4);
+  EXPECT_EQ(selectedRecord, 3) << "ACME W10 is the file's third record";
 }
 
 TEST_F(BrowserTest, CursorKeysInAListOfThree) {
@@ -529,22 +531,23 @@ TEST_F(BrowserTest, LoadsFromTheBuiltDemonstrationDatabase) {
   EXPECT_DOUBLE_EQ(d.PE, 300);
   EXPECT_DOUBLE_EQ(d.xmx, 0.018);
 
-  // The last: vifa NE123W-08 (lower case sorts after every capital). 18 pages take entry 361 to
-  // row 1; the next Page Down finds no entry 381 and makes entry 377, on row 17, current.
+  // The last: WT3 Aura NS6-255-8A (the letter case does not count: vifa sorts among the V's).
+  // 18 pages take entry 361 to row 1; the next Page Down finds no entry 381 and makes entry 377,
+  // on row 17, current.
   for (int i = 0; i < 19; ++i) term.Push(kPgDn);
   term.Push(kEnterKey);
   LoadDriverFromDatabase(d);
   ASSERT_TRUE(driverLoaded);
   EXPECT_EQ(HighlightedRow(Shown()), 17);
-  EXPECT_EQ(ListRow(Shown(), 17), ExpectedRow("vifa", "NE123W-08", "0.347", " 61.3", "  8.3"));
-  EXPECT_EQ(d.Mfr, "vifa");
-  EXPECT_EQ(d.Mdl, "NE123W-08");
-  EXPECT_DOUBLE_EQ(d.RE, 6.3);
-  EXPECT_DOUBLE_EQ(d.fS, 61.3);
-  EXPECT_DOUBLE_EQ(d.VAS, 0.00595);
-  EXPECT_DOUBLE_EQ(d.QES, 0.37309);
-  EXPECT_DOUBLE_EQ(d.PE, 90);
-  EXPECT_DOUBLE_EQ(d.xmx, 0.0031);
+  EXPECT_EQ(ListRow(Shown(), 17), ExpectedRow("WT3", "Aura NS6-255-8A", "0.569", " 57.0", " 12.4"));
+  EXPECT_EQ(d.Mfr, "WT3");
+  EXPECT_EQ(d.Mdl, "Aura NS6-255-8A");
+  EXPECT_DOUBLE_EQ(d.RE, 6.25);
+  EXPECT_DOUBLE_EQ(d.fS, 57.0);  // the figures as the fields keep them
+  EXPECT_DOUBLE_EQ(d.VAS, 0.016178);
+  EXPECT_DOUBLE_EQ(d.QES, 0.65534);
+  EXPECT_DOUBLE_EQ(d.PE, 50);
+  EXPECT_DOUBLE_EQ(d.xmx, 0.0039);
 }
 
 // The bytes of a file but for its date of last update, which opening it stamps.
@@ -562,7 +565,7 @@ std::string BottomLine(const TextPage& p) {
 }
 
 TEST_F(BrowserTest, TypedTextFindsTheFirstDriverHoldingIt) {
-  // Sorted: ACME W8, Acme A1, B X-se1, Seas L26.
+  // Sorted: Acme A1, ACME W8, B X-se1, Seas L26.
   WriteDemo(
       {Driver("Seas", "L26"), Driver("ACME", "W8"), Driver("B", "X-se1"), Driver("Acme", "A1")});
   const struct {
@@ -577,7 +580,7 @@ TEST_F(BrowserTest, TypedTextFindsTheFirstDriverHoldingIt) {
       {"Backspace edits", {CharKey('s'), CharKey('e'), CharKey('a'), kBack}, 3, "Find: se"},
       {"no match keeps the place", {kDown, CharKey('q')}, 2, "Find: q (none)"},
       {"no hit across manufacturer and model", {CharKey('e'), CharKey('w')}, 1, "Find: ew (none)"},
-      {"acme a: the second Acme", {CharKey('a'), CharKey('1')}, 2, "Find: a1"},
+      {"a1: Acme A1, first", {CharKey('a'), CharKey('1')}, 1, "Find: a1"},
       {"Esc clears the text", {CharKey('s'), CharKey('e'), CharKey('a'), kEscKey}, 4, ""},
   };
   for (const auto& c : cases) {

@@ -142,9 +142,11 @@ TEST_F(DriverCsvTest, MalformedCsvIsRefusedWithItsLine) {
       {header + "A,B,x,30,0.2,6,0.02,0.4,5,0.02,100,0.004\n", "QTS \"x\" is not a number"},
       {header + "A,B,0.37,30,0.2,6,nan,0.4,5,0.02,100,0.004\n", "VAS \"nan\" is not a number"},
       {header + "A,B,0.37,30,0.2,6,0.02,0.4,5,0.02,1e9,0.004\n", "PE 1e9 is out of range"},
-      {header + "A,B,10.5,30,0.2,6,0.02,0.4,5,0.02,100,0.004\n", "QTS 10.5 is not within 2 %"},
+      {header + "A,B,10.5,30,0.2,6,0.02,0.4,5,0.02,100,0.004\n", "QTS 10.5 is not within 10 %"},
       {header + "A,B,0.37,10000,0.2,6,0.02,0.4,5,0.02,100,0.004\n", "FS 10000 is out of range"},
-      {header + "ABCDEFGHIJKLMNOPQ,B,0.37,30,0.2,6,0.02,0.4,5,0.02,100,0.004\n", "MANUF"},
+      {header + "ABCDEFGHIJKLMNOPQ,B,0.37,30,0.2,6,0.02,0.4,5,0.02,100,0.004\n",
+       "MANUF \"ABCDEFGHIJKLMNOPQ\" is cut"},
+      {header + "A,B,0.39,30,0.2,6,0.02,0.4,5,0.02,100,0.004\n", "rounding of a data sheet"},
       {header + "A,\"B,0.37,30,0.2,6,0.02,0.4,5,0.02,100,0.004\n", "quoted"},
       {header + "A\tB,C,0.37,30,0.2,6,0.02,0.4,5,0.02,100,0.004\n", "printable"},
   };

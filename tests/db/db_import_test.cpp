@@ -112,11 +112,16 @@ TEST(Import, BadRowsAreListedWithTheirLineAndSkipped) {
       "Good,G2,30,0.371,0.4,5,20,200,6,,\n";                                // 16
   const ImportResult r = ImportDriverCsv(csv);
   EXPECT_FALSE(r.refused);
-  ASSERT_EQ(r.drivers.size(), 2u);
+  // A name longer than its field is cut to it, with a note: the row is imported.
+  ASSERT_EQ(r.drivers.size(), 3u);
   EXPECT_EQ(r.drivers[0].model, "G1");
-  EXPECT_EQ(r.drivers[1].model, "G2");
-  EXPECT_FALSE(r.drivers[1].figures[kXmax].has_value()) << "blank: not known";
-  EXPECT_FALSE(r.drivers[1].figures[kPe].has_value());
+  EXPECT_EQ(r.drivers[1].model, "ABCDEFGHIJKLMNOP");
+  EXPECT_EQ(r.drivers[2].model, "G2");
+  EXPECT_FALSE(r.drivers[2].figures[kXmax].has_value()) << "blank: not known";
+  EXPECT_FALSE(r.drivers[2].figures[kPe].has_value());
+  ASSERT_EQ(r.notes.size(), 1u);
+  EXPECT_EQ(r.notes[0].line, 11u);
+  EXPECT_NE(r.notes[0].reason.find("is cut to its first 16 characters"), std::string::npos);
   const struct {
     size_t line;
     const char* reason;
@@ -124,11 +129,10 @@ TEST(Import, BadRowsAreListedWithTheirLineAndSkipped) {
       {4, "FS is missing"},
       {5, "VAS (l) 20000 is out of range: above 0 and at most 9999.9 l"},
       {6, "QMS \"five\" is not a number"},
-      {7, "QTS 0.5 is not within 2 % of QES*QMS/(QES+QMS) = 0.37037"},
+      {7, "QTS 0.5 is not within 10 % of QES*QMS/(QES+QMS) = 0.37037"},
       {8, "QES cannot be derived: QTS must be below QMS"},
       {9, "two of QTS, QES and QMS are needed"},
       {10, "8 fields instead of 11"},
-      {11, "ID \"ABCDEFGHIJKLMNOPQ\" is longer than 16 characters"},
       {12, "is not UTF-8 of characters code page 437 has"},
       {13, "MANUF is empty"},
       {14, "XMAX (mm) 500 is out of range: above 0 and at most 99.999 mm"},
@@ -140,6 +144,71 @@ TEST(Import, BadRowsAreListedWithTheirLineAndSkipped) {
     EXPECT_NE(r.problems[i].reason.find(expected[i].reason), std::string::npos)
         << expected[i].line << ": " << r.problems[i].reason;
   }
+}
+
+TEST(Import, EuropeanSpreadsheetsAndDataSheetSpellings) {
+  // Semicolons and a decimal comma, as a European spreadsheet saves CSV; the header spellings of
+  // data sheets; columns the database has no field for left aside.
+  const std::string semicolons =
+      "Brand;Model;F0 (Hz);Qts;Qes;Qms;Vas (l);Sd (cm2);Re (ohm);Pe (W RMS);Mms (g);Le (mH);"
+      "Bl (Tm)\n"
+      "Acme;W8;28,5;0,38;0,41;5,2;22,4;214;5,6;80;25,1;0,9;7,2\n";
+  ImportResult r = ImportDriverCsv(semicolons);
+  ASSERT_TRUE(r.problems.empty()) << r.problems[0].reason;
+  ASSERT_EQ(r.drivers.size(), 1u);
+  EXPECT_DOUBLE_EQ(*r.drivers[0].figures[kFs], 28.5);
+  EXPECT_NEAR(*r.drivers[0].figures[kVas], 0.0224, 1e-12);
+  EXPECT_DOUBLE_EQ(*r.drivers[0].figures[kPe], 80);
+  // Both guesses are named.
+  ASSERT_EQ(r.notes.size(), 2u);
+  EXPECT_NE(r.notes[0].reason.find("separated by semicolons"), std::string::npos);
+  EXPECT_NE(r.notes[1].reason.find("decimal comma"), std::string::npos);
+
+  const std::string tabs =
+      "Brand\tModel\tFs\tQes\tQms\tVas (l)\tSd (cm2)\tRe\tPe (watts)\n"
+      "Acme\tW8\t30\t0,4\t5\t20\t200\t6\t100\n";
+  r = ImportDriverCsv(tabs);
+  ASSERT_TRUE(r.problems.empty()) << r.problems[0].reason;
+  ASSERT_EQ(r.drivers.size(), 1u);
+  EXPECT_DOUBLE_EQ(*r.drivers[0].figures[kQes], 0.4);
+  EXPECT_NE(r.notes[0].reason.find("separated by tabs"), std::string::npos);
+
+  // A comma file keeps its commas as separators: no guess to name.
+  r = ImportDriverCsv("Brand,Model,Fs,Qes,Qms,Vas,Sd,Re\nA,B,30,0.4,5,0.02,0.02,6\n");
+  EXPECT_TRUE(r.notes.empty());
+  ASSERT_EQ(r.drivers.size(), 1u);
+}
+
+TEST(Import, QtsWithinTheRoundingOfADataSheetAndVasWithoutItsUnit) {
+  // QES 0.4 and QMS 5 give QTS 0.37037. Within 2 %: quietly the figures' rounding; to 10 %: taken
+  // with a note and QTS from QES and QMS; beyond: refused.
+  const struct {
+    const char* qts;
+    bool taken;
+    bool noted;
+  } cases[] = {
+      {"0.371", true, false}, {"0.39", true, true}, {"0.34", true, true}, {"0.41", false, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.qts);
+    const ImportResult r = ImportDriverCsv(std::string("Brand,Model,Fs,Qts,Qes,Qms,Vas,Sd,Re\n") +
+                                           "A,B,30," + c.qts + ",0.4,5,0.02,0.02,6\n");
+    ASSERT_EQ(r.drivers.size(), c.taken ? 1u : 0u);
+    EXPECT_EQ(r.notes.size(), c.noted ? 1u : 0u);
+    if (c.noted) {
+      EXPECT_NE(r.notes[0].reason.find("by the rounding of a data sheet"), std::string::npos);
+      EXPECT_NEAR(*r.drivers[0].figures[kQts], 0.37037037, 1e-7);
+    }
+    if (!c.taken) {
+      ASSERT_EQ(r.problems.size(), 1u);
+      EXPECT_NE(r.problems[0].reason.find("not within 10 %"), std::string::npos);
+    }
+  }
+  // A VAS without a unit is in cubic metres; 45 fits only litres.
+  const ImportResult r =
+      ImportDriverCsv("Brand,Model,Fs,Qes,Qms,Vas,Sd,Re\nA,B,30,0.4,5,45,0.02,6\n");
+  ASSERT_EQ(r.problems.size(), 1u);
+  EXPECT_NE(r.problems[0].reason.find("did you mean \"Vas (l)\"?"), std::string::npos)
+      << r.problems[0].reason;
 }
 
 // The subcommand, its output and error streams captured.
