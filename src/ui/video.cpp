@@ -88,7 +88,9 @@ VideoInfo VideoInfoFor(Adapter adapter, bool colourMonitor) {
 
 void DetectVideo() {
   // A terminal that shows sixteen colours or more plays the part of a VGA with a colour monitor.
-  videoInfo = VideoInfoFor(Adapter::VGA, CurrentTerminal().Colours() >= 16);
+  // Eight colours are a colour screen: the terminal shows the bright eight as the basic ones in
+  // bold, so each system keeps its own colour on the graphs.
+  videoInfo = VideoInfoFor(Adapter::VGA, CurrentTerminal().Colours() >= 8);
 }
 
 void SaveTextScreen() {

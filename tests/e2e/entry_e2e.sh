@@ -162,4 +162,32 @@ wait_for "fS  =   33.0 Hz"
 key Escape
 key y
 wait_shell
+
+# On an 8-colour terminal the curves of four systems keep a colour each.
+STEP=eight-colours
+cat >"$WORK/launch3.sh" <<SH
+echo \$\$ > $(printf %q "$WORK/pid")
+exec env TERM=xterm $(printf %q "$BIN") --no-session --graphics=braille
+SH
+T send-keys "clear; bash $(printf %q "$WORK/launch3.sh")" Enter
+wait_for "Press any key"
+key x
+wait_for ">> SYSTEM A DATA <<"
+key C
+key P
+key G
+wait_for "List systems to graph"
+typed "ABCD"
+key Enter
+wait_for ">> SYSTEM A DATA <<"
+key P
+key F
+wait_for "Relative Response"
+colours=$(T capture-pane -e -p | grep -o $'\e\[3[1-6]m' | sort -u | wc -l)
+((colours >= 3)) || fail "the curves are drawn in $colours colours on an 8-colour terminal"
+key x
+wait_for ">> SYSTEM A DATA <<"
+key Escape
+key y
+wait_shell
 echo "PASS: entry in tmux"

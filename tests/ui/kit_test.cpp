@@ -126,7 +126,7 @@ TEST_F(KitTest, DetectVideoFollowsTheTerminalsColours) {
   for (int colours : {256, 16, 8, 2}) {
     term.SetColours(colours);
     DetectVideo();
-    const bool colour = colours >= 16;
+    const bool colour = colours >= 8;
     EXPECT_EQ(videoInfo.graphicsMode, colour ? 18 : 17) << colours;
     EXPECT_EQ(videoInfo.colourMonitor, colour);
     const GraphMetrics m = GetGraphMetrics();
