@@ -8,6 +8,7 @@
 #include "engine/coefficients.h"
 #include "engine/constant.h"
 #include "engine/figures.h"
+#include "engine/filter_chain.h"
 #include "engine/speaker.h"
 #include "engine/tss.h"
 
@@ -289,6 +290,9 @@ std::vector<Figure> Figures(bool metric) {
        [](const SystemRecord& r) { return Number(r.eq.Cr2, r.eq.Cr2, 2, "Hz"); }},
       {"Equaliser", "dmp", "eq.Dmp", "", orderIn({2, 3}),
        [](const SystemRecord& r) { return Number(r.eq.Dmp, r.eq.Dmp, 4, ""); }},
+      {"Equaliser", "Filters", "filters", "",
+       [](const SystemRecord& r) { return !r.filters.empty(); },
+       [](const SystemRecord& r) { return Word(FilterChainText(r.filters)); }},
       {"Misc", "Power in", "powerIn", "W", Always,
        [](const SystemRecord& r) { return Number(r.powerIn, r.powerIn, 1, "W"); }},
       {"Misc", "Source load", "sourceLoad", "", Always,

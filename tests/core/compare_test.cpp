@@ -15,6 +15,7 @@
 #include "core/wcses.h"
 #include "engine/align.h"
 #include "engine/figures.h"
+#include "engine/filter_chain.h"
 #include "engine/speaker.h"
 #include "engine/units.h"
 #include "platform/clock.h"
@@ -100,6 +101,16 @@ TEST_F(CompareTest, FiguresAreTheReportsAndTheEngines) {
   // No equaliser of these four boosts: no row of the amplifier's power at Power In.
   EXPECT_TRUE(std::none_of(t.rows.begin(), t.rows.end(),
                            [](const FigureRow& r) { return r.key == "ampPower"; }));
+
+  // A system's filters are a row of the table (so of `report`), in the session's text.
+  SystemRecord filtered = systems[0];
+  ASSERT_TRUE(ParseFilterChain("lt 62.18 0.595 30 0.707; gain -3", filtered.filters, nullptr));
+  bool shown = false;
+  for (const FigureRow& r : SystemFigureTable({{'A', filtered}}, true).rows)
+    if (r.key == "filters") shown = r.cells[0].text == "lt 62.18 0.595 30 0.707; gain -3";
+  EXPECT_TRUE(shown);
+  EXPECT_TRUE(std::none_of(t.rows.begin(), t.rows.end(),
+                           [](const FigureRow& r) { return r.key == "filters"; }));
 
   // A boosting equaliser: 80 W ahead of it ask the amplifier for 242 W at 40 Hz, more at its peak.
   SystemRecord boost = systems[0];
