@@ -22,6 +22,11 @@ const char* ShortArrangement(uint8_t a) {
   return a < 5 ? kNames[a] : "Unknown";
 }
 
+// The number of a cell's text without its unit: "31.45" of "31.45 l".
+std::string Number(const std::string& text) {
+  return text.substr(0, text.find(' '));
+}
+
 // The cells of the figure table by key, for one system.
 class Cells {
  public:
@@ -78,13 +83,23 @@ std::vector<CompareRow> CompareTable(const std::array<SystemRecord, 4>& systems,
     return std::string(ShortArrangement(r.driver.arrangement));
   });
   key("Box", "box.kind");
-  key("VB", "box.VB");
+  // A bandpass box shows its two chambers, its two tunings (sixth order) and its passband gain in
+  // the rows of the one box, the tuning and QTC.
+  row("VB (VR/VF)", [](const Cells& c, const SystemRecord&) {
+    if (c.Get("box.VF")) return Number(c.Text("box.VB")) + "/" + c.Text("box.VF");
+    return c.Text("box.VB");
+  });
   row("fB or fC", [](const Cells& c, const SystemRecord&) {
+    if (c.Get("box.fR"))
+      return "fB/fR " + c.Bare("box.fB", "%.0f") + "/" + c.Bare("box.fR", "%.0f");
     if (c.Get("box.fB")) return "fB " + c.Text("box.fB");
     if (c.Get("fC")) return "fC " + c.Text("fC");
     return std::string("-");
   });
-  key("QTC", "QTC");
+  row("QTC or gain", [](const Cells& c, const SystemRecord&) {
+    if (c.Get("passbandGain")) return c.Text("passbandGain");
+    return c.Text("QTC");
+  });
   row("QAS/QLS/QPS", [](const Cells& c, const SystemRecord&) {
     std::string s = c.Bare("box.QAS", "%.1f") + "/" + c.Bare("box.QLS", "%.1f");
     if (c.Get("box.QPS")) s += "/" + c.Bare("box.QPS", "%.1f");
@@ -105,6 +120,8 @@ std::vector<CompareRow> CompareTable(const std::array<SystemRecord, 4>& systems,
   });
   key("Power in", "powerIn");
   row("Sys/Box f3", [](const Cells& c, const SystemRecord&) {
+    // A bandpass box: its lower and upper -3 dB points.
+    if (c.Get("lowf3")) return c.Bare("lowf3", "%.1f") + "-" + c.Bare("highf3", "%.1f");
     return c.Bare("sysf3", "%.2f") + "/" + c.Bare("boxf3", "%.2f");
   });
   for (const char* f : {"20", "40", "80"})
@@ -118,11 +135,24 @@ std::vector<CompareRow> CompareTable(const std::array<SystemRecord, 4>& systems,
   });
   row("Vent air speed", [](const Cells& c, const SystemRecord&) {
     if (!c.Get("ventSpeed")) return std::string("-");
+    // A sixth-order bandpass box: the front vent's and the rear vent's highest speed.
+    if (c.Get("rearVentSpeed")) return c.Bare("ventSpeed", "%.2f") + "/" + c.Text("rearVentSpeed");
     return c.Text("ventSpeed") + " @" + c.Bare("ventSpeedAt", "%.0f");
   });
   // A vent that does not fit the box, or that resonates in the pass band, is marked with a "!"
   // (the window's bottom line says what it means).
   row("Vent length", [](const Cells& c, const SystemRecord&) {
+    if (c.Get("frontVentLength")) {
+      // A bandpass box: the front vent and, sixth order, the rear one.
+      auto warned = [&c](const char* k) {
+        const std::string w = c.Text(k);
+        return w != "-" && w != "none";
+      };
+      const std::string t = c.Get("rearVentLength")
+                                ? Number(c.Text("frontVentLength")) + "/" + c.Text("rearVentLength")
+                                : c.Text("frontVentLength");
+      return t + (warned("frontVentWarning") || warned("rearVentWarning") ? " !" : "");
+    }
     if (!c.Get("ventLength")) return std::string("-");
     const std::string warning = c.Text("ventWarning");
     return c.Text("ventLength") + (warning != "-" && warning != "none" ? " !" : "");

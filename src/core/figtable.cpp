@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <functional>
 
+#include "engine/bandpass.h"
 #include "engine/boxfig.h"
 #include "engine/coefficients.h"
 #include "engine/constant.h"
@@ -87,6 +88,12 @@ const char* KindName(uint8_t kind) {
       return "VENTED";
     case kPassiveRad:
       return "PASSIVE RAD";
+    case kBandpass4:
+      return "BANDPASS 4";
+    case kBandpass6Parallel:
+      return "BANDPASS 6 PAR";
+    case kBandpass6Series:
+      return "BANDPASS 6 SER";
     default:
       return "CLOSED";
   }
@@ -130,12 +137,28 @@ std::vector<Figure> Figures(bool metric) {
   };
   auto arrangement = [](const SystemRecord& r) { return ArrangementFiguresMeaningful(r); };
   auto ventSpeed = [](const SystemRecord& r) {
-    return r.box.kind == kVented && r.box.nVents > 0 && r.box.VD > 0 &&
+    return (r.box.kind == kVented || IsBandpass(r.box.kind)) && r.box.nVents > 0 && r.box.VD > 0 &&
            ArrangementFiguresMeaningful(r);
   };
   auto ventFits = [](const SystemRecord& r) {
     VentFit fit;
     return r.box.kind == kVented && FitVents(r.box, ambient, fit);
+  };
+  auto rearVentSpeed = [](const SystemRecord& r) {
+    return HasRearVent(r.box.kind) && r.box.nVentsR > 0 && r.box.VDR > 0 &&
+           ArrangementFiguresMeaningful(r);
+  };
+  auto notBandpass = [](const SystemRecord& r) { return !IsBandpass(r.box.kind); };
+  auto bandpass = [](const SystemRecord& r) { return IsBandpass(r.box.kind); };
+  auto rearVent = [](const SystemRecord& r) { return HasRearVent(r.box.kind); };
+  auto passband = [](const SystemRecord& r) { return BandpassPassband(r, true); };
+  auto frontFits = [](const SystemRecord& r) {
+    VentFit fit;
+    return IsBandpass(r.box.kind) && FitVents(FrontVentView(r.box), ambient, fit);
+  };
+  auto rearFits = [](const SystemRecord& r) {
+    VentFit fit;
+    return HasRearVent(r.box.kind) && FitVents(RearVentView(r.box), ambient, fit);
   };
   auto boosting = [](const SystemRecord& r) {
     return LargestOverGrid(r, AmplifierPowerAtPowerIn).value > r.powerIn * (1 + 1e-9);
@@ -253,12 +276,23 @@ std::vector<Figure> Figures(bool metric) {
        [](const SystemRecord& r) { return Word(KindName(r.box.kind)); }},
       {"Box", "VB", "box.VB", "m^3", Always,
        [volume](const SystemRecord& r) { return volume(r.box.VB); }},
-      {"Box", "fB", "box.fB", "Hz", kindIs({kVented, kPassiveRad}),
+      {"Box", "VF", "box.VF", "m^3", bandpass,
+       [volume](const SystemRecord& r) { return volume(r.box.VF); }},
+      {"Box", "fB", "box.fB", "Hz",
+       kindIs({kVented, kPassiveRad, kBandpass4, kBandpass6Parallel, kBandpass6Series}),
        [](const SystemRecord& r) { return Number(r.box.fB, r.box.fB, 2, "Hz"); }},
-      {"Box", "VD", "box.VD", "m", kindIs({kVented}),
+      {"Box", "VD", "box.VD", "m",
+       kindIs({kVented, kBandpass4, kBandpass6Parallel, kBandpass6Series}),
        [length](const SystemRecord& r) { return length(r.box.VD, 2); }},
-      {"Box", "vents", "box.nVents", "", kindIs({kVented}),
+      {"Box", "vents", "box.nVents", "",
+       kindIs({kVented, kBandpass4, kBandpass6Parallel, kBandpass6Series}),
        [](const SystemRecord& r) { return Number(r.box.nVents, r.box.nVents, 0, ""); }},
+      {"Box", "fR", "box.fR", "Hz", rearVent,
+       [](const SystemRecord& r) { return Number(r.box.fR, r.box.fR, 2, "Hz"); }},
+      {"Box", "VDR", "box.VDR", "m", rearVent,
+       [length](const SystemRecord& r) { return length(r.box.VDR, 2); }},
+      {"Box", "rear vents", "box.nVentsR", "", rearVent,
+       [](const SystemRecord& r) { return Number(r.box.nVentsR, r.box.nVentsR, 0, ""); }},
       {"Box", "VP", "box.VP", "m^3", kindIs({kPassiveRad}),
        [volume](const SystemRecord& r) { return volume(r.box.VP); }},
       {"Box", "SP", "box.SP", "m^2", kindIs({kPassiveRad}),
@@ -277,8 +311,15 @@ std::vector<Figure> Figures(bool metric) {
        [](const SystemRecord& r) { return Loss(r.box.QAS); }},
       {"Losses", "QLS", "box.QLS", "", Always,
        [](const SystemRecord& r) { return Loss(r.box.QLS); }},
-      {"Losses", "QPS", "box.QPS", "", kindIs({kAperiodic, kVented, kPassiveRad}),
+      {"Losses", "QAF", "box.QAF", "", bandpass,
+       [](const SystemRecord& r) { return Loss(r.box.QAF); }},
+      {"Losses", "QLF", "box.QLF", "", bandpass,
+       [](const SystemRecord& r) { return Loss(r.box.QLF); }},
+      {"Losses", "QPS", "box.QPS", "",
+       kindIs({kAperiodic, kVented, kPassiveRad, kBandpass4, kBandpass6Parallel, kBandpass6Series}),
        [](const SystemRecord& r) { return Loss(r.box.QPS); }},
+      {"Losses", "QPR", "box.QPR", "", rearVent,
+       [](const SystemRecord& r) { return Loss(r.box.QPR); }},
       {"Equaliser", "Order", "eq.order", "", Always,
        [](const SystemRecord& r) {
          return r.eq.order == 0 ? FigureCell{true, "none", 0.0}
@@ -297,15 +338,31 @@ std::vector<Figure> Figures(bool metric) {
        [](const SystemRecord& r) { return Number(r.powerIn, r.powerIn, 1, "W"); }},
       {"Misc", "Source load", "sourceLoad", "", Always,
        [](const SystemRecord& r) { return Word(r.loadIsRe ? "Re" : "Zvc"); }},
-      {"Misc", "Sysf3", "sysf3", "Hz", Always,
+      {"Misc", "Sysf3", "sysf3", "Hz", notBandpass,
        [](const SystemRecord& r) {
          const double f = CutoffSearch(r, true);
          return f < 0 ? Word("Bad value.") : Number(f, f, 2, "Hz");
        }},
-      {"Misc", "Boxf3", "boxf3", "Hz", Always,
+      {"Misc", "Boxf3", "boxf3", "Hz", notBandpass,
        [](const SystemRecord& r) {
          const double f = CutoffSearch(r, false);
          return f < 0 ? Word("Bad value.") : Number(f, f, 2, "Hz");
+       }},
+      // The bandpass kinds' passband (of the system with its equaliser).
+      {"Misc", "Lowf3", "lowf3", "Hz", bandpass,
+       [passband](const SystemRecord& r) {
+         const Passband p = passband(r);
+         return !p.found ? Word("Bad value.") : Number(p.lower, p.lower, 2, "Hz");
+       }},
+      {"Misc", "Highf3", "highf3", "Hz", bandpass,
+       [passband](const SystemRecord& r) {
+         const Passband p = passband(r);
+         return !p.found ? Word("Bad value.") : Number(p.upper, p.upper, 2, "Hz");
+       }},
+      {"Misc", "Passband gain", "passbandGain", "dB", bandpass,
+       [passband](const SystemRecord& r) {
+         const Passband p = passband(r);
+         return !p.found ? Word("Bad value.") : Number(p.gainDb, p.gainDb, 2, "dB");
        }},
       {"Misc", "QTC", "QTC", "", kindIs({kClosed}),
        [](const SystemRecord& r) {
@@ -353,6 +410,16 @@ std::vector<Figure> Figures(bool metric) {
          const double f = LargestOverGrid(r, VentSpeedOrPrExcursion).at;
          return Number(f, f, 0, "Hz");
        }},
+      {"Output", "Rear vent air speed", "rearVentSpeed", "% of c", rearVentSpeed,
+       [](const SystemRecord& r) {
+         const double v = LargestOverGrid(r, RearVentSpeed).value;
+         return Number(v, v, 2, "%c");
+       }},
+      {"Output", "Rear vent speed at", "rearVentSpeedAt", "Hz", rearVentSpeed,
+       [](const SystemRecord& r) {
+         const double f = LargestOverGrid(r, RearVentSpeed).at;
+         return Number(f, f, 0, "Hz");
+       }},
       // The power a signal at Power In ahead of the equaliser asks of the amplifier, where a
       // boosting equaliser makes it more than Power In.
       {"Output", "Amp power at Power In", "ampPower", "W", boosting,
@@ -387,6 +454,43 @@ std::vector<Figure> Figures(bool metric) {
        [](const SystemRecord& r) {
          VentFit fit;
          FitVents(r.box, ambient, fit);
+         const std::string w = VentWarning(fit);
+         return Word(w.empty() ? "none" : w);
+       }},
+      {"Misc", "Front vent length", "frontVentLength", "m", bandpass,
+       [length](const SystemRecord& r) {
+         if (!HasTuning(r.box)) return Word("Bad value.");
+         return length(FrontVentLength(r.box, ambient), 2);
+       }},
+      {"Misc", "Rear vent length", "rearVentLength", "m", rearVent,
+       [length](const SystemRecord& r) {
+         if (!(r.box.fR > 0) || !std::isfinite(r.box.fR)) return Word("Bad value.");
+         return length(RearVentLength(r.box, ambient), 2);
+       }},
+      // Each bandpass vent as the vent of its own chamber: its pipe resonance and warnings.
+      {"Misc", "Front vent pipe resonance", "frontVentPipeResonance", "Hz", frontFits,
+       [](const SystemRecord& r) {
+         VentFit fit;
+         FitVents(FrontVentView(r.box), ambient, fit);
+         return Number(fit.pipeResonance, fit.pipeResonance, 1, "Hz");
+       }},
+      {"Misc", "Front vent warning", "frontVentWarning", "", frontFits,
+       [](const SystemRecord& r) {
+         VentFit fit;
+         FitVents(FrontVentView(r.box), ambient, fit);
+         const std::string w = VentWarning(fit);
+         return Word(w.empty() ? "none" : w);
+       }},
+      {"Misc", "Rear vent pipe resonance", "rearVentPipeResonance", "Hz", rearFits,
+       [](const SystemRecord& r) {
+         VentFit fit;
+         FitVents(RearVentView(r.box), ambient, fit);
+         return Number(fit.pipeResonance, fit.pipeResonance, 1, "Hz");
+       }},
+      {"Misc", "Rear vent warning", "rearVentWarning", "", rearFits,
+       [](const SystemRecord& r) {
+         VentFit fit;
+         FitVents(RearVentView(r.box), ambient, fit);
          const std::string w = VentWarning(fit);
          return Word(w.empty() ? "none" : w);
        }},

@@ -444,7 +444,11 @@ void MainLoop(SessionKeeper* session) {
       }
       case kBarAlign:
         changeName = OfSystem("Align", activeSystem);
-        AlignSystem(Active());
+        if (IsBandpass(Active().box.kind)) {
+          BandpassAlignWindow(Active(), 27, 4);
+        } else {
+          AlignSystem(Active());
+        }
         break;
       case kBarHelp:
         ShowDocumentation();

@@ -108,7 +108,7 @@ void RedrawMain() {
   MainScreen& s = mainScreen;
   const SystemRecord& r = Active();
   SetBlink(false);
-  if (r.box.kind == kVented)
+  if (r.box.kind == kVented || IsBandpass(r.box.kind))
     EnableItem(*s.miscMenu, kMiscVentLength);
   else
     DisableItem(*s.miscMenu, kMiscVentLength);
@@ -174,10 +174,14 @@ void RedrawMain() {
   WriteAt(56, 11, FlatnessText(r));
   WriteAt(56, 12, PowerInText(r));
   WriteAt(56, 13, r.loadIsRe ? "Source load is Re " : "Source load is Zvc");
-  // The chain and the coil's inductance only where they are not the plain ones.
+  // The chain and the coil's inductance only where they are not the plain ones; a bandpass box's
+  // passband gain comes first.
   if (const std::string le = InductanceLine(r); !le.empty()) WriteAt(2, 13, le);
+  const int gainRow = IsBandpass(r.box.kind) ? 1 : 0;
+  if (gainRow) WriteAt(56, 14, PassbandGainText(r));
   const std::vector<std::string> chain = ChainLines(r);
-  for (size_t i = 0; i < chain.size(); ++i) WriteAt(56, 14 + static_cast<int>(i), chain[i]);
+  for (size_t i = 0; i < chain.size(); ++i)
+    WriteAt(56, 14 + gainRow + static_cast<int>(i), chain[i]);
 
   UseWindow(s.statusLine);
   WriteAt(54, 1, "Plots:");

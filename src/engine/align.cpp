@@ -211,6 +211,11 @@ bool AlignSystem(SystemRecord& r) {
   // VB := VAS / alpha with the VAS of the arrangement (a pair is one driver of EffectiveVAS in the
   // whole box): a driver without a positive VAS has no box to install.
   const double fS = r.driver.fS, VAS = EquivalentVAS(r);
+  // The bandpass kinds have no maximally flat alignment; the fourth order has its own (bpalign).
+  if (IsBandpass(r.box.kind)) {
+    CurrentReporter().Info(kNoAlignment);
+    return false;
+  }
   if (!(VAS > 0) || !std::isfinite(VAS)) {
     CurrentReporter().Info(kNoVAS);
     return false;

@@ -1,18 +1,23 @@
 #include "engine/bandpass.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
+#include "engine/boxfig.h"
 #include "engine/coefficients.h"
+#include "engine/speaker.h"
 #include "engine/tss.h"
 
 namespace woof {
 
 namespace {
 
-// A polynomial with its degree; element k is the coefficient of s^k.
+// A polynomial with its degree; element k is the coefficient of s^k. The circuit's products reach
+// degree 7 at most.
+constexpr int kPolyMax = 9;
 struct Poly {
-  RealPoly c{};
+  std::array<double, kPolyMax + 1> c{};
   int deg = 0;
 };
 
@@ -41,9 +46,9 @@ Poly Add(const Poly& a, const Poly& b) {
 
 Poly Mul(const Poly& a, const Poly& b) {
   Poly p;
-  p.deg = std::min(a.deg + b.deg, MaxDegree);
+  p.deg = std::min(a.deg + b.deg, kPolyMax);
   for (int i = 0; i <= a.deg; ++i) {
-    for (int j = 0; j <= b.deg && i + j <= MaxDegree; ++j) p.c[i + j] += a.c[i] * b.c[j];
+    for (int j = 0; j <= b.deg && i + j <= kPolyMax; ++j) p.c[i + j] += a.c[i] * b.c[j];
   }
   return p;
 }
@@ -134,11 +139,18 @@ Circuit MakeCircuit(const BandpassSet& n) {
 // give, with Delta = Y_R Y_F + (Y_S + Y_D)(Y_R + Y_F),
 //   pF = Y_D Y_R / Delta,  pR = -Y_D Y_F / Delta,  U = Y_D (Y_R Y_F + Y_S (Y_R + Y_F)) / Delta.
 // Delta times every denominator, dR dF dD dS, is the common denominator.
-Poly Denominator(const Circuit& c, const Admittance& D) {
+// With nD = s, the denominator is (nR nF dS + nS RF) dD + s dS RF, RF = nR dF + nF dR: the part
+// in brackets and dS RF do not depend on the driver's Q.
+struct DenominatorParts {
+  Poly bracket, sRF;
+};
+DenominatorParts PartsOf(const Circuit& c) {
   const Admittance &R = c.rear.sum, &F = c.front.sum, &S = c.between;
-  const Poly first = Mul(Mul(R.n, F.n), Mul(D.d, S.d));
-  const Poly second = Mul(Add(Mul(S.n, D.d), Mul(D.n, S.d)), Add(Mul(R.n, F.d), Mul(F.n, R.d)));
-  return Add(first, second);
+  const Poly RF = Add(Mul(R.n, F.d), Mul(F.n, R.d));
+  return {Add(Mul(R.n, F.n, S.d), Mul(S.n, RF)), Mul(Of(0, 1), S.d, RF)};
+}
+Poly Denominator(const DenominatorParts& p, double Q) {
+  return Add(Mul(p.bracket, Driver(Q).d), p.sRF);
 }
 
 int LowestPower(const Poly& p) {
@@ -157,7 +169,7 @@ int HighestPower(const Poly& p) {
 
 RealPoly Shifted(const Poly& p, int k, double scale) {
   RealPoly q{};
-  for (int i = k; i <= p.deg; ++i) q[i - k] = p.c[i] * scale;
+  for (int i = k; i <= p.deg && i - k <= MaxDegree; ++i) q[i - k] = p.c[i] * scale;
   return q;
 }
 
@@ -193,9 +205,10 @@ BandpassSet NormaliseBandpass(const SystemRecord& r) {
 BandpassPolys BandpassPolynomials(const BandpassSet& n) {
   const Circuit c = MakeCircuit(n);
   const Admittance drv = Driver(n.QTS);
-  const Poly den = Denominator(c, drv);
-  const Poly denMech = Denominator(c, Driver(n.QMS));
-  const Poly denCoil = Denominator(c, Driver(n.QTSCoil));
+  const DenominatorParts parts = PartsOf(c);
+  const Poly den = Denominator(parts, n.QTS);
+  const Poly denMech = Denominator(parts, n.QMS);
+  const Poly denCoil = n.QTSCoil == n.QTS ? den : Denominator(parts, n.QTSCoil);
 
   const Admittance &R = c.rear.sum, &F = c.front.sum, &S = c.between;
   // Over den, pF = nD nR dF dS and pR = -nD nF dR dS. Branch i of a node carries p n_i / d_i,
@@ -218,10 +231,8 @@ BandpassPolys BandpassPolynomials(const BandpassSet& n) {
   }
   Poly total = Add(frontVent, leak);
   if (n.kind == kBandpass6Parallel) total = Add(total, rearVent);
-  // U = nD (nR nF dS + nS (nR dF + nF dR)) over den.
-  const Poly U =
-      Mul(drv.n, Add(Mul(Mul(R.n, F.n), S.d), Mul(S.n, Add(Mul(R.n, F.d), Mul(F.n, R.d)))));
-  const Poly cone = Mul(Of(0, 1), U);
+  // U = nD (nR nF dS + nS (nR dF + nF dR)) over den: nD times the bracket.
+  const Poly cone = Mul(Of(0, 1), drv.n, parts.bracket);
 
   // Powers of s common to the denominator and every output (a lossless vent brings one) are
   // divided out, and the denominator is made monic.
@@ -243,6 +254,94 @@ BandpassPolys BandpassPolynomials(const BandpassSet& n) {
   out.leak = Shifted(leak, k, scale);
   out.total = Shifted(total, k, scale);
   return out;
+}
+
+namespace {
+
+constexpr int kPassbandScan = 2000;  // points from fS / 20 to 50 fS
+constexpr int kBisections = 60;
+
+}  // namespace
+
+Passband BandpassPassband(const SystemRecord& r, bool withEq) {
+  Passband p;
+  const double fS = AtLeastFloor(r.driver.fS);
+  if (!IsBandpass(r.box.kind) || !std::isfinite(fS)) return p;
+  const ResponseSet rs = ComputeResponseSet(r);
+  auto gain = [&](double f) {
+    const Complex s = CMake(0, f / fS);
+    Complex h = CDiv(EvalRealPolyAt(rs.num, rs.degree, s), EvalRealPolyAt(rs.den, rs.degree, s));
+    if (withEq) h = CMul(h, EqResponse(r, f));
+    return CAbs(h);
+  };
+  const double lo = fS / 20, hi = fS * 50;
+  const double step = std::pow(hi / lo, 1.0 / kPassbandScan);
+  double peak = 0, fPeak = 0;
+  for (int k = 0; k <= kPassbandScan; ++k) {
+    const double f = lo * std::pow(step, k);
+    const double g = gain(f);
+    if (!std::isfinite(g)) return p;
+    if (g > peak) peak = g, fPeak = f;
+  }
+  if (!(peak > 0) || fPeak <= lo || fPeak >= hi) return p;
+  // The peak itself, refined between its neighbours by golden sections.
+  double a = fPeak / step, b = fPeak * step;
+  constexpr double kGolden = 0.6180339887498949;
+  for (int i = 0; i < kBisections; ++i) {
+    const double c = b - kGolden * (b - a), d = a + kGolden * (b - a);
+    if (gain(c) > gain(d)) {
+      b = d;
+    } else {
+      a = c;
+    }
+  }
+  peak = std::max(peak, gain(0.5 * (a + b)));
+  const double half = peak / std::sqrt(2.0);
+  // The nearest scan point under half power on each side of the peak, then bisection.
+  auto crossing = [&](bool up) {
+    double inside = fPeak, outside = fPeak;
+    while (gain(outside) >= half) {
+      inside = outside;
+      outside *= up ? step : 1 / step;
+      if (outside < lo || outside > hi) return -1.0;
+    }
+    for (int i = 0; i < kBisections; ++i) {
+      const double mid = std::sqrt(inside * outside);
+      (gain(mid) >= half ? inside : outside) = mid;
+    }
+    return std::sqrt(inside * outside);
+  };
+  const double lower = crossing(false), upper = crossing(true);
+  if (lower < 0 || upper < 0) return p;
+  p.found = true;
+  p.lower = lower;
+  p.upper = upper;
+  p.gainDb = 20 * std::log10(peak);
+  return p;
+}
+
+BoxPart FrontVentView(const BoxPart& b) {
+  BoxPart front = b;
+  front.kind = kVented;
+  front.VB = b.VF;
+  return front;
+}
+
+BoxPart RearVentView(const BoxPart& b) {
+  BoxPart rear = b;
+  rear.kind = kVented;
+  rear.fB = b.fR;
+  rear.VD = b.VDR;
+  rear.nVents = b.nVentsR;
+  return rear;
+}
+
+double FrontVentLength(const BoxPart& b, const Ambient& a) {
+  return VentLength(FrontVentView(b), a);
+}
+
+double RearVentLength(const BoxPart& b, const Ambient& a) {
+  return VentLength(RearVentView(b), a);
 }
 
 }  // namespace woof

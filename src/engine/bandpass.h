@@ -16,6 +16,7 @@
 #pragma once
 #include <cstdint>
 
+#include "engine/constant.h"
 #include "engine/polylib.h"
 #include "engine/record.h"
 
@@ -51,5 +52,25 @@ struct BandpassPolys {
 // least 1.0), the volumes and fS through the floor of the data windows.
 BandpassSet NormaliseBandpass(const SystemRecord& r);
 BandpassPolys BandpassPolynomials(const BandpassSet& n);
+
+// The passband of a bandpass system (with its equaliser, or the box alone): the largest gain over
+// the driver alone in the same baffle, and the frequencies below and above it where the response
+// has fallen 3 dB under that gain. found is FALSE (and the figures -1) when the response has no
+// such peak between fS / 20 and 50 fS or falls 3 dB on neither side of it there.
+struct Passband {
+  bool found = false;
+  double lower = -1, upper = -1;  // Hz
+  double gainDb = 0;
+};
+Passband BandpassPassband(const SystemRecord& r, bool withEq);
+
+// Each vent of a bandpass box seen as the vent of a vented box, so that the vented box's vent
+// figures (length, fit, warnings) apply: the front chamber VF with fB, VD and nVents, the rear
+// chamber VB with fR, VDR and nVentsR.
+BoxPart FrontVentView(const BoxPart& b);
+BoxPart RearVentView(const BoxPart& b);
+// The length of one of the front or the rear vents (VentLength of its view). 0 without a tuning.
+double FrontVentLength(const BoxPart& b, const Ambient& a);
+double RearVentLength(const BoxPart& b, const Ambient& a);
 
 }  // namespace woof

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "base/sio.h"
+#include "engine/bandpass.h"
 #include "engine/coefficients.h"
 #include "engine/filters.h"
 #include "engine/newtmeth.h"
@@ -257,9 +258,23 @@ double ClosedBoxQ(const SystemRecord& r) {
 }
 
 std::pair<std::string, std::string> CutoffTexts(const SystemRecord& r) {
+  if (IsBandpass(r.box.kind)) {
+    const Passband p = BandpassPassband(r, true);
+    return {CutoffLine("Lowf3 = ", p.lower), CutoffLine("Highf3= ", p.upper)};
+  }
   const double sys = CutoffSearch(r, true);
   const double box = CutoffSearch(r, false);
   return {CutoffLine("Sysf3 = ", sys), CutoffLine("Boxf3 = ", box)};
+}
+
+std::string PassbandGainText(const SystemRecord& r) {
+  const Passband p = BandpassPassband(r, true);
+  Text t(31);
+  t << "Gain  = ";
+  if (!p.found) return (t << kBadValue).str();
+  if (p.gainDb >= 0) t << "+";
+  t.Real(p.gainDb, 2) << " dB";
+  return t.str();
 }
 
 std::string FlatnessText(const SystemRecord& r) {

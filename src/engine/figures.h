@@ -36,8 +36,11 @@ double CutoffSearch(const SystemRecord& r, bool withEq);
 double ClosedBoxResonance(const SystemRecord& r);  // fC = fS sqrt(1 + alpha), Hz
 double ClosedBoxQ(const SystemRecord& r);          // QTC = sqrt(1 + alpha) / (1/QTS + alpha/QAS)
 
-// "Sysf3 = 41.23 Hz." or "Sysf3 = Bad value.", and the same for "Boxf3 = ".
+// "Sysf3 = 41.23 Hz." or "Sysf3 = Bad value.", and the same for "Boxf3 = "; for the bandpass
+// kinds the system's lower and upper -3 dB points, "Lowf3 = " and "Highf3= ".
 std::pair<std::string, std::string> CutoffTexts(const SystemRecord& r);
+// The bandpass kinds' passband gain over the driver alone in the same baffle: "Gain  = +2.35 dB".
+std::string PassbandGainText(const SystemRecord& r);
 std::string FlatnessText(const SystemRecord& r);  // "Maximally flat.    " / "Not maximally flat."
 std::string PowerInText(const SystemRecord& r);   // "Power in is 80.0 W"
 // The texts of the ALIGNMENT window and of the two COEFFICIENTS windows; lines separated by 13.

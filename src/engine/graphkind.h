@@ -1,5 +1,5 @@
-// Graph kinds: codes 300..310, 315 and 318 are graphs a user can ask for; 311..314, 316 and 317
-// exist only as extra curves inside a graph.
+// Graph kinds: codes 300..310, 315 and 318 are graphs a user can ask for; 311..314, 316, 317,
+// 319 and 320 exist only as extra curves inside a graph.
 #pragma once
 
 namespace woof {
@@ -23,7 +23,9 @@ enum GraphKind : int {
   SeparateResponse = 315,
   LeakageRaised = 316,
   VentPrResponse = 317,
-  SoundPressure = 318,  // absolute SPL at a chosen drive
+  SoundPressure = 318,       // absolute SPL at a chosen drive
+  RearVentPrResponse = 319,  // the bandpass kinds' rear vent output
+  RearVentAirSpeed = 320,    // and its air speed
 };
 
 }  // namespace woof

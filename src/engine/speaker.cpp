@@ -113,7 +113,8 @@ bool UsesBox(GraphKind kind) {
 }
 bool UsesArrangementFigures(GraphKind kind) {
   return kind == MaxInputPower || kind == MaxLinearSpl || kind == DriverExcursion ||
-         kind == VentAirSpeed || kind == PrExcursion || kind == SoundPressure;
+         kind == VentAirSpeed || kind == PrExcursion || kind == SoundPressure ||
+         kind == RearVentAirSpeed;
 }
 bool UsesImpedance(const SystemRecord& r, GraphKind kind) {
   return kind == CoilMagnitude || kind == CoilPhase ||
@@ -177,6 +178,17 @@ bool Meaningful(const SystemRecord& r, GraphKind kind, const std::vector<double>
       return false;
     }
   }
+  if (kind == RearVentAirSpeed || kind == RearVentPrResponse) {
+    if (!HasRearVent(r.box.kind)) {
+      Fail("This box has no rear vent.");
+      return false;
+    }
+    if (kind == RearVentAirSpeed && (r.box.nVentsR == 0 || !(r.box.VDR > 0))) {
+      Fail(r.box.nVentsR == 0 ? "There are no rear vents; no rear vent air speed."
+                              : "Rear vent diameter is not above zero; no rear vent air speed.");
+      return false;
+    }
+  }
   return PolesOffTheGrid(r, kind, grid);
 }
 
@@ -218,6 +230,10 @@ double ValueAt(const SystemRecord& r, GraphKind kind, double f, const CurveSetti
       return Decibels(CAbs(VentResponse(r, f)));
     case SoundPressure:
       return SplAt(r, f, s.drive);
+    case RearVentPrResponse:
+      return Decibels(CAbs(RearVentResponse(r, f)));
+    case RearVentAirSpeed:
+      return RearVentSpeed(r, f);
     default:
       return 0;
   }
@@ -449,7 +465,7 @@ double CurveValueAt(const SystemRecord& r, GraphKind kind, double f, const Curve
 bool FillCurveAt(const SystemRecord& r, GraphKind kind, const std::vector<double>& f,
                  std::vector<double>& v, const CurveSettings& s) {
   v.assign(f.size(), 0);
-  if (kind < RelativeResponse || kind > SoundPressure || kind == StepResponse) {
+  if (kind < RelativeResponse || kind > RearVentAirSpeed || kind == StepResponse) {
     Fail("There is no graph of this kind.");
     return false;
   }

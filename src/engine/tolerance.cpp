@@ -29,9 +29,9 @@ double RadicalInverse(int i, int b) {
   return r;
 }
 
-// |p(jx)|^2 of a polynomial of degree 5 from x^2 alone: p(jx) = E(x^2) + jx O(x^2) with the even
-// part E = p0 - p2 x^2 + p4 x^4 and the odd part O = p1 - p3 x^2 + p5 x^4, so |p|^2 = E^2 + x^2
-// O^2.
+// |p(jx)|^2 of a polynomial of degree 6 at most from x^2 alone: p(jx) = E(x^2) + jx O(x^2) with
+// the even part E = p0 - p2 x^2 + p4 x^4 - p6 x^6 and the odd part O = p1 - p3 x^2 + p5 x^4, so
+// |p|^2 = E^2 + x^2 O^2.
 inline double ModulusSquared(const RealPoly& p, double x2) {
   // p[6] is not 0 only with the coil's inductance; without it the sum is the one of degree 5.
   const double even =
@@ -59,9 +59,10 @@ double FloorFS(double fS) {
 struct DriverTerms {
   ResponseSet rs;
   double perFS2 = 0, RE = 0;
-  double g2 = 0;     // the response's gainNorm^2
-  double scale = 0;  // the excursion's 1e6 (excursion per volt)^2
-  RealPoly cone{};   // the excursion's numerator: the driver's divided by s^2
+  double g2 = 0;          // the response's gainNorm^2
+  double scale = 0;       // the excursion's 1e6 (excursion per volt)^2
+  RealPoly cone{};        // the excursion's numerator: the driver's divided by s^2
+  bool bandpass = false;  // the cone numerator is divided by x^4 as a value
 };
 
 // FALSE when the kind has no band or its values are not meaningful for this driver.
@@ -76,6 +77,7 @@ bool TermsOf(const SystemRecord& s, GraphKind kind, DriverTerms& t) {
     if (!ArrangementFiguresMeaningful(s)) return false;
     const double epv = ExcursionPerVolt(s) * t.rs.driveShare;
     for (int i = 0; i + 2 <= MaxDegree; ++i) t.cone[i] = t.rs.drvNum[i + 2];
+    t.bandpass = IsBandpass(s.box.kind);
     t.scale = 1e6 * epv * epv;
   }
   return true;
@@ -110,7 +112,11 @@ inline double PointSquaredOf(const DriverTerms& t, const SystemRecord& s, int k,
       }
       zero |= den == 0;
       const double power = s.powerIn * load;
-      return power > 0 ? t.scale * power * ModulusSquared(t.cone, x2) / den * eq2 : 0;
+      // The bandpass kinds' cone numerator need not keep its factor s^2 (a lossless vent takes
+      // one s from every polynomial): it is divided by x^4 as a value instead.
+      const double cone2 =
+          t.bandpass ? ModulusSquared(rs.drvNum, x2) / (x2 * x2) : ModulusSquared(t.cone, x2);
+      return power > 0 ? t.scale * power * cone2 / den * eq2 : 0;
     }
   }
 }

@@ -35,6 +35,7 @@ bool ScaleOf(GraphKind kind, Scale& s) {
     case SeparateResponse:
     case LeakageRaised:
     case VentPrResponse:
+    case RearVentPrResponse:
       s = {-18, 6};
       return true;
     case PhaseResponse:
@@ -58,6 +59,7 @@ bool ScaleOf(GraphKind kind, Scale& s) {
       return true;
     case DriverExcursion:
     case VentAirSpeed:
+    case RearVentAirSpeed:
     case PrExcursion:
       s = {0, 24};
       return true;
@@ -214,6 +216,9 @@ std::string_view LegendLabel(const FrameInfo& info, int i) {
   static const char* const kClosed[] = {"DRVR", "RL, raised 20dB", "", ""};
   static const char* const kVented[] = {"DRVR", "PORT", "RL, raised 20dB", ""};
   static const char* const kPassiveRad[] = {"DRVR", "PR  ", "RL, raised 20dB", ""};
+  static const char* const kBandpass4[] = {"FRNT", "RL, raised 20dB", "", ""};
+  static const char* const kBandpass6[] = {"FRNT", "REAR", "RL, raised 20dB", ""};
+  static const char* const kTwoVents[] = {"REAR", "", "", ""};
   if (i < 1 || i > kMaxCurves) return {};
   if (i == 1 || info.style == LegendStyle::Plain || info.style == LegendStyle::StepOvershoots)
     return std::string_view(&info.letters[i - 1], 1);
@@ -226,6 +231,12 @@ std::string_view LegendLabel(const FrameInfo& info, int i) {
       return kVented[i - 2];
     case LegendStyle::SeparatePassiveRad:
       return kPassiveRad[i - 2];
+    case LegendStyle::SeparateBandpass4:
+      return kBandpass4[i - 2];
+    case LegendStyle::SeparateBandpass6:
+      return kBandpass6[i - 2];
+    case LegendStyle::TwoVents:
+      return kTwoVents[i - 2];
     case LegendStyle::Plain:
     case LegendStyle::StepOvershoots:
       break;

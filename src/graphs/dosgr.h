@@ -67,6 +67,9 @@ enum class LegendStyle {
   SeparateClosed,
   SeparateVented,
   SeparatePassiveRad,
+  SeparateBandpass4,  // total, front vent, leaks
+  SeparateBandpass6,  // total, front vent, rear vent, leaks
+  TwoVents,           // a sixth-order bandpass system's front and rear vent
   StepOvershoots
 };
 

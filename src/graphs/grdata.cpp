@@ -39,7 +39,17 @@ void PlanGraph(GraphData& g, const PlotSelection& sel, const std::array<SystemRe
   };
   const bool equalised = r.eq.order != 0;
   const GraphKind kind = g.kind;
-  if (kind == SeparateResponse) {
+  if (kind == SeparateResponse && IsBandpass(r.box.kind)) {
+    // Only the vents and the leaks radiate: each vent's output and both leaks'.
+    if (HasRearVent(r.box.kind)) {
+      curves({RelativeResponse, VentPrResponse, RearVentPrResponse, LeakageRaised},
+             LegendStyle::SeparateBandpass6);
+    } else {
+      curves({RelativeResponse, VentPrResponse, LeakageRaised}, LegendStyle::SeparateBandpass4);
+    }
+  } else if (kind == VentAirSpeed && HasRearVent(r.box.kind)) {
+    curves({VentAirSpeed, RearVentAirSpeed}, LegendStyle::TwoVents);
+  } else if (kind == SeparateResponse) {
     if (r.box.kind == kClosed)
       curves({RelativeResponse, SeparateResponse, LeakageRaised}, LegendStyle::SeparateClosed);
     else
@@ -324,7 +334,8 @@ void LabelForExport(GraphData& g) {
 }
 
 CurveRows RowsOf(const CurveValues& v, GraphKind kind) {
-  const bool separate = kind == SeparateResponse || kind == LeakageRaised || kind == VentPrResponse;
+  const bool separate = kind == SeparateResponse || kind == LeakageRaised ||
+                        kind == VentPrResponse || kind == RearVentPrResponse;
   const GraphKind scale = separate ? RelativeResponse : kind;
   CurveRows rows{};
   for (int k = 0; k < kGridPoints; ++k) rows[k] = ValueToRow(v[k], scale);

@@ -256,10 +256,16 @@ std::string PlotItemRefusal(int item, const PlotSelection& sel,
       if (sel.plotCount != 1) return "Separate Resp graphs one system at a time.";
       if (first == kAperiodic) return "Separate Resp is not available for an aperiodic box.";
       return {};
-    case kVentAirItem:
-      if (!(sameKind && first == kVented))
-        return "Vent Air Spd needs systems with vented boxes only.";
+    case kVentAirItem: {
+      // The vented and the bandpass kinds all have a (front) vent.
+      bool vents = true;
+      for (int i = 0; i < sel.plotCount && i < 4; ++i) {
+        const uint8_t k = systems[sel.plotSystems[i] & 3].box.kind;
+        if (k != kVented && !IsBandpass(k)) vents = false;
+      }
+      if (!vents) return "Vent Air Spd needs systems with vented or bandpass boxes only.";
       return {};
+    }
     case kPrExcursionItem:
       if (!(sameKind && first == kPassiveRad))
         return "PR Excur needs systems with passive-radiator boxes only.";

@@ -2,12 +2,15 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "base/sio.h"
+#include "engine/bandpass.h"
 #include "engine/boxfig.h"
+#include "engine/bpalign.h"
 #include "engine/constant.h"
 #include "engine/units.h"
 #include "params/datawin.h"
@@ -40,18 +43,34 @@ enum BoxField : size_t {
   kFieldSP = 3,
   kFieldVC = 1,  // aperiodic
   kFieldRC = 2,
+  kFieldVF = 1,  // bandpass: the front chamber and its vent
+  kFieldFrontFB = 2,
+  kFieldFrontVD = 3,
+  kFieldFrontVents = 4,
+  kFieldFR = 5,  // sixth order: the rear chamber's vent
+  kFieldVDR = 6,
+  kFieldVentsR = 7,
 };
 // The fields of the loss window; QPS only for a box with a vent or a radiator.
 enum LossField : size_t { kFieldQAS, kFieldQLS, kFieldQPS };
 
 void BoxKindItemHelp(int item) {
-  static constexpr std::array<std::string_view, 4> kHelp = {
+  static constexpr std::array<std::string_view, 7> kHelp = {
       "Aperiodic system; small enclosure\r"
       "housing driver resistively coupled\r"
       "to a second usually larger box.",
       "Closed box system.",
       "Vented box system.",
       "Passive-radiator system.",
+      "Fourth-order bandpass: the driver between\r"
+      "a sealed rear chamber and a vented front\r"
+      "chamber; only the front vent radiates.",
+      "Sixth-order bandpass, parallel: the driver\r"
+      "between two chambers, each vented to the\r"
+      "outside.",
+      "Sixth-order bandpass, series: the rear\r"
+      "chamber vented into the front chamber, the\r"
+      "front chamber vented to the outside.",
   };
   ShowTableHelp(kHelp, item);
 }
@@ -85,7 +104,25 @@ void ShowBoxHelp(uint8_t kind, int field) {
       "radiator.   VP >> VAS approximates vent.",
       "Piston area of the passive radiator",
   };
+  static constexpr std::array<std::string_view, 8> kBandpassHelp = {
+      "Volume of the rear chamber in liters\r"
+      "(the chamber behind the driver).",
+      "Volume of the front chamber in liters\r"
+      "(the chamber the cone faces).",
+      "Resonant frequency of the front chamber\r"
+      "with its vent.  Vent length shown elsewhere.",
+      "Diameter of one circular front vent.",
+      "Number of front vents of that diameter.",
+      "Resonant frequency of the rear chamber\r"
+      "with its vent.",
+      "Diameter of one circular rear vent.",
+      "Number of rear vents of that diameter.",
+  };
   auto show = [field](const auto& texts) { ShowTableHelp(texts, field); };
+  if (IsBandpass(kind)) {
+    show(kBandpassHelp);
+    return;
+  }
   switch (kind) {
     case kAperiodic:
       show(kAperiodicHelp);
@@ -117,6 +154,24 @@ void LossItemHelp(int field) {
   ShowTableHelp(kHelp, field);
 }
 
+void BandpassLossItemHelp(int field) {
+  static constexpr std::array<std::string_view, 6> kHelp = {
+      "Losses due to the rear chamber's lining.\r"
+      "QAS > 99999 is lossless.",
+      "Losses due to the rear chamber's leakage.\r"
+      "QLS > 99999 is lossless.",
+      "Losses due to the front chamber's lining.\r"
+      "QAF > 99999 is lossless.",
+      "Losses due to the front chamber's leakage.\r"
+      "QLF > 99999 is lossless.",
+      "Losses of the front vent.  Range 10 to 100\r"
+      "QPS > 99999 is lossless.",
+      "Losses of the rear vent.  Range 10 to 100\r"
+      "QPR > 99999 is lossless.",
+  };
+  ShowTableHelp(kHelp, field);
+}
+
 void Raise(double& x) {
   if (!(x >= kBoxFloor)) x = kBoxFloor;  // NaN is raised as well
 }
@@ -139,7 +194,7 @@ void BoxLine(int y, std::string_view label, std::string_view unit) {
 
 bool BoxKindMenu(BoxPart& b) {
   const MenuInstance& def = BoxKindMenuApDef();
-  MenuPtr m = CreateMenu(def.def, def.items, std::min<uint16_t>(b.kind, kPassiveRad));
+  MenuPtr m = CreateMenu(def.def, def.items, std::min<uint16_t>(b.kind, kLastKind));
   ColourHotKeys(*m, White, Red);
   const uint16_t chosen = RunMenu(*m, BoxKindItemHelp, false, true);
   const bool accepted = menuAccepted;
@@ -150,7 +205,8 @@ bool BoxKindMenu(BoxPart& b) {
 
 bool BoxWindow(BoxPart& b, int col, int row) {
   const uint8_t kind = b.kind;
-  const int h = kind == kVented || kind == kPassiveRad ? 5 : kind == kAperiodic ? 4 : 2;
+  int h = kind == kVented || kind == kPassiveRad ? 5 : kind == kAperiodic ? 4 : 2;
+  if (IsBandpass(kind)) h = HasRearVent(kind) ? 9 : 6;
   Window w = OpenDataWindow(col, row, col + 18, row + h);
   const std::string_view volume = metric ? " l   " : " ft^3";
   const std::string area = metric ? "  cm\xFD" : "  in\xFD";
@@ -158,9 +214,29 @@ bool BoxWindow(BoxPart& b, int col, int row) {
   const uint16_t volDecimals = metric ? 2 : 3;
 
   std::vector<FieldDesc> fields;
-  BoxLine(1, "VB = ", volume);
+  BoxLine(1, IsBandpass(kind) ? "VR = " : "VB = ", volume);
   fields.push_back(RealField(5, 1, volDecimals, 6, ShownVolume(b.VB)));
-  switch (kind) {
+  if (IsBandpass(kind)) {
+    BoxLine(2, "VF = ", volume);
+    BoxLine(3, "fB = ", " Hz");
+    BoxLine(4, "VD = ", diameter);
+    SetPosition(1, 5);
+    WriteText("Numb Vents = ");
+    fields.push_back(RealField(5, 2, volDecimals, 6, ShownVolume(b.VF)));
+    fields.push_back(RealField(5, 3, 2, 6, b.fB));
+    fields.push_back(RealField(5, 4, 2, 6, ShownDiameter(b.VD)));
+    fields.push_back(WholeField(13, 5, 1, b.nVents));
+    if (HasRearVent(kind)) {
+      BoxLine(6, "fR = ", " Hz");
+      BoxLine(7, "VDR= ", diameter);
+      SetPosition(1, 8);
+      WriteText("Rear Vents = ");
+      fields.push_back(RealField(5, 6, 2, 6, b.fR));
+      fields.push_back(RealField(5, 7, 2, 6, ShownDiameter(b.VDR)));
+      fields.push_back(WholeField(13, 8, 1, b.nVentsR));
+    }
+  }
+  switch (IsBandpass(kind) ? kClosed : kind) {
     case kVented:
       BoxLine(2, "fB = ", " Hz");
       BoxLine(3, "VD = ", diameter);
@@ -209,18 +285,33 @@ bool BoxWindow(BoxPart& b, int col, int row) {
       AppendText(" must be above 0; the old value is kept.", refused);
     };
     if (changed(kFieldVB)) b.VB = StoredVolume(fields[kFieldVB].value);
-    switch (kind) {
+    auto vents = [&](BoxField i, uint16_t& n) {
+      if (!changed(i)) return;
+      if (fields[i].whole > 0) {
+        n = fields[i].whole;
+        return;
+      }
+      if (!refused.str().empty()) AppendLineBreak(refused);
+      AppendText("At least one vent is needed; the old number is kept.", refused);
+    };
+    if (IsBandpass(kind)) {
+      if (changed(kFieldVF)) b.VF = StoredVolume(fields[kFieldVF].value);
+      if (changed(kFieldFrontFB)) positive(fields[kFieldFrontFB].value, b.fB, "fB");
+      if (changed(kFieldFrontVD)) {
+        positive(StoredDiameter(fields[kFieldFrontVD].value), b.VD, "VD");
+      }
+      vents(kFieldFrontVents, b.nVents);
+      if (HasRearVent(kind)) {
+        if (changed(kFieldFR)) positive(fields[kFieldFR].value, b.fR, "fR");
+        if (changed(kFieldVDR)) positive(StoredDiameter(fields[kFieldVDR].value), b.VDR, "VDR");
+        vents(kFieldVentsR, b.nVentsR);
+      }
+    }
+    switch (IsBandpass(kind) ? kClosed : kind) {
       case kVented:
         if (changed(kFieldFB)) positive(fields[kFieldFB].value, b.fB, "fB");
         if (changed(kFieldVD)) positive(StoredDiameter(fields[kFieldVD].value), b.VD, "VD");
-        if (changed(kFieldVents)) {
-          if (fields[kFieldVents].whole > 0) {
-            b.nVents = fields[kFieldVents].whole;
-          } else {
-            if (!refused.str().empty()) AppendLineBreak(refused);
-            AppendText("At least one vent is needed; the old number is kept.", refused);
-          }
-        }
+        vents(kFieldVents, b.nVents);
         break;
       case kPassiveRad:
         if (changed(kFieldFB)) positive(fields[kFieldFB].value, b.fB, "fB");
@@ -241,10 +332,40 @@ bool BoxWindow(BoxPart& b, int col, int row) {
   Raise(b.VB);
   Raise(b.VP);
   Raise(b.SP);
+  Raise(b.VF);
   return stored;
 }
 
+namespace {
+
+// The loss window of the bandpass kinds: both chambers' losses, the front vent's and (sixth
+// order) the rear vent's.
+bool BandpassLossWindow(BoxPart& b, int col, int row) {
+  const bool rear = HasRearVent(b.kind);
+  Window w = OpenDataWindow(col, row, col + 14, row + (rear ? 7 : 6));
+  double* const q[] = {&b.QAS, &b.QLS, &b.QAF, &b.QLF, &b.QPS, &b.QPR};
+  static constexpr std::string_view kLabels[] = {
+      "QAS = ", "QLS = ", "QAF = ", "QLF = ", "QPS = ", "QPR = "};
+  const int count = rear ? 6 : 5;
+  std::vector<FieldDesc> fields;
+  for (int i = 0; i < count; ++i) {
+    SetPosition(1, i + 1);
+    WriteText(kLabels[i]);
+    fields.push_back(RealField(6, static_cast<uint16_t>(i + 1), 1, 6, *q[i]));
+  }
+  const bool changed = DataWindow(w, fields, BandpassLossItemHelp, true);
+  CloseWindow(w);
+  for (int i = 0; i < count; ++i) {
+    if (changed) *q[i] = fields[i].value;
+    *q[i] = ClampLoss(*q[i]);
+  }
+  return changed;
+}
+
+}  // namespace
+
 bool LossWindow(BoxPart& b, int col, int row) {
+  if (IsBandpass(b.kind)) return BandpassLossWindow(b, col, row);
   const bool closed = b.kind == kClosed;
   Window w = OpenDataWindow(col, row, col + 14, row + (closed ? 3 : 4));
   std::vector<FieldDesc> fields = {RealField(6, 1, 1, 6, b.QAS), RealField(6, 2, 1, 6, b.QLS)};
@@ -289,19 +410,19 @@ bool VentEndsMenu(BoxPart& b) {
   return accepted;
 }
 
-void VentLengthWindow(const BoxPart& b) {
-  if (!HasTuning(b)) {
-    ShowError("No vent length: fB must be above 0 Hz.");
-    return;
-  }
-  const double L = VentLength(b, ambient) * 100;  // cm
+namespace {
+
+// The length of the vents of `v` (a vented box's fields: its chamber VB, tuning fB, VD, nVents),
+// their ends, pipe resonance and warnings; `name` is "Vent", "Front vent" or "Rear vent".
+void AppendVentLength(const BoxPart& v, std::string_view name, TextBuffer& t) {
+  const double L = VentLength(v, ambient) * 100;  // cm
+  AppendText(name, t);
   // The threshold is half a centimetre in both unit systems; a negative length is reported alike.
   if (L < 0.5) {
-    ShowInfo(metric ? "Vent length is less than 5 mm." : "Vent length is less than 1/4 in.");
+    AppendText(metric ? " length is less than 5 mm." : " length is less than 1/4 in.", t);
     return;
   }
-  TextBuffer t(400);
-  AppendText("Vent length is ", t);
+  AppendText(" length is ", t);
   if (metric) {
     AppendReal(L, 2, t);
     AppendText(" cm", t);
@@ -309,17 +430,17 @@ void VentLengthWindow(const BoxPart& b) {
     AppendReal(L / 2.54, 2, t);
     AppendText(" in", t);
   }
-  if (b.nVents > 1) {
+  if (v.nVents > 1) {
     AppendText(" (each of ", t);
-    AppendWhole(b.nVents, t);
+    AppendWhole(v.nVents, t);
     AppendText(" vents)", t);
   }
   AppendText(",", t);
   AppendLineBreak(t);
-  AppendText(VentEndsName(b.ventEnds), t);
+  AppendText(VentEndsName(v.ventEnds), t);
   AppendText(".", t);
   VentFit fit;
-  if (FitVents(b, ambient, fit)) {
+  if (FitVents(v, ambient, fit)) {
     AppendLineBreak(t);
     AppendText("First pipe resonance ", t);
     AppendReal(fit.pipeResonance, 1, t);
@@ -335,7 +456,86 @@ void VentLengthWindow(const BoxPart& b) {
       AppendText("Warning: the pipe resonance lies in the pass band.", t);
     }
   }
+}
+
+}  // namespace
+
+void VentLengthWindow(const BoxPart& b) {
+  if (!HasTuning(b)) {
+    ShowError("No vent length: fB must be above 0 Hz.");
+    return;
+  }
+  TextBuffer t(800);
+  if (!IsBandpass(b.kind)) {
+    AppendVentLength(b, "Vent", t);
+  } else {
+    AppendVentLength(FrontVentView(b), "Front vent", t);
+    if (HasRearVent(b.kind)) {
+      AppendLineBreak(t);
+      if (HasTuning(RearVentView(b))) {
+        AppendVentLength(RearVentView(b), "Rear vent", t);
+      } else {
+        AppendText("No rear vent length: fR must be above 0 Hz.", t);
+      }
+    }
+  }
   ShowInfo(t.str());
+}
+
+bool BandpassAlignWindow(SystemRecord& r, int col, int row) {
+  if (!IsBandpass(r.box.kind)) return false;
+  if (r.box.kind != kBandpass4) {
+    ShowInfo(
+        "The sixth-order bandpass kinds have no alignment\r"
+        "of their own: set the chambers and both tunings\r"
+        "in Data > Box.");
+    return false;
+  }
+  const Passband now = BandpassPassband(r, false);
+  const double lower = now.found ? now.lower : 4.0 / 3.0 * r.driver.fS;
+  Window w = OpenDataWindow(col, row, col + 20, row + 3);
+  SetPosition(1, 1);
+  WriteText("S   = ");
+  SetPosition(1, 2);
+  WriteText("fL  = ");
+  SetPosition(14, 2);
+  WriteText(" Hz");
+  std::vector<FieldDesc> fields = {RealField(6, 1, 2, 6, kBandpassMaxS),
+                                   RealField(6, 2, 2, 7, lower)};
+  static constexpr std::array<std::string_view, 2> kHelp = {
+      "Passband shape, 0.50 to 0.70: 0.70 flat,\r"
+      "0.60 ripples 0.35 dB, 0.50 ripples 1.25 dB.",
+      "Lower -3 dB point of the passband.",
+  };
+  DataWindow(
+      w, fields, [](int field) { ShowTableHelp(kHelp, field); }, true);
+  CloseWindow(w);
+  const BandpassAlignment a = AlignBandpass4(r, fields[0].value, fields[1].value);
+  if (!a.found) {
+    ShowError(a.why);
+    return false;
+  }
+  // The design is shown before it replaces the box (Esc in the window above leaves the values it
+  // started with, so the question is where the user declines).
+  // One line: "VR 31.42 l, VF 31.36 l, fB 61.35 Hz, to 94.1 Hz, +2.35 dB. Use it? (Y/N)".
+  TextBuffer q(200);
+  AppendText("VR ", q);
+  AppendReal(ShownVolume(a.VB), metric ? 2 : 3, q);
+  AppendText(metric ? " l, VF " : " ft^3, VF ", q);
+  AppendReal(ShownVolume(a.VF), metric ? 2 : 3, q);
+  AppendText(metric ? " l, fB " : " ft^3, fB ", q);
+  AppendReal(a.fB, 2, q);
+  AppendText(" Hz, to ", q);
+  AppendReal(a.upper, 1, q);
+  AppendText(" Hz, ", q);
+  if (a.gainDb >= 0) AppendText("+", q);
+  AppendReal(a.gainDb, 2, q);
+  AppendText(" dB. Use it? (Y/N)", q);
+  if (!AskYesNo(q.str())) return false;
+  r.box.VB = a.VB;
+  r.box.VF = a.VF;
+  r.box.fB = a.fB;
+  return true;
 }
 
 void BoxSection(const BoxPart& b, Window w, int x, int y) {
@@ -366,6 +566,26 @@ void BoxSection(const BoxPart& b, Window w, int x, int y) {
   const std::string diameter = metric ? " cm       " : " in       ";
 
   text("_______BOX________");
+  if (IsBandpass(b.kind)) {
+    static constexpr std::string_view kKinds[] = {"kind: BANDPASS 4", "kind: BANDPASS 6 PAR",
+                                                  "kind: BANDPASS 6 SER"};
+    text(kKinds[b.kind - kBandpass4]);
+    value("VR = ", ShownVolume(b.VB), 2, volume);
+    value("VF = ", ShownVolume(b.VF), 2, volume);
+    value("fB = ", b.fB, 2, " Hz   ");
+    value("VD = ", ShownDiameter(b.VD), 2, diameter);
+    if (HasRearVent(b.kind)) {
+      value("fR = ", b.fR, 2, " Hz   ");
+      value("VDR= ", ShownDiameter(b.VDR), 2, diameter);
+    }
+    loss("QAS = ", b.QAS, "  ");
+    loss("QLS = ", b.QLS, "   ");
+    loss("QAF = ", b.QAF, "  ");
+    loss("QLF = ", b.QLF, "   ");
+    loss("QPS = ", b.QPS, "   ");
+    if (HasRearVent(b.kind)) loss("QPR = ", b.QPR, "   ");
+    return;
+  }
   switch (b.kind) {
     case kAperiodic:
       text("kind: APERIODIC");

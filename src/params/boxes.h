@@ -20,6 +20,11 @@ bool VentEndsMenu(BoxPart& b);
 // warning when the vents take too much of the box or resonate in the pass band, in an INFO
 // window.
 void VentLengthWindow(const BoxPart& b);
+// Align of a bandpass box. The fourth order asks for S (0.50..0.70) and the lower -3 dB point and
+// installs the rear chamber, the front chamber and the front tuning that give them, or says why no
+// design exists; the sixth-order kinds say that they have no alignment of their own. TRUE when a
+// design was installed.
+bool BandpassAlignWindow(SystemRecord& r, int col, int row);
 // Main screen: the box lines downwards from (x, y) of w, down to row y + 7 at least.
 void BoxSection(const BoxPart& b, Window w, int x, int y);
 

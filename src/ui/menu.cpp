@@ -404,8 +404,9 @@ const MenuInstance& BoxKindMenuDef() {
 }
 
 const MenuInstance& BoxKindMenuApDef() {
-  static const MenuInstance m = {Def(28, 3, 36, 8, "ACVP", true),
-                                 Column({"AP", "Closed", "Vented", "PR"}, 2)};
+  static const MenuInstance m = {
+      Def(28, 3, 41, 11, "ACVP46S", true),
+      Column({"AP", "Closed", "Vented", "PR", "4th BP", "6th BP Par", "6th BP Ser"}, 2)};
   return m;
 }
 

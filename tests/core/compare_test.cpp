@@ -4,6 +4,7 @@
 #include "core/compare.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -14,6 +15,7 @@
 #include "core/wcscr.h"
 #include "core/wcses.h"
 #include "engine/align.h"
+#include "engine/bandpass.h"
 #include "engine/figures.h"
 #include "engine/filter_chain.h"
 #include "engine/speaker.h"
@@ -151,6 +153,37 @@ TEST_F(CompareTest, FiguresAreTheReportsAndTheEngines) {
       EXPECT_FALSE(v.empty()) << r.name;
       EXPECT_EQ(v.find("nan"), std::string::npos) << r.name;
     }
+}
+
+// The bandpass kinds put their two chambers, two tunings, passband and vents in the same rows.
+TEST_F(CompareTest, BandpassSystemsShowBothChambersAndThePassband) {
+  systems[0].box.kind = kBandpass4;
+  systems[0].box.VB = 0.015;
+  systems[0].box.VF = 0.012;
+  systems[0].box.fB = 75;
+  systems[1].box.kind = kBandpass6Series;
+  systems[1].box.fB = 85;
+  systems[1].box.fR = 33;
+  const std::vector<CompareRow> t = CompareTable(systems, true);
+  auto value = [&](const std::string& name, int i) {
+    for (const CompareRow& r : t)
+      if (r.name == name) return r.values[i];
+    return std::string("no row ") + name;
+  };
+  EXPECT_EQ(value("Box", 0), "BANDPASS 4");
+  EXPECT_EQ(value("VB (VR/VF)", 0), "15.00/12.00 l");
+  EXPECT_EQ(value("fB or fC", 0), "fB 75.00 Hz");
+  EXPECT_EQ(value("fB or fC", 1), "fB/fR 85/33");
+  for (int i : {0, 1}) {
+    const Passband p = BandpassPassband(systems[i], true);
+    ASSERT_TRUE(p.found) << i;
+    char want[40];
+    std::snprintf(want, sizeof want, "%.1f-%.1f", p.lower, p.upper);
+    EXPECT_EQ(value("Sys/Box f3", i), want) << i;
+    EXPECT_NE(value("QTC or gain", i).find(" dB"), std::string::npos) << i;
+  }
+  EXPECT_NE(value("Vent air speed", 1).find("/"), std::string::npos);  // front and rear
+  EXPECT_NE(value("Vent length", 1).find("/"), std::string::npos);
 }
 
 }  // namespace

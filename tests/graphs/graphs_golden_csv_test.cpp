@@ -145,6 +145,42 @@ const std::vector<GoldenDesign>& Designs() {
          s[3].box.fB = 45;
        }},
       {"two_passive_radiators", {true, false, true, false}, [](auto& s) { s[2].box.SP = 0.03; }},
+      {"bandpass4",
+       {true, false, false, false},
+       [](auto& s) {
+         Kind(s[0], kBandpass4, 0);
+         s[0].box.VB = 0.015;
+         s[0].box.VF = 0.012;
+         s[0].box.fB = 75;
+       }},
+      {"bandpass6_parallel_eq3",
+       {true, false, false, false},
+       [](auto& s) {
+         Kind(s[0], kBandpass6Parallel, 3);
+         s[0].box.VB = 0.03;
+         s[0].box.fR = 30;
+         s[0].box.fB = 80;
+         s[0].box.nVentsR = 2;
+       }},
+      {"bandpass6_series",
+       {true, false, false, false},
+       [](auto& s) {
+         Kind(s[0], kBandpass6Series, 0);
+         s[0].box.VB = 0.025;
+         s[0].box.VF = 0.01;
+         s[0].box.fR = 35;
+         s[0].box.fB = 90;
+         s[0].box.VDR = 0.05;
+       }},
+      {"vented_and_bandpass",
+       {true, true, true, false},
+       [](auto& s) {
+         Kind(s[0], kVented, 0);
+         Kind(s[1], kBandpass4, 0);
+         Kind(s[2], kBandpass6Series, 0);
+         s[1].box.fB = 70;
+         s[2].box.fB = 85;
+       }},
       {"us_units_vented",
        {true, false, false, false},
        [](auto& s) { Kind(s[0], kVented, 0); },

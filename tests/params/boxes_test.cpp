@@ -53,6 +53,16 @@ TEST_F(BoxesTest, BoxWindowLinesByKindAndUnits) {
        {"VB =   0.706 ft^3", "fB =   40.00 Hz", "VD =    3.00  in", "Numb Vents = 1"}},
       {kAperiodic, true, 4, {"VB =   20.00 l", "VC =   28.30 l", "RC =  400.00 ohms"}},
       {kClosed, false, 2, {"VB =   0.706 ft^3"}},
+      {kBandpass4,
+       true,
+       6,
+       {"VR =   20.00 l", "VF =   12.00 l", "fB =   40.00 Hz", "VD =    7.62  cm",
+        "Numb Vents = 1"}},
+      {kBandpass6Series,
+       true,
+       9,
+       {"VR =   20.00 l", "VF =   12.00 l", "fB =   40.00 Hz", "VD =    7.62  cm", "Numb Vents = 1",
+        "fR =   25.00 Hz", "VDR=    7.62  cm", "Rear Vents = 1"}},
   };
   for (const Case& c : cases) {
     ResetWindows();
@@ -129,6 +139,52 @@ TEST_F(BoxesTest, EnteredValuesAreConvertedBackToSi) {
     EXPECT_TRUE(BoxWindow(b, 27, 3));
     EXPECT_DOUBLE_EQ(b.VD, c.VD) << c.metric;
     EXPECT_EQ(b.VB, 0.02) << c.metric;
+  }
+}
+
+// The bandpass window's own fields: the front chamber and the rear vent, converted back to SI; a
+// rear vent count of 0 is refused like a front one.
+TEST_F(BoxesTest, BandpassFieldsAreStoredInSi) {
+  b.kind = kBandpass6Series;
+  metric = true;
+  Push(kDownKey);
+  Push(kRightKey);
+  Type("31.36");  // VF
+  Push(kEnterKey);
+  Push(kDownKey, 3);
+  Push(kRightKey);
+  Type("33");  // fR
+  Push(kEnterKey);
+  Push(kRightKey);
+  Type("5");  // VDR
+  Push(kEnterKey);
+  Push(kRightKey);
+  Type("0");  // rear vents: refused
+  Push(kEnterKey);
+  Push(kEnterKey);
+  Push(kEnterKey);  // the refusal's message
+  EXPECT_TRUE(BoxWindow(b, 27, 3));
+  EXPECT_DOUBLE_EQ(b.VF, 0.03136);
+  EXPECT_EQ(b.fR, 33);
+  EXPECT_DOUBLE_EQ(b.VDR, 0.05);
+  EXPECT_EQ(b.nVentsR, 1);
+  EXPECT_EQ(b.VB, 0.02);
+}
+
+TEST_F(BoxesTest, BandpassLossWindowHoldsBothChambersAndEachVent) {
+  for (uint8_t kind : {kBandpass4, kBandpass6Parallel}) {
+    b = BoxPart{};
+    b.kind = kind;
+    b.QPR = 0.5;  // below the floor: raised, even when the window is left with Esc
+    Push(kDownKey, 2);
+    Push(kRightKey);
+    Type("7");  // QAF
+    Push(kEnterKey);
+    Push(kEnterKey);
+    EXPECT_TRUE(LossWindow(b, 27, 3)) << int(kind);
+    EXPECT_EQ(b.QAF, 7) << int(kind);
+    EXPECT_EQ(b.QAS, 28) << int(kind);
+    EXPECT_EQ(b.QPR, kind == kBandpass4 ? 0.5 : 1.0) << int(kind);
   }
 }
 
@@ -416,6 +472,11 @@ TEST_F(BoxesTest, SectionsByKindAndUnits) {
        false,
        {"_______BOX________", "kind: CLOSED", "VB =    0.71 cu ft", "QAS =    28.0",
         "QLS =    14.0", "", "", ""}},
+      {kBandpass6Parallel,
+       true,
+       {"_______BOX________", "kind: BANDPASS 6 PAR", "VR =   20.00 l", "VF =   12.00 l",
+        "fB =   40.00 Hz", "VD =    7.62 cm", "fR =   25.00 Hz", "VDR=    7.62 cm", "QAS =    28.0",
+        "QLS =    14.0", "QAF =    28.0", "QLF =    14.0", "QPS =    28.0", "QPR =    28.0"}},
   };
   for (const Case& c : cases) {
     ResetWindows();
