@@ -110,5 +110,29 @@ void BM_FourSystemGraphWithChain(benchmark::State& state) {
 }
 BENCHMARK(BM_FourSystemGraphWithChain)->Unit(benchmark::kMicrosecond);
 
+// Four systems of one box kind on one graph of each kind given: vented (2) against the three
+// bandpass kinds (4, 5, 6), for the aim of a bandpass graph within twice the time of a vented one.
+void BM_FourSystemGraphOfKind(benchmark::State& state) {
+  const auto boxKind = static_cast<uint8_t>(state.range(0));
+  const auto graph = static_cast<GraphKind>(state.range(1));
+  SystemRecord systems[4] = {Defaults(), Defaults(), Defaults(), Defaults()};
+  for (int i = 0; i < 4; ++i) {
+    systems[i].box.kind = boxKind;
+    systems[i].box.fB = 45 + 10 * i;
+    systems[i].eq.order = static_cast<uint16_t>(i);
+  }
+  CurveValues v{};
+  for (auto _ : state) {
+    for (const SystemRecord& r : systems) {
+      benchmark::DoNotOptimize(FillCurveValues(r, graph, v));
+      benchmark::DoNotOptimize(v);
+    }
+  }
+}
+BENCHMARK(BM_FourSystemGraphOfKind)
+    ->ArgsProduct({{kVented, kBandpass4, kBandpass6Parallel, kBandpass6Series},
+                   {RelativeResponse, CoilMagnitude, DriverExcursion, StepResponse}})
+    ->Unit(benchmark::kMicrosecond);
+
 }  // namespace
 }  // namespace woof
