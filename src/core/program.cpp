@@ -320,6 +320,17 @@ void DataAction(uint16_t item) {
 
 void MiscAction(uint16_t item) {
   const SystemRecord& r = Active();
+  // The box dimensions, the cut list and the coefficient listing are those of one box; a
+  // bandpass box of two chambers has none of them yet, which is said instead of a wrong figure.
+  const bool oneBoxOnly = item == kMiscBoxDimensions || item == kMiscFixedDimensions ||
+                          item == kMiscRatios || item == kMiscCutList || item == kMiscCoefficients;
+  if (oneBoxOnly && IsBandpass(r.box.kind)) {
+    ShowInfo(
+        "Not yet for the bandpass kinds: their two chambers\r"
+        "have no box dimensions, cut list or coefficient\r"
+        "listing here. Vent Length gives each vent.");
+    return;
+  }
   switch (item) {
     case kMiscDriverParams:
       DriverParamsWindow(r);

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The bandpass kinds in a real terminal (tmux on a private socket, 80x25): each kind chosen in
 # Config > Speaker > Box, its front chamber and tunings typed into Data > Box, every graph the
-# Plot menu offers for it drawn, and Align's fourth-order design installed.
+# Plot menu offers for it drawn, Align's fourth-order design installed, both vent lengths read,
+# and the cut list, which has no two-chamber form yet, declined with a message.
 #
 # Usage: bandpass_e2e.sh <woofcalc binary>
 set -u
@@ -113,6 +114,13 @@ wait_for "Vent ends"
 key Enter
 wait_for "Front vent length is"
 expect_text "Rear vent length is"
+key Enter
+wait_for ">> SYSTEM A DATA <<"
+
+STEP=cutlist
+key M
+key L
+wait_for "Not yet for the bandpass kinds"
 key Enter
 wait_for ">> SYSTEM A DATA <<"
 
