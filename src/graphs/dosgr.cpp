@@ -314,9 +314,10 @@ ValueAxis ClassicValueAxis(GraphKind kind) {
   a.min = s.min, a.max = s.max;
   FrameTexts t{};
   const bool separate = kind == LeakageRaised || kind == VentPrResponse || kind == BoxMagnitude ||
-                        kind == EqMagnitude;
+                        kind == EqMagnitude || kind == RearVentPrResponse;
   const bool phase = kind == BoxPhase || kind == EqPhase;
-  if (!FrameTextsOf(separate ? RelativeResponse : phase ? PhaseResponse : kind, t)) return a;
+  const GraphKind own = kind == RearVentAirSpeed ? VentAirSpeed : kind;
+  if (!FrameTextsOf(separate ? RelativeResponse : phase ? PhaseResponse : own, t)) return a;
   for (int i = 0; i < 9; ++i) {
     const std::string label = (*t.ticks)[i];
     a.ticks.push_back({s.min + (s.max - s.min) * i / 8, label, label == "   0"});
