@@ -12,7 +12,6 @@
 #include "engine/eqpoly.h"
 #include "engine/filters.h"
 #include "engine/invlapl.h"
-#include "engine/mathliba.h"
 #include "engine/polylib.h"
 #include "engine/report.h"
 #include "engine/tss.h"
@@ -341,7 +340,7 @@ double MaxLinearVoltage(const SystemRecord& r, double f) {
   const double perVolt = ExcursionPerVoltAt(r, f);
   // A cone that does not move is never limited by its excursion.
   if (!(perVolt > 0)) return byPower;
-  const double v = MinReal(byPower, r.driver.xmx / perVolt);
+  const double v = std::min(byPower, r.driver.xmx / perVolt);
   return v > 0 ? v : 0;
 }
 
@@ -349,7 +348,7 @@ double SignalVoltageAtPowerIn(const SystemRecord& r, double f) {
   const double byPower = PowerVoltage(r, f);
   const double perVolt = ExcursionPerVoltAt(r, f);
   if (!(perVolt > 0)) return byPower;
-  const double v = MinReal(byPower, r.driver.xmx / perVolt);
+  const double v = std::min(byPower, r.driver.xmx / perVolt);
   return v > 0 ? v : 0;
 }
 

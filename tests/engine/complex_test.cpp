@@ -1,4 +1,4 @@
-// Complex arithmetic and the scalar helpers of the analysis engine.
+// Complex arithmetic of the analysis engine.
 #include "engine/complex.h"
 
 #include <gtest/gtest.h>
@@ -7,7 +7,6 @@
 #include <limits>
 #include <numbers>
 
-#include "engine/mathliba.h"
 #include "engine/report.h"
 
 namespace woof {
@@ -124,26 +123,6 @@ TEST(Complex, ArgumentPolarSquareRootAndExponential) {
     EXPECT_NEAR(e.re, c.expected.re, 1e-15) << c.z.re << " " << c.z.im;
     EXPECT_NEAR(e.im, c.expected.im, 1e-15) << c.z.re << " " << c.z.im;
   }
-}
-
-TEST(MathLib, SignMinRealMaxCard) {
-  const double nan = std::numeric_limits<double>::quiet_NaN();
-  struct SignCase {
-    double x, sign;
-  };
-  const SignCase signs[] = {{0, 0},     {-0.0, 0},       {-2.5, -1}, {3e-320, 1},
-                            {1e308, 1}, {-INFINITY, -1}, {nan, 0}};
-  for (const SignCase& c : signs) EXPECT_EQ(Sign(c.x), c.sign) << c.x;
-
-  struct MinCase {
-    double a, b, min;
-  };
-  const MinCase mins[] = {{2, 2, 2}, {1, 2, 1}, {2, 1, 1}, {-1, -3, -3}};
-  for (const MinCase& c : mins) EXPECT_EQ(MinReal(c.a, c.b), c.min) << c.a << " " << c.b;
-
-  EXPECT_EQ(MaxCard(3, 65535), 65535);
-  EXPECT_EQ(MaxCard(7, 2), 7);
-  EXPECT_EQ(MaxCard(4, 4), 4);
 }
 
 }  // namespace
