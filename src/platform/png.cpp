@@ -1,17 +1,12 @@
 #include "platform/png.h"
 
-#include <fcntl.h>
 #include <png.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
 #include <new>
 #include <vector>
-
-#include "platform/regularfile.h"
 
 namespace woof {
 
@@ -170,39 +165,6 @@ std::string EncodePngRgb(const uint8_t* xrgb, int width, int height, int stride,
     return {};
   }
   return out;
-}
-
-bool WritePng(const Raster& raster, const std::string& path, std::string* why) {
-  std::string reason;
-  const std::string bytes = EncodePng(raster, &reason);
-  if (bytes.empty()) {
-    if (why) *why = "cannot encode PNG: " + reason;
-    return false;
-  }
-  // Only a regular file is written: a FIFO would stall the program and a device is not a file.
-  int fd = -1;
-  if (const int err = OpenRegularFile(path, O_WRONLY | O_CREAT | O_TRUNC, fd)) {
-    if (why) *why = "cannot create " + path + ": " + OpenErrorText(err);
-    return false;
-  }
-  int err = 0;
-  for (size_t done = 0; err == 0 && done < bytes.size();) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n > 0) {
-      done += static_cast<size_t>(n);
-    } else if (n == 0) {
-      err = EIO;
-    } else if (errno != EINTR) {
-      err = errno;
-    }
-  }
-  if (::close(fd) != 0 && err == 0 && errno != EINTR) err = errno;
-  if (err != 0) {
-    std::remove(path.c_str());  // it is a regular file of ours: the open made sure
-    if (why) *why = "cannot write " + path + ": " + std::strerror(err);
-    return false;
-  }
-  return true;
 }
 
 }  // namespace woof

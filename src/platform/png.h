@@ -24,8 +24,4 @@ std::string EncodePngIndexed(const uint8_t* pixels, int width, int height, int s
 std::string EncodePngRgb(const uint8_t* xrgb, int width, int height, int stride,
                          std::string* why = nullptr);
 
-// Writes the PNG file; false with the reason in *why when it cannot be written completely (a
-// partly written file is removed).
-bool WritePng(const Raster& raster, const std::string& path, std::string* why);
-
 }  // namespace woof

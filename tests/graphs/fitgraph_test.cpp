@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <fstream>
 
 #include "graphs_fixture.h"
 #include "platform/png.h"
@@ -56,7 +57,8 @@ TEST_F(FitGraphTest, CurvesLieWhereTheirValuesPutThem) {
   // Nothing of a curve lies outside the plot area but its legend above it.
   EXPECT_EQ(PixelsOf(r, a, 0, 48, 55, 479), 0);
   EXPECT_EQ(PixelsOf(r, a, 625, 0, 639, 479), 0);
-  if (const char* out = std::getenv("WOOF_FIT_GRAPH_PNG")) WritePng(r, out, nullptr);
+  if (const char* out = std::getenv("WOOF_FIT_GRAPH_PNG"))
+    std::ofstream(out, std::ios::binary) << EncodePng(r);
 }
 
 // A measured curve 10 % above the model is drawn dotted above the solid model.

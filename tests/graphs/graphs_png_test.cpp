@@ -2,6 +2,7 @@
 // the default system's response, step response and impedance, and four systems together (their
 // responses, and their step responses with each overshoot in the legend).
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 
@@ -53,9 +54,10 @@ TEST_F(GraphPictureTest, WritesPicturesOfGraphs) {
     SetPlotSelection(c.selected);
     const Raster& r = Graph(c.kind);
     const std::filesystem::path path = dir / c.file;
-    std::string why;
-    ASSERT_TRUE(WritePng(r, path.string(), &why)) << path << ": " << why;
-    EXPECT_EQ(std::filesystem::file_size(path), EncodePng(r).size()) << path;
+    const std::string bytes = EncodePng(r);
+    ASSERT_FALSE(bytes.empty()) << path;
+    std::ofstream(path, std::ios::binary) << bytes;
+    EXPECT_EQ(std::filesystem::file_size(path), bytes.size()) << path;
   }
 }
 

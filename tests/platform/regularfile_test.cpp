@@ -115,27 +115,13 @@ TEST(OpenErrorText, NamesTheReason) {
   EXPECT_EQ(OpenErrorText(ENOENT), "No such file or directory");
 }
 
-TEST(OpenRegularFile, TheFontReaderAndThePngWriterRefuseAFifo) {
+TEST(OpenRegularFile, TheFontReaderRefusesAFifo) {
   FifoDir d;
   const std::string font = d.Fifo("Lat15-VGA16.psf.gz");
   GlyphTable t{};
   std::string why;
   EXPECT_FALSE(LoadConsoleFont(font, &t, &why));
   EXPECT_EQ(why, "cannot open " + font + ": it is not a regular file");
-
-  // With a reader at the other end an open for writing would succeed: nothing may reach it.
-  const std::string out = d.Fifo("graph.png");
-  const int reader = open(out.c_str(), O_RDONLY | O_NONBLOCK);
-  ASSERT_GE(reader, 0);
-  why.clear();
-  EXPECT_FALSE(WritePng(Raster{}, out, &why));
-  EXPECT_EQ(why, "cannot create " + out + ": it is not a regular file");
-  char buf[8];
-  EXPECT_EQ(read(reader, buf, sizeof buf), 0) << "bytes were written into the FIFO";
-  close(reader);
-  EXPECT_TRUE(FifoDir::IsFifo(out)) << "the FIFO was removed";
-  EXPECT_FALSE(WritePng(Raster{}, "/dev/null", &why));
-  EXPECT_EQ(why, "cannot create /dev/null: it is not a regular file");
 }
 
 TEST(CheckReplaceable, OnlyARegularFileOrNothingMayBeRenamedOver) {
