@@ -236,7 +236,8 @@ int ReportCommand(int argc, char** argv) {
   ambient = state.ambient;  // the figures read the session's ambient air
   StderrReporter reporter;
   ScopedReporter scope(&reporter);
-  const FigureTable table = SystemFigureTable(chosen, state.metric);
+  const FigureTable table =
+      SystemFigureTable(chosen, state.metric, state.graph.curve.ventSpeedLimit);
   const std::string text = format == "json"  ? ReportJson(table)
                            : format == "csv" ? ReportCsv(table)
                                              : ReportText(table);

@@ -59,26 +59,29 @@ class Cells {
 
 }  // namespace
 
-std::vector<CompareRow> CompareTable(const std::array<SystemRecord, 4>& systems, bool metric) {
+std::vector<CompareRow> CompareTable(const std::array<SystemRecord, 4>& systems, bool metric,
+                                     double ventLimit) {
   std::vector<std::pair<char, SystemRecord>> chosen;
   for (int i = 0; i < 4; ++i) chosen.push_back({static_cast<char>('A' + i), systems[i]});
-  const FigureTable table = SystemFigureTable(chosen, metric);
+  const FigureTable table = SystemFigureTable(chosen, metric, ventLimit);
   std::vector<CompareRow> rows;
   auto row = [&](std::string name, auto text) {
     CompareRow r{std::move(name), {}};
     for (size_t i = 0; i < 4; ++i) {
       r.values[i] = text(Cells(table, i), systems[i]);
-      if (r.values[i].size() > kColumn) r.values[i].resize(kColumn);
+      const size_t most = r.name == "Maker" || r.name == "Model" ? kColumn + 1 : kColumn;
+      if (r.values[i].size() > most) r.values[i].resize(most);
     }
     rows.push_back(std::move(r));
   };
   auto key = [&](const char* name, const char* k) {
     row(name, [k](const Cells& c, const SystemRecord&) { return c.Text(k); });
   };
-  row("Driver", [](const Cells& c, const SystemRecord&) {
-    const std::string mdl = c.Text("driver.Mdl");
-    return c.Text("driver.Mfr") + (mdl.empty() ? "" : " " + mdl);
-  });
+  for (const auto& [name, k] : {std::pair{"Maker", "driver.Mfr"}, std::pair{"Model", "driver.Mdl"}})
+    row(name, [k](const Cells& c, const SystemRecord&) {
+      const std::string t = c.Text(k);
+      return t.empty() ? std::string("-") : t;
+    });
   row("Arrangement", [](const Cells&, const SystemRecord& r) {
     return std::string(ShortArrangement(r.driver.arrangement));
   });
@@ -126,18 +129,21 @@ std::vector<CompareRow> CompareTable(const std::array<SystemRecord, 4>& systems,
   });
   for (const char* f : {"20", "40", "80"})
     key(("Max SPL " + std::string(f) + " Hz").c_str(), ("maxSpl." + std::string(f) + "Hz").c_str());
-  for (const char* f : {"20", "40", "80"})
-    key(("Max pow " + std::string(f) + " Hz").c_str(),
-        ("maxPower." + std::string(f) + "Hz").c_str());
+  row("Max W 20/40/80", [](const Cells& c, const SystemRecord&) {
+    return c.Bare("maxPower.20Hz", "%.0f") + "/" + c.Bare("maxPower.40Hz", "%.0f") + "/" +
+           c.Bare("maxPower.80Hz", "%.0f");
+  });
   row("Excursion", [](const Cells& c, const SystemRecord&) {
     if (!c.Get("excursion")) return std::string("-");
-    return c.Text("excursion") + " @" + c.Bare("excursionAt", "%.0f");
+    const bool over = c.Text("excursion.overXmax") == "yes";
+    return c.Text("excursion") + " @" + c.Bare("excursionAt", "%.0f") + (over ? " !" : "");
   });
   row("Vent air speed", [](const Cells& c, const SystemRecord&) {
     if (!c.Get("ventSpeed")) return std::string("-");
     // A sixth-order bandpass box: the front vent's and the rear vent's highest speed.
     if (c.Get("rearVentSpeed")) return c.Bare("ventSpeed", "%.2f") + "/" + c.Text("rearVentSpeed");
-    return c.Text("ventSpeed") + " @" + c.Bare("ventSpeedAt", "%.0f");
+    const bool over = c.Text("ventSpeed.overLimit") == "yes";
+    return c.Text("ventSpeed") + " @" + c.Bare("ventSpeedAt", "%.0f") + (over ? " !" : "");
   });
   // A vent that does not fit the box, or that resonates in the pass band, is marked with a "!"
   // (the window's bottom line says what it means).
@@ -187,15 +193,22 @@ void CompareSystemsWindow() {
   at(1, 2, std::string(78, static_cast<char>(196)));
   int y = 3;
   bool ventWarned = false;
-  for (const CompareRow& r : CompareTable(systems, metric)) {
+  bool overLimit = false;
+  for (const CompareRow& r : CompareTable(systems, metric, graphView.curve.ventSpeedLimit)) {
     at(2, y, r.name);
     for (int i = 0; i < 4; ++i) {
       at(17 + 15 * i, y, r.values[i]);
       if (r.name == "Vent length" && r.values[i].ends_with(" !")) ventWarned = true;
+      if ((r.name == "Excursion" || r.name == "Vent air speed") && r.values[i].ends_with(" !"))
+        overLimit = true;
     }
     ++y;
   }
-  if (ventWarned)
+  if (overLimit && ventWarned)
+    SetBottomTitle(w, " ! over XMAX or the vent speed limit; vents too large or resonant ");
+  else if (overLimit)
+    SetBottomTitle(w, " ! the excursion is over XMAX or the vent air speed over its limit ");
+  else if (ventWarned)
     SetBottomTitle(w, " ! the vents take over 10 % of the box or resonate in the pass band ");
   WaitKey();
   CloseWindow(w);

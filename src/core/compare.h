@@ -1,25 +1,29 @@
 // Misc > Compare Systems: systems A to D side by side. The figures are those of the report's
 // figure table (SystemFigureTable, which `woofcalc report` prints), a choice of its rows put
-// together to fit one screen: driver, arrangement, box, VB, fB or fC, QTC, losses, equaliser,
-// power, Sysf3, Boxf3, the maximum SPL and power at 20, 40 and 80 Hz, the excursion and the vent
-// air speed at the power in, and flatness.
+// together to fit one screen: the driver's manufacturer and model, arrangement, box, VB, fB or
+// fC, QTC, losses, equaliser, power, Sysf3, Boxf3, the maximum SPL at 20, 40 and 80 Hz and the
+// power there, the excursion and the vent air speed at the power in ("!" over XMAX or over the
+// vent speed limit), and flatness.
 #pragma once
 #include <array>
 #include <string>
 #include <vector>
 
 #include "engine/record.h"
+#include "engine/spl.h"
 
 namespace woof {
 
 struct CompareRow {
   std::string name;  // at most 15 characters
   std::array<std::string, 4>
-      values;  // A..D, each at most 14 characters; "-" where it means nothing
+      values;  // A..D, each at most 14 characters (the names 15); "-" where it means nothing
 };
 
 // The rows of the window in the display units of `metric`.
-std::vector<CompareRow> CompareTable(const std::array<SystemRecord, 4>& systems, bool metric);
+// A vent air speed over `ventLimit` m/s is flagged.
+std::vector<CompareRow> CompareTable(const std::array<SystemRecord, 4>& systems, bool metric,
+                                     double ventLimit = kDefaultVentSpeedLimit);
 
 // The table in a window over the whole screen, until a key is pressed.
 void CompareSystemsWindow();

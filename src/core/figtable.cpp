@@ -11,6 +11,7 @@
 #include "engine/figures.h"
 #include "engine/filter_chain.h"
 #include "engine/speaker.h"
+#include "engine/spl.h"
 #include "engine/tss.h"
 
 namespace woof {
@@ -114,7 +115,7 @@ std::string WiringName(const ChainPart& c) {
   return std::to_string(p) + " strings of " + std::to_string(s);
 }
 
-std::vector<Figure> Figures(bool metric) {
+std::vector<Figure> Figures(bool metric, double ventLimit) {
   auto volume = [metric](double m3) {
     return metric ? Number(m3, m3 * 1000, 2, "l") : Number(m3, ToCubicFeet(m3), 2, "cu ft");
   };
@@ -139,6 +140,9 @@ std::vector<Figure> Figures(bool metric) {
   auto ventSpeed = [](const SystemRecord& r) {
     return (r.box.kind == kVented || IsBandpass(r.box.kind)) && r.box.nVents > 0 && r.box.VD > 0 &&
            ArrangementFiguresMeaningful(r);
+  };
+  auto xmaxKnown = [](const SystemRecord& r) {
+    return ArrangementFiguresMeaningful(r) && r.driver.xmx > 0;
   };
   auto ventFits = [](const SystemRecord& r) {
     VentFit fit;
@@ -405,6 +409,22 @@ std::vector<Figure> Figures(bool metric) {
          const double v = LargestOverGrid(r, VentSpeedOrPrExcursion).value;
          return Number(v, v, 2, "%c");
        }},
+      {"Output", "Vent air speed, m/s", "ventSpeed.ms", "m/s", ventSpeed,
+       [metric](const SystemRecord& r) {
+         const double v = LargestOverGrid(r, VentSpeedAt).value;
+         return metric ? Number(v, v, 1, "m/s") : Number(v, v / 0.3048, 1, "ft/s");
+       }},
+      // Figures over a limit: the excursion at Power In over XMAX, the vent air speed over the
+      // limit of the graphs (17 m/s unless set).
+      {"Output", "Excursion over XMAX", "excursion.overXmax", "", xmaxKnown,
+       [](const SystemRecord& r) {
+         return Word(LargestOverGrid(r, ExcursionAtInput).value > 1000 * r.driver.xmx ? "yes"
+                                                                                      : "no");
+       }},
+      {"Output", "Vent speed over limit", "ventSpeed.overLimit", "", ventSpeed,
+       [ventLimit](const SystemRecord& r) {
+         return Word(LargestOverGrid(r, VentSpeedAt).value > ventLimit ? "yes" : "no");
+       }},
       {"Output", "Vent speed at", "ventSpeedAt", "Hz", ventSpeed,
        [](const SystemRecord& r) {
          const double f = LargestOverGrid(r, VentSpeedOrPrExcursion).at;
@@ -500,10 +520,10 @@ std::vector<Figure> Figures(bool metric) {
 }  // namespace
 
 FigureTable SystemFigureTable(const std::vector<std::pair<char, SystemRecord>>& systems,
-                              bool metric) {
+                              bool metric, double ventLimit) {
   FigureTable t;
   for (const auto& s : systems) t.letters.push_back(s.first);
-  for (const Figure& f : Figures(metric)) {
+  for (const Figure& f : Figures(metric, ventLimit)) {
     FigureRow row{f.group, f.label, f.key, f.unit, {}};
     bool any = false;
     for (const auto& s : systems) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/record.h"
+#include "engine/spl.h"
 
 namespace woof {
 
@@ -34,7 +35,9 @@ struct FigureTable {
 
 // The table of `systems` (records with their letters), in the display units of `metric`; a row
 // appears when the figure applies to at least one of them.
+// Figures over a limit are flagged: the excursion at Power In over XMAX, the vent air speed over
+// `ventLimit` m/s.
 FigureTable SystemFigureTable(const std::vector<std::pair<char, SystemRecord>>& systems,
-                              bool metric);
+                              bool metric, double ventLimit = kDefaultVentSpeedLimit);
 
 }  // namespace woof

@@ -134,22 +134,32 @@ TEST_F(CompareTest, FiguresAreTheReportsAndTheEngines) {
   // Every text of the window is a cell of the table (or built of them), in the active units.
   const std::vector<CompareRow> si = CompareTable(systems, true);
   const std::vector<CompareRow> us = CompareTable(systems, false);
-  ASSERT_EQ(si.size(), 21u);
+  ASSERT_EQ(si.size(), 20u);
   ASSERT_EQ(us.size(), si.size());
-  EXPECT_EQ(si[3].values[0], cell("box.VB", 0).text);
-  EXPECT_EQ(si[3].values[0], "20.00 l");
-  EXPECT_EQ(us[3].values[0], "0.71 cu ft");
-  EXPECT_EQ(si[9].values[2], "57.48/48.16");  // the cells "57.48 Hz" and "48.16 Hz"
+  // The manufacturer and the model each have a row of their own.
+  EXPECT_EQ(si[0].name, "Maker");
+  EXPECT_EQ(si[1].name, "Model");
+  EXPECT_EQ(si[1].values[1], cell("driver.Mdl", 1).text);
+  EXPECT_EQ(si[4].values[0], cell("box.VB", 0).text);
+  EXPECT_EQ(si[4].values[0], "20.00 l");
+  EXPECT_EQ(us[4].values[0], "0.71 cu ft");
+  EXPECT_EQ(si[10].values[2], "57.48/48.16");  // the cells "57.48 Hz" and "48.16 Hz"
   EXPECT_EQ(cell("sysf3", 2).text, "57.48 Hz");
-  EXPECT_EQ(si[11].values[2], cell("maxSpl.40Hz", 2).text);
+  EXPECT_EQ(si[12].values[2], cell("maxSpl.40Hz", 2).text);
+  // Excursions at Power In over XMAX are flagged, as the report's figure says.
+  EXPECT_EQ(si[15].name, "Excursion");
+  EXPECT_EQ(si[15].values[0].ends_with(" !"), cell("excursion.overXmax", 0).text == "yes");
+  EXPECT_EQ(cell("excursion.overXmax", 0).text, "yes");
+  EXPECT_EQ(cell("excursion.overXmax", 2).text, "no");
+  EXPECT_EQ(cell("ventSpeed.overLimit", 2).text, "no");
   // System C's vent takes 18 % of its 10.33 l and resonates as a pipe below 400 Hz: marked.
-  EXPECT_EQ(si[18].name, "Vent length");
-  EXPECT_EQ(si[18].values[2], cell("ventLength", 2).text + " !");
+  EXPECT_EQ(si[17].name, "Vent length");
+  EXPECT_EQ(si[17].values[2], cell("ventLength", 2).text + " !");
   EXPECT_NE(cell("ventWarning", 2).text.find("Vents take 18 % of the box"), std::string::npos)
       << cell("ventWarning", 2).text;
   for (const CompareRow& r : si)
     for (const std::string& v : r.values) {
-      EXPECT_LE(v.size(), 14u) << r.name;
+      EXPECT_LE(v.size(), r.name == "Maker" || r.name == "Model" ? 15u : 14u) << r.name;
       EXPECT_FALSE(v.empty()) << r.name;
       EXPECT_EQ(v.find("nan"), std::string::npos) << r.name;
     }
