@@ -13,6 +13,7 @@
 #include "core/session.h"
 #include "core/version.h"
 #include "db/dbcli.h"
+#include "db/dbimport.h"
 #include "db/dbpath.h"
 #include "platform/datafile.h"
 #include "platform/regularfile.h"
@@ -145,7 +146,7 @@ int main(int argc, char** argv) {
   std::string why;
   std::unique_ptr<CursesTerminal> terminal = CursesTerminal::Open(options, &why);
   if (!terminal) {
-    std::fprintf(stderr, "woofcalc: %s\n", why.c_str());
+    std::fprintf(stderr, "woofcalc: %s\n", ShownText(why).c_str());
     return 1;
   }
 
@@ -179,11 +180,11 @@ int main(int argc, char** argv) {
   SetTerminal(nullptr);
   terminal.reset();
   if (!failure.empty()) {
-    std::fprintf(stderr, "woofcalc: unexpected failure: %s\n", failure.c_str());
+    std::fprintf(stderr, "woofcalc: unexpected failure: %s\n", ShownText(failure).c_str());
     status = 1;
   }
   if (saveFailure) {
-    std::fprintf(stderr, "woofcalc: %s\n", saveFailure->c_str());
+    std::fprintf(stderr, "woofcalc: %s\n", ShownText(*saveFailure).c_str());
     status = 1;
   }
   // Ended by a signal from outside: the session is saved as at any exit, and the status says

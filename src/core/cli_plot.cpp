@@ -12,6 +12,7 @@
 
 #include "core/cli.h"
 #include "core/measured_file.h"
+#include "db/dbimport.h"
 #include "engine/speaker.h"
 #include "engine/tolerance.h"
 #include "graphs/gr.h"
@@ -93,7 +94,7 @@ void PlotUsage(std::FILE* f, bool whole) {
 }
 
 int UsageError(const std::string& what) {
-  std::fprintf(stderr, "woofcalc plot: %s\n", what.c_str());
+  std::fprintf(stderr, "woofcalc plot: %s\n", ShownText(what).c_str());
   PlotUsage(stderr, false);
   return kExitUsage;
 }
@@ -294,11 +295,11 @@ int PlotCommand(int argc, char** argv) {
   SessionState state;
   std::string why;
   if (!ReadSessionState(session, state, why)) {
-    std::fprintf(stderr, "woofcalc plot: %s\n", why.c_str());
+    std::fprintf(stderr, "woofcalc plot: %s\n", ShownText(why).c_str());
     return kExitFailed;
   }
   if (!ApplySettings(sets, state, why)) {
-    std::fprintf(stderr, "woofcalc plot: %s\n", why.c_str());
+    std::fprintf(stderr, "woofcalc plot: %s\n", ShownText(why).c_str());
     return kExitUsage;
   }
   GraphView view = state.graph;
@@ -333,7 +334,7 @@ int PlotCommand(int argc, char** argv) {
   }
   const std::string refusal = PlotItemRefusal(item, sel, state.systems);
   if (!refusal.empty()) {
-    std::fprintf(stderr, "woofcalc plot: %s\n", refusal.c_str());
+    std::fprintf(stderr, "woofcalc plot: %s\n", ShownText(refusal).c_str());
     return kExitUsage;
   }
 
@@ -365,14 +366,14 @@ int PlotCommand(int argc, char** argv) {
                         " is not on the graph; add it with --systems");
     std::optional<MeasuredCurve> c = LoadCurveFile(file, *MeasuredKindOf(graphKind), &why);
     if (!c) {
-      std::fprintf(stderr, "woofcalc plot: %s\n", why.c_str());
+      std::fprintf(stderr, "woofcalc plot: %s\n", ShownText(why).c_str());
       return kExitUsage;
     }
     Overlay o;
     CurveValues model{};
     for (int k = 0; k < kGridPoints; ++k) model[k] = AxisValue(graphKind, graph.values[curve][k]);
     if (!MakeOverlay(*c, graphKind, model, o)) {
-      std::fprintf(stderr, "woofcalc plot: %s: %s\n", file.c_str(),
+      std::fprintf(stderr, "woofcalc plot: %s: %s\n", ShownText(file).c_str(),
                    c->HasPhase() ? "no point of the file lies within the graph's frequencies"
                                  : "the file has no phase for a phase graph");
       return kExitUsage;
@@ -383,7 +384,7 @@ int PlotCommand(int argc, char** argv) {
       std::fprintf(stderr,
                    "woofcalc plot: %c=%s aligned to the model by %+.2f dB (least squares "
                    "over the frequencies both cover)\n",
-                   letter, o.label.c_str(), o.offset);
+                   letter, ShownText(o.label).c_str(), o.offset);
     overlays.push_back(o);
   }
 
@@ -434,7 +435,7 @@ int PlotCommand(int argc, char** argv) {
     }
   }
   if (bytes.empty()) {
-    std::fprintf(stderr, "woofcalc plot: cannot draw the graph: %s\n", why.c_str());
+    std::fprintf(stderr, "woofcalc plot: cannot draw the graph: %s\n", ShownText(why).c_str());
     return kExitFailed;
   }
   if (output == "-") {
@@ -446,7 +447,7 @@ int PlotCommand(int argc, char** argv) {
     return kExitDone;
   }
   if (auto failure = WriteWholeFile(output, bytes)) {
-    std::fprintf(stderr, "woofcalc plot: %s\n", failure->c_str());
+    std::fprintf(stderr, "woofcalc plot: %s\n", ShownText(*failure).c_str());
     return kExitFailed;
   }
   return kExitDone;

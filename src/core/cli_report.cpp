@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "core/cli.h"
+#include "db/dbimport.h"
 #include "engine/constant.h"
 #include "platform/cp437.h"
 #include "platform/filewrite.h"
@@ -45,7 +46,7 @@ void ReportUsage(std::FILE* f, bool whole) {
 }
 
 int UsageError(const std::string& what) {
-  std::fprintf(stderr, "woofcalc report: %s\n", what.c_str());
+  std::fprintf(stderr, "woofcalc report: %s\n", ShownText(what).c_str());
   ReportUsage(stderr, false);
   return kExitUsage;
 }
@@ -215,11 +216,11 @@ int ReportCommand(int argc, char** argv) {
   SessionState state;
   std::string why;
   if (!ReadSessionState(session, state, why)) {
-    std::fprintf(stderr, "woofcalc report: %s\n", why.c_str());
+    std::fprintf(stderr, "woofcalc report: %s\n", ShownText(why).c_str());
     return kExitFailed;
   }
   if (!ApplySettings(sets, state, why)) {
-    std::fprintf(stderr, "woofcalc report: %s\n", why.c_str());
+    std::fprintf(stderr, "woofcalc report: %s\n", ShownText(why).c_str());
     return kExitUsage;
   }
   std::array<bool, 4> selected = state.plot;
@@ -250,7 +251,7 @@ int ReportCommand(int argc, char** argv) {
     return kExitDone;
   }
   if (auto failure = WriteWholeFile(output, text)) {
-    std::fprintf(stderr, "woofcalc report: %s\n", failure->c_str());
+    std::fprintf(stderr, "woofcalc report: %s\n", ShownText(*failure).c_str());
     return kExitFailed;
   }
   return kExitDone;

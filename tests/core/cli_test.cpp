@@ -191,6 +191,20 @@ std::string StderrOf(const std::function<void()>& call) {
   return text;
 }
 
+// A path from the command line with control bytes in it (an ESC that would recolour the
+// terminal) reaches the message escaped.
+TEST_F(CliTest, MessagesShowControlBytesEscaped) {
+  const std::string path = (dir / "no" / "\x1b[31mred.csv").string();
+  for (const char* command : {"plot", "report"}) {
+    SCOPED_TRACE(command);
+    std::vector<std::string> args = {command, "--session", session, "-o", path};
+    if (std::string(command) == "plot") args.insert(args.begin() + 1, "freq");
+    const std::string err = StderrOf([&] { EXPECT_EQ(Run(args), kExitFailed); });
+    EXPECT_EQ(err.find('\x1b'), std::string::npos) << err;
+    EXPECT_NE(err.find("\\x1B[31mred.csv"), std::string::npos) << err;
+  }
+}
+
 TEST_F(CliTest, ASweepBySetGivesTheCsvOfTheSameDesignsSavedInSessionFiles) {
   for (const char* VB : {"0.01", "0.0283", "0.05", "0.125"}) {
     SCOPED_TRACE(VB);
