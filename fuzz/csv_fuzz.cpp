@@ -20,17 +20,23 @@ namespace {
 
 using namespace woof;
 
-// Lines that hold more than blanks, tabs and a final CR.
-size_t NonEmptyLines(std::string_view csv) {
+// Records that hold more than blanks and tabs: a record ends at LF, CR LF or a CR alone outside
+// quotes (each quote opens or closes them); a line break inside quotes belongs to the record.
+size_t NonEmptyRecords(std::string_view csv) {
   size_t n = 0;
-  while (!csv.empty()) {
-    const size_t nl = csv.find('\n');
-    std::string_view line = csv.substr(0, nl);
-    csv.remove_prefix(nl == std::string_view::npos ? csv.size() : nl + 1);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    n += line.find_first_not_of(" \t") != std::string_view::npos;
+  bool quoted = false, filled = false;
+  for (size_t i = 0; i < csv.size(); ++i) {
+    const char c = csv[i];
+    if (c == '"') quoted = !quoted;
+    if (quoted || (c != '\n' && c != '\r')) {
+      filled = filled || (c != ' ' && c != '\t');
+      continue;
+    }
+    if (c == '\r' && i + 1 < csv.size() && csv[i + 1] == '\n') ++i;
+    n += filled;
+    filled = false;
   }
-  return n;
+  return n + filled;
 }
 
 }  // namespace
@@ -57,7 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(f->fields[i].length == defs[i].length);
   }
   const uint32_t count = RecCount(*f);
-  FUZZ_CHECK(count + 1 == NonEmptyLines(csv));  // the header line, then one line per driver
+  FUZZ_CHECK(count + 1 == NonEmptyRecords(csv));  // the header, then one record per driver
   for (uint32_t n = 1; n <= count; ++n) {
     FUZZ_CHECK(GetRec(*f, n));
     for (const DbfFieldDef& def : defs) {

@@ -35,7 +35,8 @@ Key KeyOf(uint8_t b) {
   return b < 0x80 ? CharKey(b) : ScanKey(kScans[b % std::size(kScans)]);
 }
 
-// What ends the edit: Enter, Esc, or nothing (the keys ran out).
+// What ends the edit: Enter (or Tab, Up or Down, which take the value as Enter does), Esc, or
+// nothing (the keys ran out).
 enum class End { Enter, Esc, None };
 
 struct Keys {
@@ -47,9 +48,11 @@ Keys ReadKeys(std::string_view bytes) {
   Keys k;
   for (size_t i = 0; i < bytes.size(); ++i) {
     const Key key = KeyOf(static_cast<uint8_t>(bytes[i]));
-    if (key.ch == kEnter || key.ch == kEsc) {
-      k.end = key.ch == kEnter ? End::Enter : End::Esc;
-      k.enterAtOnce = i == 0 && key.ch == kEnter;
+    const bool takes =
+        key.ch == kEnter || key.ch == kTab || key == ScanKey(kScanUp) || key == ScanKey(kScanDown);
+    if (takes || key.ch == kEsc) {
+      k.end = takes ? End::Enter : End::Esc;
+      k.enterAtOnce = i == 0 && takes;
       break;
     }
   }
@@ -60,7 +63,7 @@ bool SameBits(double a, double b) {
   return std::memcmp(&a, &b, sizeof a) == 0;
 }
 
-void EditRealCase(Window w, std::string_view head, const Keys& keys) {
+void EditRealCase(Window w, std::string_view head, std::string_view rest, const Keys& keys) {
   double value = 0;
   std::memcpy(&value, head.data() + 3, sizeof value);
   const int decimals = static_cast<uint8_t>(head[1]) % 20;  // past 17 is capped
@@ -77,7 +80,10 @@ void EditRealCase(Window w, std::string_view head, const Keys& keys) {
   }
   if (SameBits(value, before)) return;
   FUZZ_CHECK(std::isfinite(value));
-  if (shown.find('-') == std::string::npos) FUZZ_CHECK(!std::signbit(value));
+  // A sign comes from the value shown or from a typed '-', which starts a new value.
+  const bool minusTyped = std::any_of(
+      rest.begin(), rest.end(), [](char b) { return KeyOf(static_cast<uint8_t>(b)).ch == '-'; });
+  if (shown.find('-') == std::string::npos && !minusTyped) FUZZ_CHECK(!std::signbit(value));
   if (keys.enterAtOnce) FUZZ_CHECK(value == std::strtod(shown.c_str(), nullptr));
 }
 
@@ -116,27 +122,54 @@ void EditTextCase(Window w, std::string_view head, std::string_view rest, const 
     return;
   }
   FUZZ_CHECK(text.size() <= std::max(original.size(), kMaxText));
+  // Each character was in the text before (editing inserts and deletes, so it may have moved),
+  // or was typed from the allowed ones, or is a blank.
   for (size_t i = 0; i < text.size(); ++i) {
-    const bool kept = i < original.size() && text[i] == original[i];
+    const bool kept = original.find(text[i]) != std::string::npos;
     const bool typed = allowed.find(text[i]) != std::string_view::npos;
-    const bool gap = text[i] == ' ' && i >= original.size();
-    FUZZ_CHECK(kept || typed || gap);
+    FUZZ_CHECK(kept || typed || text[i] == ' ');
   }
 }
 
-// How a data window's keys end it: at its own level Tab and Right open the current field's
-// editor, which takes every key up to its own Enter or Esc; Enter or Esc at the window's level
-// ends the window.
-End WindowEnd(std::string_view keys) {
+// How a data window's keys end it, over its three fields (a REAL with `decimals`, a whole
+// number, a text): at its own level Tab and Right open the current field's editor, and so does a
+// key that starts a new value there (a digit; a sign or a point in the REAL; any character in the
+// text; Backspace and Del); Up, Down, Home and End choose the field. The editor takes keys up to
+// Enter, Tab, Esc, Up or Down, which leave it for the field above (Up) or below (the others).
+// Enter or Esc at the window's level ends the window. (A refused value keeps its editor open
+// behind a message that takes a key: the caller leaves such runs aside.)
+End WindowEnd(std::string_view keys, uint16_t decimals) {
+  int cur = 0;
   bool inEditor = false;
+  auto opens = [&](const Key& k) {
+    if (k.ch == kBackspace || k == ScanKey(kScanDel)) return true;
+    if (k.ch < 32 || k.ch >= 127) return false;
+    if (cur == 2) return true;
+    if (k.ch >= '0' && k.ch <= '9') return true;
+    return cur == 0 && (k.ch == '-' || (k.ch == '.' && decimals > 0));
+  };
   for (const char b : keys) {
     const Key k = KeyOf(static_cast<uint8_t>(b));
     if (inEditor) {
-      inEditor = k.ch != kEnter && k.ch != kEsc;
-    } else if (k.ch == kTab || k == ScanKey(kScanRight)) {
+      if (k.ch == kEnter || k.ch == kTab || k.ch == kEsc || k == ScanKey(kScanDown)) {
+        inEditor = false;
+        cur = (cur + 1) % 3;
+      } else if (k == ScanKey(kScanUp)) {
+        inEditor = false;
+        cur = (cur + 2) % 3;
+      }
+    } else if (k.ch == kTab || k == ScanKey(kScanRight) || opens(k)) {
       inEditor = true;
     } else if (k.ch == kEnter || k.ch == kEsc) {
       return k.ch == kEnter ? End::Enter : End::Esc;
+    } else if (k == ScanKey(kScanHome)) {
+      cur = 0;
+    } else if (k == ScanKey(kScanEnd)) {
+      cur = 2;
+    } else if (k == ScanKey(kScanUp)) {
+      cur = (cur + 2) % 3;
+    } else if (k == ScanKey(kScanDown)) {
+      cur = (cur + 1) % 3;
     }
   }
   return End::None;
@@ -144,7 +177,8 @@ End WindowEnd(std::string_view keys) {
 
 // A data window over a REAL, a whole number and a text field: Tab and Right edit the current
 // field, Up, Down, Home and End move between them, Enter keeps and Esc restores them all.
-void DataWindowCase(Window w, std::string_view head, std::string_view keys) {
+void DataWindowCase(Window w, std::string_view head, std::string_view keys,
+                    HeadlessTerminal& term) {
   double value = 0;
   std::memcpy(&value, head.data() + 3, sizeof value);
   const uint16_t decimals = static_cast<uint8_t>(head[1]) % 8;
@@ -158,6 +192,11 @@ void DataWindowCase(Window w, std::string_view head, std::string_view keys) {
   };
   bool changed = false;
   bool ended = false;
+  bool refused = false;  // a value was refused: its message took a key the model cannot place
+  term.onRead = [&](const TextPage& page) {
+    for (int y = 0; y < 25 && !refused; ++y)
+      refused = PrintableRow(page, y).find("ERROR") != std::string::npos;
+  };
   try {
     changed = DataWindow(w, fields, help, (head[0] & 4) != 0);
   } catch (const InputEnded&) {
@@ -171,7 +210,9 @@ void DataWindowCase(Window w, std::string_view head, std::string_view keys) {
   }
   const double real = fields[0].value;
   FUZZ_CHECK(SameBits(real, value) || std::isfinite(real));
-  const End end = WindowEnd(keys);
+  term.onRead = nullptr;
+  const End end = WindowEnd(keys, decimals);
+  if (refused) return;
   FUZZ_CHECK(ended == (end == End::None));
   if (ended) return;
   if (end == End::Esc) {
@@ -212,7 +253,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const Window w = OpenWindow(s);
   switch (kind) {
     case 0:
-      EditRealCase(w, head, keys);
+      EditRealCase(w, head, rest, keys);
       break;
     case 1:
       EditWholeCase(w, head, keys);
@@ -221,7 +262,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       EditTextCase(w, head, input.substr(kHead), keys);
       break;
     default:
-      DataWindowCase(w, head, rest);
+      DataWindowCase(w, head, rest, term);
       break;
   }
   CloseWindow(w);

@@ -77,11 +77,14 @@ std::vector<CompareRow> CompareTable(const std::array<SystemRecord, 4>& systems,
   auto key = [&](const char* name, const char* k) {
     row(name, [k](const Cells& c, const SystemRecord&) { return c.Text(k); });
   };
-  for (const auto& [name, k] : {std::pair{"Maker", "driver.Mfr"}, std::pair{"Model", "driver.Mdl"}})
+  for (const auto& [name, field] :
+       {std::pair{"Maker", "driver.Mfr"}, std::pair{"Model", "driver.Mdl"}}) {
+    const char* k = field;  // a structured binding is not captured by clang 14
     row(name, [k](const Cells& c, const SystemRecord&) {
       const std::string t = c.Text(k);
       return t.empty() ? std::string("-") : t;
     });
+  }
   row("Arrangement", [](const Cells&, const SystemRecord& r) {
     return std::string(ShortArrangement(r.driver.arrangement));
   });

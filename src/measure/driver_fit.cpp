@@ -340,6 +340,7 @@ Estimate EstimateOf(const Figure& fig, const Layout& layout, const State& s,
       if (std::fabs(grad(i)) < 1e-9 || std::fabs(grad(j)) < 1e-9) continue;
       const double c = ls.covariance(i, j);
       if (!std::isfinite(c) || !std::isfinite(grad(i)) || !std::isfinite(grad(j))) {
+        e.low = e.high = e.value;
         e.determined = false;
         return e;
       }
@@ -720,6 +721,13 @@ DriverFitResult FitDriver(const std::vector<FitMeasurement>& measurements,
     out.advice = "the model does not follow the data (residual " + Percent(out.curves[worst].rms) +
                  " RMS against a scatter of " + Percent(out.curves[worst].noise) + "); " + advice;
   }
+  // A fit that wandered off until a figure overflowed has no result to give.
+  for (const Estimate& e : out.parameters)
+    if (!std::isfinite(e.value) || !std::isfinite(e.low) || !std::isfinite(e.high))
+      return fail("the fit found no finite value of " + e.name);
+  for (const CurveQuality& q : out.curves)
+    if (!std::isfinite(q.rms) || !std::isfinite(q.max))
+      return fail("the fit found no finite residual of " + q.label);
   out.ok = true;
   return out;
 }
