@@ -236,8 +236,8 @@ std::string CompactInterval(const Estimate& e) {
 bool ShowResults(const DriverFitResult& r, const FitDescription& d,
                  const std::vector<FitMeasurement>& ms, const DriverPart& driver, char letter) {
   const int rows = 23;
-  WindowSpec spec = FramedDef(0, 1, 79, rows, White, Blue);
-  Window w = OpenWindow(spec);
+  WindowSpec frame = FramedDef(0, 1, 79, rows, White, Blue);
+  Window w = OpenWindow(frame);
   SetTitle(w, " Fitted driver ");
   int y = 1;
   auto line = [&](const std::string& text) {
