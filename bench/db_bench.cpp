@@ -160,28 +160,37 @@ BENCHMARK(BM_KeyToSortedFirstPage)
     ->Arg(100000)
     ->Arg(1000000);
 
-// One typed character: the first driver whose manufacturer or model holds it.
-void BM_SearchOneKey(benchmark::State& state) {
+// The time from the page the browser waits at for key `typed` (the first is 0) to the next
+// page, over a database of state.range(0) drivers; the browser gets `typed + 1` letters that no
+// name holds, then Esc twice.
+void TimeSearchKey(benchmark::State& state, int typed) {
   SetDatabaseOption(Database(static_cast<int>(state.range(0))));
   SetDataDirectory("");
   HeadlessTerminal term;
   SetTerminal(&term);
   for (auto _ : state) {
     ResetWindows();
-    std::chrono::steady_clock::time_point listed, found;
+    std::chrono::steady_clock::time_point before, after;
     int reads = 0;
     term.onRead = [&](const TextPage&) {
-      (++reads == 1 ? listed : found) = std::chrono::steady_clock::now();
+      ++reads;
+      if (reads == typed + 1) before = std::chrono::steady_clock::now();
+      if (reads == typed + 2) after = std::chrono::steady_clock::now();
     };
-    term.Push(CharKey('z'));  // no name holds a z: the whole list is searched
+    for (int i = 0; i <= typed; ++i) term.Push(CharKey("zq"[i % 2]));
     term.Push(CharKey(kEsc));
     term.Push(CharKey(kEsc));
     BrowseDriverDatabase();
-    state.SetIterationTime(std::chrono::duration<double>(found - listed).count());
+    state.SetIterationTime(std::chrono::duration<double>(after - before).count());
   }
   term.onRead = nullptr;
   SetTerminal(nullptr);
   SetDatabaseOption("");
+}
+
+// One typed character that no name holds: the whole list is searched.
+void BM_SearchOneKey(benchmark::State& state) {
+  TimeSearchKey(state, 0);
 }
 BENCHMARK(BM_SearchOneKey)
     ->UseManualTime()
@@ -194,29 +203,7 @@ BENCHMARK(BM_SearchOneKey)
 // A second typed character, the search text now two letters that no name holds: the first
 // search has made the folded names, so this is one pass over them.
 void BM_SearchSecondKey(benchmark::State& state) {
-  SetDatabaseOption(Database(static_cast<int>(state.range(0))));
-  SetDataDirectory("");
-  HeadlessTerminal term;
-  SetTerminal(&term);
-  for (auto _ : state) {
-    ResetWindows();
-    std::chrono::steady_clock::time_point first, second;
-    int reads = 0;
-    term.onRead = [&](const TextPage&) {
-      ++reads;
-      if (reads == 2) first = std::chrono::steady_clock::now();
-      if (reads == 3) second = std::chrono::steady_clock::now();
-    };
-    term.Push(CharKey('q'));
-    term.Push(CharKey('z'));
-    term.Push(CharKey(kEsc));
-    term.Push(CharKey(kEsc));
-    BrowseDriverDatabase();
-    state.SetIterationTime(std::chrono::duration<double>(second - first).count());
-  }
-  term.onRead = nullptr;
-  SetTerminal(nullptr);
-  SetDatabaseOption("");
+  TimeSearchKey(state, 1);
 }
 BENCHMARK(BM_SearchSecondKey)
     ->UseManualTime()
